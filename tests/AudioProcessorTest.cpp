@@ -1,0 +1,210 @@
+#include "plugin/AudioProcessor.h"
+#include "plugin/Parameters.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace id = vyre::ParameterIds;
+using vyre::test::identical;
+using vyre::test::makeNoise;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+void setParameter (AudioProcessor& processor, const char* parameterId, float value)
+{
+    auto* parameter = processor.getPublicParameters().getParameter (parameterId);
+    if (parameter == nullptr)
+        parameter = processor.getInternalParameters().getParameter (parameterId);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float internalMacro (AudioProcessor& processor)
+{
+    return processor.getInternalParameters().getRawParameterValue (id::microPitchMacro)->load();
+}
+
+void process (AudioProcessor& processor, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+
+TEST (AudioProcessor, MacroMirrorReachesTheInternalCopyAtTheNextProcessedBlockOnly)
+{
+    AudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    auto buffer = makeNoise (2, blockSize, 0.1f);
+
+    setParameter (processor, id::microPitchMacro, 73.0f);
+    EXPECT_FLOAT_EQ (internalMacro (processor), 20.0f);
+
+    setParameter (processor, id::bypass, 1.0f);
+    process (processor, buffer);
+    EXPECT_FLOAT_EQ (internalMacro (processor), 20.0f) << "a bypassed block does not mirror";
+
+    setParameter (processor, id::bypass, 0.0f);
+    process (processor, buffer);
+    EXPECT_FLOAT_EQ (internalMacro (processor), 73.0f);
+
+    processor.getInternalParameters().getRawParameterValue (id::microPitchMacro)->store (5.0f);
+    process (processor, buffer);
+    EXPECT_FLOAT_EQ (internalMacro (processor), 73.0f) << "the public copy wins";
+}
+
+TEST (AudioProcessor, BypassPassesAudioSampleExactAndMetersFollowTheInput)
+{
+    AudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    setParameter (processor, id::vyreAmount, 1.0f);
+    setParameter (processor, id::bypass, 1.0f);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        const auto input = makeNoise (2, blockSize, 0.5f, block + 1);
+        auto buffer = input;
+        process (processor, buffer);
+        EXPECT_TRUE (identical (buffer, input));
+    }
+    EXPECT_TRUE (processor.wasBypassed());
+    EXPECT_GT (processor.getInputLevelDb(), -10.0f);
+    EXPECT_FLOAT_EQ (processor.getOutputLevelDb(), processor.getInputLevelDb());
+
+    setParameter (processor, id::bypass, 0.0f);
+    auto buffer = makeNoise (2, blockSize, 0.5f, 9);
+    process (processor, buffer);
+    EXPECT_FALSE (processor.wasBypassed());
+}
+
+TEST (AudioProcessor, HostBypassLeavesAudioUntouchedAndSetsTheFlag)
+{
+    AudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    const auto input = makeNoise (2, blockSize, 0.5f);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed (buffer, midi);
+    EXPECT_TRUE (identical (buffer, input));
+    EXPECT_TRUE (processor.wasBypassed());
+    EXPECT_FLOAT_EQ (processor.getOutputLevelDb(), processor.getInputLevelDb());
+}
+
+TEST (AudioProcessor, AmountZeroGivesTheDryInputExactlyForEveryBlockSize)
+{
+    for (const int size : { 0, 1, 7, 64, 512, 4096 })
+    {
+        AudioProcessor processor;
+        processor.prepareToPlay (sampleRate, 512);
+        for (int block = 0; block < 3; ++block)
+        {
+            const auto input = makeNoise (2, size, 0.5f, block + 3);
+            auto buffer = input;
+            process (processor, buffer);
+            EXPECT_TRUE (identical (buffer, input)) << "block size " << size;
+        }
+    }
+}
+
+TEST (AudioProcessor, MonoInputFeedsBothChannelsOfAStereoOutput)
+{
+    AudioProcessor processor;
+    AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    auto buffer = makeNoise (2, blockSize, 0.5f);
+    const auto input = buffer;
+    process (processor, buffer);
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i));
+        ASSERT_EQ (buffer.getSample (1, i), input.getSample (0, i));
+    }
+}
+
+struct LayoutCase
+{
+    juce::AudioChannelSet input;
+    juce::AudioChannelSet output;
+    bool supported;
+};
+
+TEST (AudioProcessor, AcceptsMonoAndStereoLayoutsButNeverStereoToMono)
+{
+    using Set = juce::AudioChannelSet;
+    const std::vector<LayoutCase> cases {
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::createLCR(), Set::stereo(), false },
+        { Set::stereo(), Set::quadraphonic(), false },
+    };
+
+    AudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+}
+
+TEST (AudioProcessor, ReportsNoLatencyTailOrMidiAndOneUnnamedProgram)
+{
+    AudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    EXPECT_EQ (processor.getName(), "Velmarok Vyre");
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (AudioProcessor, FullMixStaysFiniteForBlocksLongerThanPrepared)
+{
+    AudioProcessor processor;
+    processor.prepareToPlay (sampleRate, 64);
+    setParameter (processor, id::vyreAmount, 1.0f);
+    setParameter (processor, id::microPitchMacro, 100.0f);
+
+    for (const int size : { 64, 1000, 8192, 3 })
+    {
+        auto buffer = makeNoise (2, size, 0.5f, size);
+        process (processor, buffer);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < size; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << size;
+    }
+}
+
+TEST (AudioProcessor, ReleaseFreesTheWorkingBuffersAndPrepareRestoresThem)
+{
+    AudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    processor.releaseResources();
+    processor.prepareToPlay (96000.0, 128);
+
+    const auto input = makeNoise (2, 128, 0.5f);
+    auto buffer = input;
+    process (processor, buffer);
+    EXPECT_TRUE (identical (buffer, input));
+}
+} // namespace

@@ -1,0 +1,232 @@
+#include "dsp/OutputStage.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using vyre::dsp::OutputStage;
+using vyre::dsp::OutputStageSettings;
+using vyre::test::makeSine;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Fixture
+{
+    explicit Fixture (int channels = 2, double fs = sampleRate, int block = blockSize)
+    {
+        stage.prepare ({ fs, static_cast<juce::uint32> (block), static_cast<juce::uint32> (channels) });
+        stage.reset();
+        stage.snapSmoothers (0.0f, 0.0f);
+    }
+
+    // Runs one block with wet = dry = input and returns what the host receives.
+    juce::AudioBuffer<float> run (const OutputStageSettings& settings, const juce::AudioBuffer<float>& input)
+    {
+        auto wet = input;
+        auto output = input;
+        stage.process (settings, wet, input, output, input.getNumChannels());
+        return output;
+    }
+
+    OutputStage stage;
+};
+
+TEST (OutputStage, AmountZeroPassesTheDryInputExactly)
+{
+    Fixture fixture;
+    const auto input = vyre::test::makeNoise (2, blockSize, 0.7f);
+    for (int block = 0; block < 3; ++block)
+        EXPECT_TRUE (vyre::test::identical (fixture.run ({}, input), input));
+    EXPECT_EQ (fixture.stage.getCompensationEstimateDb(), 0.0f);
+    EXPECT_EQ (fixture.stage.getAppliedCompensationGain(), 1.0f);
+}
+
+TEST (OutputStage, WetEqualToDryAtFullAmountEstimatesMinusSixDecibels)
+{
+    Fixture fixture;
+    OutputStageSettings settings;
+    settings.amount = 1.0f;
+    settings.autoGainMaxCompensationDb = 24.0f;
+
+    for (int block = 0; block < 20; ++block)
+        fixture.run (settings, makeSine (2, blockSize, sampleRate, 1000.0, 0.25f, block * blockSize));
+
+    // The 20 Hz wet low-cut leaves a 1 kHz tone within a thousandth of a dB of the dry one.
+    EXPECT_NEAR (fixture.stage.getCompensationEstimateDb(), -6.0206f, 0.002f);
+    EXPECT_NEAR (fixture.stage.getAppliedCompensationGain(), 0.5f, 0.0002f);
+}
+
+struct LimitCase
+{
+    float strengthPercent;
+    float maximumDb;
+    float expectedDb;
+};
+
+TEST (OutputStage, StrengthAndLimitShapeTheAppliedCompensation)
+{
+    const std::vector<LimitCase> cases {
+        { 100.0f, 3.0f, -3.0f },
+        { 100.0f, 0.0f, 0.0f },
+        { 0.0f, 12.0f, 0.0f },
+        { 50.0f, 12.0f, -3.0103f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Fixture fixture;
+        OutputStageSettings settings;
+        settings.amount = 1.0f;
+        settings.autoGainStrength = c.strengthPercent;
+        settings.autoGainMaxCompensationDb = c.maximumDb;
+        for (int block = 0; block < 20; ++block)
+            fixture.run (settings, makeSine (2, blockSize, sampleRate, 1000.0, 0.25f, block * blockSize));
+
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (fixture.stage.getAppliedCompensationGain()), c.expectedDb, 0.002f)
+            << c.strengthPercent << " % limited to " << c.maximumDb;
+    }
+}
+
+TEST (OutputStage, CompensationRampsLinearlyAcrossTheBlockFromTheLastGain)
+{
+    Fixture fixture;
+    OutputStageSettings settings;
+    settings.amount = 1.0f;
+    settings.wetOnly = true;
+
+    const auto tone = makeSine (1, blockSize, sampleRate, 1000.0, 0.25f);
+    auto wet = tone;
+    juce::AudioBuffer<float> dry (1, blockSize);
+    dry.clear();
+    dry.setSample (0, 0, 0.5f); // enough dry energy to measure, and a wet signal unlike it
+    auto output = tone;
+    fixture.stage.snapSmoothers (1.0f, 0.0f);
+    fixture.stage.process (settings, wet, dry, output, 1);
+
+    const auto target = fixture.stage.getAppliedCompensationGain();
+    ASSERT_LT (target, 0.999f);
+    const auto step = (target - 1.0f) / static_cast<float> (blockSize);
+    for (const int k : { 0, 1, 100, 511 })
+        EXPECT_NEAR (output.getSample (0, k), wet.getSample (0, k) * (1.0f + static_cast<float> (k) * step), 1.0e-6f) << k;
+}
+
+TEST (OutputStage, SilenceAndEmptyBlocksHoldTheEstimateAndJumpTheGainToIt)
+{
+    Fixture fixture;
+    OutputStageSettings settings;
+    settings.amount = 1.0f;
+    for (int block = 0; block < 10; ++block)
+        fixture.run (settings, makeSine (2, blockSize, sampleRate, 1000.0, 0.25f, block * blockSize));
+
+    // Once the loudness filters have rung out, silence measures no dry energy and changes nothing.
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+    for (int block = 0; block < 40; ++block)
+        fixture.run (settings, silence);
+    const auto estimate = fixture.stage.getCompensationEstimateDb();
+    for (int block = 0; block < 5; ++block)
+        fixture.run (settings, silence);
+    EXPECT_EQ (fixture.stage.getCompensationEstimateDb(), estimate);
+
+    settings.autoGainMaxCompensationDb = 1.0f;
+    juce::AudioBuffer<float> empty (2, 0);
+    fixture.run (settings, empty);
+    ASSERT_LT (estimate, -1.0f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (fixture.stage.getAppliedCompensationGain()), -1.0f, 1.0e-4f);
+}
+
+TEST (OutputStage, WetOnlyDropsTheDrySignalButTrimStillApplies)
+{
+    Fixture fixture;
+    OutputStageSettings settings;
+    settings.amount = 0.0f;
+    settings.wetOnly = true;
+    const auto output = fixture.run (settings, vyre::test::makeNoise (2, blockSize, 0.5f));
+    EXPECT_EQ (output.getMagnitude (0, blockSize), 0.0f);
+
+    settings.wetOnly = false;
+    settings.trimDb = -6.0f;
+    fixture.stage.snapSmoothers (0.0f, -6.0f);
+    const auto input = vyre::test::makeNoise (2, blockSize, 0.5f);
+    const auto trimmed = fixture.run (settings, input);
+    EXPECT_NEAR (trimmed.getSample (1, 77), input.getSample (1, 77) * std::pow (10.0f, -6.0f / 20.0f), 1.0e-7f);
+}
+
+TEST (OutputStage, AmountRampsOverThirtyMillisecondsOnTopOfTheDrySignal)
+{
+    Fixture fixture (1);
+    OutputStageSettings settings;
+    settings.amount = 1.0f;
+    settings.autoGainStrength = 0.0f;
+
+    const auto dry = makeSine (1, 2048, sampleRate, 440.0, 0.3f);
+    auto wet = vyre::test::makeNoise (1, 2048, 0.5f);
+    juce::AudioBuffer<float> output (1, 2048);
+    fixture.stage.process (settings, wet, dry, output, 1);
+
+    const int rampSamples = 1440; // floor(0.03 x 48000)
+    for (const int i : { 0, 719, 1438, 1439, 2000 })
+    {
+        const auto amount = std::min (1.0f, static_cast<float> (i + 1) / rampSamples);
+        EXPECT_NEAR (output.getSample (0, i), wet.getSample (0, i) * amount + dry.getSample (0, i), 1.0e-5f) << i;
+    }
+}
+
+TEST (OutputStage, MeterBallisticsAtFiveHundredTwelveSamplesAndFortyEightKilohertz)
+{
+    Fixture fixture;
+    auto& meter = fixture.stage.getInputMeter();
+    EXPECT_NEAR (meter.getAttack(), 0.1184f, 0.0005f);
+    EXPECT_NEAR (meter.getRelease(), 0.9737f, 0.0005f);
+
+    EXPECT_EQ (meter.getLevelDb(), -100.0f);
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    block.setSample (1, 10, -0.5f);
+    meter.update (block);
+    const auto firstLevel = 0.5f * (1.0f - meter.getAttack());
+    EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (firstLevel), 1.0e-4f);
+
+    block.clear();
+    meter.update (block);
+    EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (firstLevel * meter.getRelease()), 1.0e-4f);
+}
+
+TEST (OutputStage, WetLowCutClampsItsFrequencyBetweenTwentyHertzAndPointFourFiveOfTheRate)
+{
+    const struct
+    {
+        float requestedHz;
+        float designedHz;
+    } cases[] { { 5.0f, 20.0f }, { 1000.0f, 1000.0f }, { 8000.0f, 3600.0f } };
+
+    for (const auto& c : cases)
+    {
+        Fixture fixture (2, 8000.0, 64);
+        OutputStageSettings settings;
+        settings.wetLowcutHz = c.requestedHz;
+        fixture.run (settings, vyre::test::makeNoise (2, 64, 0.1f));
+        EXPECT_EQ (fixture.stage.getWetLowCutCoefficients(), vyre::dsp::BiquadDesign::highPass (8000.0, c.designedHz, 0.707f)) << c.requestedHz;
+    }
+}
+
+TEST (OutputStage, AChangeOfATenthOfAHertzKeepsTheLowCutDesign)
+{
+    Fixture fixture;
+    OutputStageSettings settings;
+    settings.wetLowcutHz = 100.0f;
+    const auto input = vyre::test::makeNoise (2, blockSize, 0.1f);
+    fixture.run (settings, input);
+    const auto design = fixture.stage.getWetLowCutCoefficients();
+
+    settings.wetLowcutHz = 100.1f;
+    fixture.run (settings, input);
+    EXPECT_EQ (fixture.stage.getWetLowCutCoefficients(), design);
+
+    settings.wetLowcutHz = 100.2f;
+    fixture.run (settings, input);
+    EXPECT_NE (fixture.stage.getWetLowCutCoefficients(), design);
+}
+} // namespace
