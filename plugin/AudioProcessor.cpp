@@ -29,6 +29,12 @@ AudioProcessor::AudioProcessor()
       bypassParameter (parameters.publicRaw (id::bypass)),
       publicMacro (parameters.publicRaw (id::microPitchMacro)),
       internalMacro (parameters.internalRaw (id::microPitchMacro)),
+      inputAutoGainBinding (parameters),
+      preDeEsserBinding (parameters, "pre"),
+      postDeEsserBinding (parameters, "post"),
+      toneEqBinding (parameters),
+      axStageBinding (parameters),
+      microPitchDoublerBinding (parameters),
       outputStageBinding (parameters)
 {
 }
@@ -50,6 +56,12 @@ void AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (maximumBlockSize), static_cast<juce::uint32> (channels) };
     outputStage.prepare (spec);
+    preDeEsser.prepare (spec);
+    postDeEsser.prepare (spec);
+    toneEq.prepare (spec);
+    axStage.prepare (spec);
+    microPitchDoubler.prepare (spec);
+    inputAutoGain.prepare (spec);
 
     reset();
 }
@@ -62,6 +74,12 @@ void AudioProcessor::releaseResources()
 
 void AudioProcessor::reset()
 {
+    preDeEsser.reset();
+    postDeEsser.reset();
+    axStage.reset();
+    toneEq.reset();
+    microPitchDoubler.reset();
+    inputAutoGain.reset();
     outputStage.reset();
     outputStage.snapSmoothers (vyre::read (parameters.raw (id::vyreAmount)), vyre::read (parameters.raw (id::outputTrimDb)));
 }
@@ -92,7 +110,24 @@ void AudioProcessor::runChain (juce::AudioBuffer<float>& buffer, int numOutputCh
 {
     fillWorkingBuffers (buffer, numOutputChannels);
     mirrorMacro();
+    runInputAutoGain();
+    preDeEsser.process (preDeEsserBinding.read(), wetBuffer);
+    toneEq.process (toneEqBinding.read(), wetBuffer);
+    axStage.process (axStageBinding.read(), wetBuffer);
+    postDeEsser.process (postDeEsserBinding.read(), wetBuffer);
+    inputAutoGain.undo (wetBuffer);
+    microPitchDoubler.process (microPitchDoublerBinding.read(), wetBuffer);
     outputStage.process (outputStageBinding.read(), wetBuffer, dryBuffer, buffer, numOutputChannels);
+}
+
+void AudioProcessor::runInputAutoGain() noexcept
+{
+    const auto samples = wetBuffer.getNumSamples();
+    if (wetBuffer.getNumChannels() < 1 || samples < 1)
+        return;
+
+    inputAutoGain.growCurve (samples);
+    inputAutoGain.process (inputAutoGainBinding.read(), wetBuffer);
 }
 
 bool AudioProcessor::readHostPlaying() const noexcept

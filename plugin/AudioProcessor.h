@@ -1,6 +1,11 @@
 #pragma once
 
+#include "dsp/AxStage.h"
+#include "dsp/DeEsser.h"
+#include "dsp/InputAutoGain.h"
+#include "dsp/MicroPitchDoubler.h"
 #include "dsp/OutputStage.h"
+#include "dsp/ToneEq.h"
 #include "plugin/ParameterReader.h"
 #include "plugin/StageBindings.h"
 
@@ -63,6 +68,7 @@ private:
     void fillWorkingBuffers (const juce::AudioBuffer<float>& buffer, int numOutputChannels) noexcept;
     void mirrorMacro() noexcept;
     void runChain (juce::AudioBuffer<float>& buffer, int numOutputChannels) noexcept;
+    void runInputAutoGain() noexcept;
     void sizeWorkingBuffers (int channels, int samples);
 
     juce::AudioProcessorGraph innerProcessor;
@@ -78,6 +84,18 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffer;
 
+    vyre::dsp::InputAutoGain inputAutoGain;
+    vyre::InputAutoGainBinding inputAutoGainBinding;
+    vyre::dsp::DeEsser preDeEsser;
+    vyre::DeEsserBinding preDeEsserBinding;
+    vyre::dsp::DeEsser postDeEsser;
+    vyre::DeEsserBinding postDeEsserBinding;
+    vyre::dsp::ToneEq toneEq;
+    vyre::ToneEqBinding toneEqBinding;
+    vyre::dsp::AxStage axStage;
+    vyre::AxStageBinding axStageBinding;
+    vyre::dsp::MicroPitchDoubler microPitchDoubler;
+    vyre::MicroPitchDoublerBinding microPitchDoublerBinding;
     vyre::dsp::OutputStage outputStage;
     vyre::OutputStageBinding outputStageBinding;
 

@@ -17,7 +17,7 @@ packages=(
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
   libglu1-mesa-dev mesa-common-dev
   zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
-  lv2-dev lilv-utils
+  lv2-dev lilv-utils liblilv-dev
   libgtest-dev libbenchmark-dev calf-plugins
   alsa-utils sox python3 python3-numpy python3-matplotlib
 )

@@ -1,0 +1,290 @@
+#include "dsp/AxStage.h"
+
+#include "dsp/Decibels.h"
+
+#include <cmath>
+
+namespace vyre::dsp
+{
+namespace
+{
+    constexpr float filterQ = 0.707f;
+    constexpr float frequencyToleranceHz = 0.1f;
+
+    // The tone control sweeps a high shelf from 2200 Hz, -4 dB to 9000 Hz, +7 dB.
+    constexpr float toneShelfLowestHz = 2200.0f;
+    constexpr float toneShelfSpanHz = 6800.0f;
+    constexpr float toneShelfLowestGainDb = -4.0f;
+    constexpr float toneShelfSpanDb = 11.0f;
+    constexpr float toneTolerance = 0.0001f;
+
+    constexpr float minimumAirFrequencyHz = 20.0f;
+    constexpr float maximumAirGainDb = 12.0f;
+    constexpr float airGainToleranceDb = 0.01f;
+
+    constexpr float limiterCeilingFloor = 0.001f;
+
+    constexpr int numGenerators = 5;
+
+    // A shape coefficient's values at shape 0 and shape 1.
+    struct ShapeRange
+    {
+        float atZero;
+        float atOne;
+
+        float at (float shape) const noexcept { return atZero + (atOne - atZero) * shape; }
+    };
+
+    constexpr ShapeRange rectifierNegativeRatio { 0.08f, 0.38f };
+    constexpr ShapeRange tubeGain { 1.15f, 1.85f };
+    constexpr ShapeRange asymmetry { 0.18f, 0.72f };
+    constexpr ShapeRange diodeSteepness { 1.8f, 4.4f };
+    constexpr ShapeRange triodeCurve { 0.25f, 0.85f };
+    constexpr ShapeRange triodeLeak { 0.12f, 0.32f };
+    constexpr ShapeRange legacyOffset { 0.0f, 0.85f };
+
+    // Saturating curve with slope 1 at 0 that approaches +-1.
+    float shaper (float u) noexcept
+    {
+        return u / (1.0f + std::abs (u));
+    }
+
+    float softRectifier (float x, const AxShapeCoefficients& c) noexcept
+    {
+        return shaper (std::max (x, 0.0f)) - c.rectifierNegativeRatio * shaper (std::max (-x, 0.0f));
+    }
+
+    float biasedTube (float x, const AxShapeCoefficients& c) noexcept
+    {
+        return shaper (c.tubeGain * x + c.tubeBias) - c.tubeBiasShaped;
+    }
+
+    // Anything that is not >= 0, NaN included, takes the negative branch.
+    float diodePair (float x, const AxShapeCoefficients& c) noexcept
+    {
+        const auto rise = 1.0f - std::exp (-c.diodeSteepness * std::abs (x));
+        return x >= 0.0f ? rise : -c.diodeNegativeRatio * rise;
+    }
+
+    float triodeBend (float x, const AxShapeCoefficients& c) noexcept
+    {
+        const auto bent = x + c.triodeCurve * x * x;
+        return shaper (bent) - c.triodeLeak * x;
+    }
+
+    float legacyAsym (float x, const AxShapeCoefficients& c) noexcept
+    {
+        return shaper (x) + c.shape * (shaper (x + c.legacyOffset) - c.legacyOffsetShaped - shaper (x));
+    }
+
+    // Pre high-pass and post low-cut: negative means off, like 0.
+    float highPassFrequency (float requestedHz, double sampleRate) noexcept
+    {
+        return requestedHz < 0.0f ? 0.0f : std::min (requestedHz, maximumDesignFrequency (sampleRate));
+    }
+} // namespace
+
+int axGeneratorIndex (float choiceValue) noexcept
+{
+    // Every value outside the table, NaN included, selects the fallback, so only values inside it need truncating.
+    constexpr auto tableEnd = static_cast<float> (numGenerators);
+    return choiceValue >= 0.0f && choiceValue < tableEnd ? static_cast<int> (choiceValue)
+                                                          : static_cast<int> (AxGenerator::softRectifier);
+}
+
+AxShapeCoefficients axShapeCoefficients (float shape) noexcept
+{
+    AxShapeCoefficients c;
+    c.shape = shape;
+    c.rectifierNegativeRatio = rectifierNegativeRatio.at (shape);
+    c.tubeGain = tubeGain.at (shape);
+    c.tubeBias = asymmetry.at (shape);
+    c.tubeBiasShaped = shaper (c.tubeBias);
+    c.diodeSteepness = diodeSteepness.at (shape);
+    c.diodeNegativeRatio = asymmetry.at (shape);
+    c.triodeCurve = triodeCurve.at (shape);
+    c.triodeLeak = triodeLeak.at (shape);
+    c.legacyOffset = legacyOffset.at (shape);
+    c.legacyOffsetShaped = shaper (c.legacyOffset);
+    return c;
+}
+
+float axGenerate (int generatorIndex, float x, const AxShapeCoefficients& coefficients) noexcept
+{
+    switch (static_cast<AxGenerator> (generatorIndex))
+    {
+        case AxGenerator::biasedTube: return biasedTube (x, coefficients);
+        case AxGenerator::diodePair: return diodePair (x, coefficients);
+        case AxGenerator::triodeBend: return triodeBend (x, coefficients);
+        case AxGenerator::legacyAsym: return legacyAsym (x, coefficients);
+        case AxGenerator::softRectifier:
+        default: return softRectifier (x, coefficients);
+    }
+}
+
+float axLimiterCeiling (float thresholdGain) noexcept
+{
+    return std::max (thresholdGain, limiterCeilingFloor);
+}
+
+float axSoftLimit (float x, float ceiling) noexcept
+{
+    return ceiling * shaper (x / ceiling);
+}
+
+void AxStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    for (auto* bank : { &preHighPass, &toneShelf, &airShelf, &postLowCut })
+        bank->prepare (spec);
+
+    dryCopy.setSize (static_cast<int> (std::max<juce::uint32> (1, spec.numChannels)), static_cast<int> (spec.maximumBlockSize));
+
+    for (auto* smoother : { &mixSmoother, &inputGainSmoother, &thresholdGainSmoother, &driveGainSmoother, &shapeSmoother, &outputGainSmoother })
+        prepareSmoother (*smoother, sampleRate);
+
+    // Designs made for another sample rate are wrong at this one.
+    designCache = {};
+}
+
+void AxStage::reset() noexcept
+{
+    for (auto* bank : { &preHighPass, &toneShelf, &airShelf, &postLowCut })
+        bank->reset();
+}
+
+void AxStage::process (const AxStageSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! settings.enabled)
+        return;
+
+    keepDryCopy (buffer);
+    setSmootherTargets (settings);
+    updateDesigns (settings);
+
+    if (settings.preHighpassHz > 0.0f)
+        preHighPass.process (buffer);
+    toneShelf.process (buffer);
+    saturate (axGeneratorIndex (settings.generatorMode), buffer);
+    airShelf.process (buffer);
+    if (settings.postLowcutHz > 0.0f)
+        postLowCut.process (buffer);
+
+    blendWithDryCopy (buffer);
+}
+
+const BiquadCoefficients& AxStage::getCoefficients (AxFilter filter) const noexcept
+{
+    switch (filter)
+    {
+        case AxFilter::preHighPass: return preHighPass.getCoefficients();
+        case AxFilter::toneShelf: return toneShelf.getCoefficients();
+        case AxFilter::airShelf: return airShelf.getCoefficients();
+        case AxFilter::postLowCut:
+        default: return postLowCut.getCoefficients();
+    }
+}
+
+void AxStage::keepDryCopy (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Reallocates only for a block longer or wider than any before.
+    dryCopy.makeCopyOf (buffer, true);
+}
+
+void AxStage::setSmootherTargets (const AxStageSettings& settings) noexcept
+{
+    mixSmoother.setTargetValue (settings.amount);
+    inputGainSmoother.setTargetValue (decibelsToGain (settings.inputCalibrationDb));
+    thresholdGainSmoother.setTargetValue (decibelsToGain (settings.limiterThresholdDb));
+    driveGainSmoother.setTargetValue (decibelsToGain (settings.saturationDriveDb));
+    shapeSmoother.setTargetValue (settings.saturationShape);
+    outputGainSmoother.setTargetValue (decibelsToGain (settings.outputDb));
+}
+
+void AxStage::updateDesigns (const AxStageSettings& settings) noexcept
+{
+    updateHighPass (preHighPass, designCache.preHighpassHz, settings.preHighpassHz);
+    updateToneShelf (settings.tone);
+    updateAirShelf (settings.airFreqHz, settings.airGainDb);
+    updateHighPass (postLowCut, designCache.postLowcutHz, settings.postLowcutHz);
+}
+
+void AxStage::updateHighPass (FilterBank& bank, float& cachedHz, float requestedHz) noexcept
+{
+    const auto frequencyHz = highPassFrequency (requestedHz, sampleRate);
+    if (frequencyHz <= 0.0f)
+    {
+        // Off: the bank does not run, so its old design can stay.
+        cachedHz = frequencyHz;
+        return;
+    }
+
+    if (std::abs (frequencyHz - cachedHz) > frequencyToleranceHz)
+    {
+        bank.setCoefficients (BiquadDesign::highPass (sampleRate, frequencyHz, filterQ));
+        cachedHz = frequencyHz;
+    }
+}
+
+void AxStage::updateToneShelf (float tone) noexcept
+{
+    const auto position = std::clamp (tone, 0.0f, 1.0f);
+    if (std::abs (position - designCache.tone) <= toneTolerance)
+        return;
+
+    // The sweep's top end lies above Nyquist at low sample rates.
+    const auto frequencyHz = std::min (toneShelfLowestHz + toneShelfSpanHz * position, maximumDesignFrequency (sampleRate));
+    const auto gainDb = toneShelfLowestGainDb + toneShelfSpanDb * position;
+    toneShelf.setCoefficients (BiquadDesign::highShelf (sampleRate, frequencyHz, filterQ, decibelsToGain (gainDb)));
+    designCache.tone = position;
+}
+
+void AxStage::updateAirShelf (float frequencyHz, float gainDb) noexcept
+{
+    const auto clampedHz = std::max (minimumAirFrequencyHz, std::min (frequencyHz, maximumDesignFrequency (sampleRate)));
+    const auto clampedDb = std::clamp (gainDb, -maximumAirGainDb, maximumAirGainDb);
+    if (std::abs (clampedHz - designCache.airFreqHz) <= frequencyToleranceHz
+        && std::abs (clampedDb - designCache.airGainDb) <= airGainToleranceDb)
+        return;
+
+    airShelf.setCoefficients (BiquadDesign::highShelf (sampleRate, clampedHz, filterQ, decibelsToGain (clampedDb)));
+    designCache.airFreqHz = clampedHz;
+    designCache.airGainDb = clampedDb;
+}
+
+void AxStage::saturate (int generatorIndex, juce::AudioBuffer<float>& buffer) noexcept
+{
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const auto numChannels = buffer.getNumChannels();
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto inputGain = inputGainSmoother.getNextValue();
+        const auto ceiling = axLimiterCeiling (thresholdGainSmoother.getNextValue());
+        const auto driveGain = driveGainSmoother.getNextValue();
+        const auto coefficients = axShapeCoefficients (shapeSmoother.getNextValue());
+        const auto outputGain = outputGainSmoother.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto& sample = channels[channel][i];
+            const auto limited = axSoftLimit (sample * inputGain, ceiling);
+            sample = axGenerate (generatorIndex, limited * driveGain, coefficients) * outputGain;
+        }
+    }
+}
+
+void AxStage::blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept
+{
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const auto* const* dry = dryCopy.getArrayOfReadPointers();
+    const auto numChannels = std::min (buffer.getNumChannels(), dryCopy.getNumChannels());
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto mix = mixSmoother.getNextValue();
+        for (int channel = 0; channel < numChannels; ++channel)
+            channels[channel][i] = channels[channel][i] * mix + dry[channel][i] * (1.0f - mix);
+    }
+}
+} // namespace vyre::dsp

@@ -1,0 +1,159 @@
+#include "dsp/DeEsser.h"
+
+#include "dsp/Decibels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyre::dsp
+{
+namespace
+{
+    constexpr float envelopeAttackMs = 1.0f;
+    constexpr float envelopeReleaseMs = 10.0f;
+    constexpr double secondsPerMillisecond = 0.001;
+
+    constexpr float minimumFrequencyHz = 20.0f;
+    constexpr float minimumQ = 0.1f;
+    constexpr float minimumRatio = 1.0f;
+
+    // A full band below this power is a noise floor and asks for no reduction.
+    constexpr float envelopeFloor = 1.0e-5f;
+    constexpr float bandFloorDb = -100.0f;
+
+    // Fraction of the remaining distance the reduction moves per block.
+    constexpr float gainGlidePerBlock = 0.1f;
+
+    float powerToDecibels (float power) noexcept
+    {
+        return 10.0f * std::log10 (power);
+    }
+
+    float onePoleCoefficient (double sampleRate, float timeMs) noexcept
+    {
+        return static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * timeMs * secondsPerMillisecond)));
+    }
+
+    float clampedQ (float q) noexcept
+    {
+        return q > minimumQ ? q : minimumQ;
+    }
+
+    template <typename Container>
+    void growTo (Container& container, int numSamples)
+    {
+        if (numSamples > static_cast<int> (container.size()))
+            container.resize (static_cast<size_t> (numSamples));
+    }
+} // namespace
+
+void EnvelopeFollower::prepare (double sampleRate, float attackMs, float releaseMs) noexcept
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    attackCoefficient = onePoleCoefficient (sampleRate, attackMs);
+    releaseCoefficient = onePoleCoefficient (sampleRate, releaseMs);
+}
+
+void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    for (auto* envelope : { &bandEnvelope, &fullEnvelope })
+        envelope->prepare (sampleRate, envelopeAttackMs, envelopeReleaseMs);
+
+    bell.prepare (spec);
+    band.prepare (spec);
+    sidechain.assign (spec.maximumBlockSize, 0.0f);
+    bandSignal.assign (spec.maximumBlockSize, 0.0f);
+    prepared = true;
+    reset();
+}
+
+void DeEsser::reset() noexcept
+{
+    bell.reset();
+    band.reset();
+    bandEnvelope.reset();
+    fullEnvelope.reset();
+    gainReductionDb = 0.0f;
+}
+
+void DeEsser::process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto samples = buffer.getNumSamples();
+    if (! prepared || samples == 0)
+        return;
+
+    growTo (sidechain, samples);
+    growTo (bandSignal, samples);
+    fillSidechain (buffer, samples);
+
+    const auto frequencyHz = designFrequencyHz (settings.frequencyHz);
+    const auto canDetect = settings.enabled && frequencyHz <= maximumDesignFrequency (sampleRate);
+    const auto targetDb = canDetect ? detect (settings, frequencyHz, samples) : 0.0f;
+
+    gainReductionDb += (targetDb - gainReductionDb) * gainGlidePerBlock;
+    runBell (frequencyHz, clampedQ (settings.q), buffer);
+}
+
+float DeEsser::targetReductionDb (const DeEsserSettings& settings, float detectionDb) noexcept
+{
+    if (! (detectionDb > settings.thresholdDb))
+        return 0.0f;
+
+    const auto ratio = std::max (settings.ratio, minimumRatio);
+    const auto amountDb = (1.0f - 1.0f / ratio) * (detectionDb - settings.thresholdDb);
+    return amountDb > -settings.rangeDb ? settings.rangeDb : -amountDb;
+}
+
+float DeEsser::designFrequencyHz (float frequencyHz) const noexcept
+{
+    return frequencyHz < minimumFrequencyHz ? minimumFrequencyHz : std::min (frequencyHz, maximumDesignFrequency (sampleRate));
+}
+
+void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const auto channels = buffer.getNumChannels();
+    const auto scale = 1.0f / static_cast<float> (std::max (channels, 1));
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float sum = 0.0f;
+        for (int channel = 0; channel < channels; ++channel)
+            sum += buffer.getSample (channel, i);
+        sidechain[static_cast<size_t> (i)] = sum * scale;
+    }
+}
+
+float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int numSamples) noexcept
+{
+    band.setCoefficients (BiquadDesign::bandPass (sampleRate, frequencyHz, clampedQ (settings.q)));
+    std::copy_n (sidechain.begin(), numSamples, bandSignal.begin());
+    band.processChannel (0, bandSignal.data(), numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto bandSample = bandSignal[static_cast<size_t> (i)];
+        const auto fullSample = sidechain[static_cast<size_t> (i)];
+        bandEnvelope.step (bandSample * bandSample);
+        fullEnvelope.step (fullSample * fullSample);
+    }
+
+    const auto bandPower = bandEnvelope.getValue();
+    const auto fullPower = fullEnvelope.getValue();
+    if (fullPower < envelopeFloor)
+        return 0.0f;
+
+    const auto bandLevelDb = bandPower < envelopeFloor ? bandFloorDb : powerToDecibels (bandPower);
+    return targetReductionDb (settings, bandLevelDb - powerToDecibels (fullPower));
+}
+
+void DeEsser::runBell (float frequencyHz, float q, juce::AudioBuffer<float>& buffer) noexcept
+{
+    bell.setCoefficients (BiquadDesign::peak (sampleRate, frequencyHz, q, decibelsToGain (gainReductionDb)));
+
+    auto* const* data = buffer.getArrayOfWritePointers();
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        bell.processChannel (channel, data[channel], buffer.getNumSamples());
+}
+} // namespace vyre::dsp

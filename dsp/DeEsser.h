@@ -1,0 +1,92 @@
+#pragma once
+
+#include "dsp/FilterBank.h"
+
+#include <vector>
+
+namespace vyre::dsp
+{
+/** What a de-esser reads from the parameters once per block. */
+struct DeEsserSettings
+{
+    bool enabled = true;
+    float frequencyHz = 8000.0f;
+    float rangeDb = -8.0f;
+    float q = 0.5f;
+    float thresholdDb = -10.0f;
+    float ratio = 6.0f;
+};
+
+/** Follows a signal's power, faster upwards than downwards. */
+class EnvelopeFollower
+{
+public:
+    /** Computes both coefficients for this sample rate and times. */
+    void prepare (double sampleRate, float attackMs, float releaseMs) noexcept;
+    /** Value back to 0. */
+    void reset() noexcept { value = 0.0f; }
+    /** Moves the value towards one power sample, with the attack coefficient when rising. */
+    void step (float power) noexcept { value += (power - value) * (power > value ? attackCoefficient : releaseCoefficient); }
+
+    /** The followed power (mean-square domain). */
+    float getValue() const noexcept { return value; }
+    /** Fraction of the distance covered per rising sample. */
+    float getAttackCoefficient() const noexcept { return attackCoefficient; }
+    /** Fraction of the distance covered per falling sample. */
+    float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
+
+private:
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    float value = 0.0f;
+};
+
+/**
+    Tames sibilance with a bell that cuts around the sibilance frequency when
+    the band's share of the voice's power rises above a threshold. Detection is
+    on the channel average, so every channel gets the same cut, and the cut
+    glides once per block.
+*/
+class DeEsser
+{
+public:
+    /** Sizes the filters and the sidechain for the specification, then resets. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    /** Filter memories and envelopes to 0, gain reduction to 0 dB. */
+    void reset() noexcept;
+    /** Detects, glides the reduction and runs the bell on every channel; does nothing before prepare. */
+    void process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The reduction a detection level (band relative to full band, dB) asks for: 0 dB at or below the threshold. */
+    static float targetReductionDb (const DeEsserSettings& settings, float detectionDb) noexcept;
+
+    /** The bell's current gain in dB (0 or below). */
+    float getGainReductionDb() const noexcept { return gainReductionDb; }
+    /** The bell's current design. */
+    const BiquadCoefficients& getBellCoefficients() const noexcept { return bell.getCoefficients(); }
+    /** The sidechain band-pass's current design. */
+    const BiquadCoefficients& getBandCoefficients() const noexcept { return band.getCoefficients(); }
+    /** Power of the band-passed sidechain. */
+    const EnvelopeFollower& getBandEnvelope() const noexcept { return bandEnvelope; }
+    /** Power of the whole sidechain. */
+    const EnvelopeFollower& getFullEnvelope() const noexcept { return fullEnvelope; }
+
+private:
+    float designFrequencyHz (float frequencyHz) const noexcept;
+    void fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    float detect (const DeEsserSettings& settings, float frequencyHz, int numSamples) noexcept;
+    void runBell (float frequencyHz, float q, juce::AudioBuffer<float>& buffer) noexcept;
+
+    double sampleRate = 44100.0;
+    bool prepared = false;
+
+    FilterBank bell;
+    FilterBank band;
+    EnvelopeFollower bandEnvelope;
+    EnvelopeFollower fullEnvelope;
+    std::vector<float> sidechain;
+    std::vector<float> bandSignal;
+
+    float gainReductionDb = 0.0f;
+};
+} // namespace vyre::dsp

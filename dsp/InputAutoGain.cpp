@@ -1,0 +1,148 @@
+#include "dsp/InputAutoGain.h"
+
+#include "dsp/Decibels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyre::dsp
+{
+namespace
+{
+    constexpr float secondsPerMillisecond = 0.001f;
+    // Keeps the exponents finite when a time is set to its minimum.
+    constexpr float shortestTimeSeconds = 0.0001f;
+    constexpr float windowToleranceMs = 0.001f;
+
+    // Below every allowed freeze threshold, so silence always freezes the gain.
+    constexpr float powerFloor = 1.0e-12f;
+    constexpr float silenceLevelDb = -120.0f;
+
+    // Guards the undo's division; the gain itself never gets near it.
+    constexpr float smallestUndoGain = 1.0e-6f;
+
+    /** -1 / (fs x t): the exponent of a one-pole smoother with time constant t. */
+    float onePoleExponent (double sampleRate, float timeMs) noexcept
+    {
+        const auto seconds = std::max (timeMs * secondsPerMillisecond, shortestTimeSeconds);
+        return -1.0f / (static_cast<float> (sampleRate) * seconds);
+    }
+
+    /** The fraction of the remaining distance a one-pole smoother covers per sample. */
+    float onePoleCoefficient (double sampleRate, float timeMs) noexcept
+    {
+        return 1.0f - std::exp (onePoleExponent (sampleRate, timeMs));
+    }
+
+    float powerToDecibels (float power) noexcept
+    {
+        return power > powerFloor ? 10.0f * std::log10 (power) : silenceLevelDb;
+    }
+} // namespace
+
+void InputAutoGain::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    gainCurve.assign (spec.maximumBlockSize, 1.0f);
+    reset();
+}
+
+void InputAutoGain::reset() noexcept
+{
+    std::fill (gainCurve.begin(), gainCurve.end(), 1.0f);
+    powerEnvelope = 0.0f;
+    currentGainDb = 0.0f;
+    windowCoefficient = 0.0f;
+    windowCacheMs = -1.0f;
+    active = false;
+}
+
+void InputAutoGain::growCurve (int numSamples)
+{
+    if (numSamples > static_cast<int> (gainCurve.size()))
+        gainCurve.resize (static_cast<size_t> (numSamples), 1.0f);
+}
+
+void InputAutoGain::process (const InputAutoGainSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto channels = buffer.getNumChannels();
+    const auto samples = std::min (buffer.getNumSamples(), static_cast<int> (gainCurve.size()));
+    active = settings.enabled;
+
+    if (! active)
+    {
+        powerEnvelope = 0.0f;
+        currentGainDb = 0.0f;
+        resetCurve (samples);
+        return;
+    }
+
+    if (channels == 0)
+        return;
+
+    updateWindowCoefficient (settings.windowMs);
+    const auto attack = onePoleCoefficient (sampleRate, settings.attackMs);
+    const auto release = onePoleCoefficient (sampleRate, settings.releaseMs);
+    const auto channelCount = static_cast<float> (channels);
+    auto* const* data = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < samples; ++i)
+    {
+        float sumOfSquares = 0.0f;
+        for (int channel = 0; channel < channels; ++channel)
+            sumOfSquares += data[channel][i] * data[channel][i];
+
+        powerEnvelope += (sumOfSquares / channelCount - powerEnvelope) * windowCoefficient;
+
+        const auto desired = desiredGainDb (settings, powerToDecibels (powerEnvelope));
+        currentGainDb += (desired - currentGainDb) * (currentGainDb > desired ? attack : release);
+
+        const auto gain = decibelsToGain (currentGainDb);
+        gainCurve[static_cast<size_t> (i)] = gain;
+        for (int channel = 0; channel < channels; ++channel)
+            data[channel][i] *= gain;
+    }
+}
+
+void InputAutoGain::undo (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    if (! active)
+        return;
+
+    const auto channels = buffer.getNumChannels();
+    const auto samples = std::min (buffer.getNumSamples(), static_cast<int> (gainCurve.size()));
+    auto* const* data = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto inverse = 1.0f / std::max (gainCurve[static_cast<size_t> (i)], smallestUndoGain);
+        for (int channel = 0; channel < channels; ++channel)
+            data[channel][i] *= inverse;
+    }
+}
+
+void InputAutoGain::updateWindowCoefficient (float windowMs) noexcept
+{
+    if (std::abs (windowMs - windowCacheMs) <= windowToleranceMs)
+        return;
+
+    windowCoefficient = onePoleCoefficient (sampleRate, windowMs);
+    windowCacheMs = windowMs;
+}
+
+float InputAutoGain::desiredGainDb (const InputAutoGainSettings& settings, float levelDb) const noexcept
+{
+    if (levelDb < settings.freezeThresholdDb)
+        return currentGainDb;
+
+    const auto towardsTarget = settings.targetDb - levelDb;
+    if (towardsTarget < -settings.maxAttenuationDb)
+        return -settings.maxAttenuationDb;
+    return std::min (settings.maxBoostDb, towardsTarget);
+}
+
+void InputAutoGain::resetCurve (int numSamples) noexcept
+{
+    std::fill_n (gainCurve.begin(), numSamples, 1.0f);
+}
+} // namespace vyre::dsp

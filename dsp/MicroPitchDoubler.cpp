@@ -1,0 +1,262 @@
+#include "dsp/MicroPitchDoubler.h"
+
+#include "dsp/Decibels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyre::dsp
+{
+namespace
+{
+    constexpr float macroMaximum = 100.0f;
+    constexpr float plateauEdgeMinimum = 0.01f;
+    constexpr float plateauEdgeMaximum = 99.99f;
+    constexpr float mixTop = 1.0f;
+    constexpr float widthTop = 1.5f;
+
+    // The deepest read is 50 ms delay plus 80 ms sweep; the line keeps 140 ms plus a block and a guard.
+    constexpr double delayLineSeconds = 0.14;
+    constexpr int delayLineGuardSamples = 8;
+    constexpr int minimumDryCopyChannels = 2;
+
+    constexpr double leftStartPhase = 0.25;
+    constexpr double rightStartPhase = 0.75;
+    constexpr float startMix = 0.0f;
+    constexpr float startWidth = 1.0f;
+    constexpr float startCorrelation = 0.0f;
+    constexpr float startGain = 1.0f;
+    constexpr float startPlacement = 0.0f;
+    constexpr DoublerVoiceSettings leftStart { -10.0f, 10.0f, 15.0f };
+    constexpr DoublerVoiceSettings rightStart { 10.0f, 20.0f, 30.0f };
+
+    // Below this the side is heard as a plain delay rather than a shifted one.
+    constexpr float shiftingThresholdCents = 0.001f;
+    constexpr float centsPerOctave = 1200.0f;
+    constexpr float minimumReadSamples = 1.0f;
+    constexpr float minimumSweepSamples = 1.0f;
+    constexpr float millisecondsToSeconds = 0.001f;
+
+    float mapThroughPlateau (float macro, const MacroPlateau& plateau, float top) noexcept
+    {
+        const auto m = std::clamp (macro, 0.0f, macroMaximum);
+        const auto start = std::clamp (plateau.start, plateauEdgeMinimum, plateauEdgeMaximum);
+        const auto end = std::clamp (plateau.end, start, plateauEdgeMaximum);
+        const auto height = std::clamp (plateau.height, 0.0f, top);
+
+        if (m <= start)
+            return height * m / start;
+        if (m <= end)
+            return height;
+        return height + (m - end) * (top - height) / (macroMaximum - end);
+    }
+
+    double oppositePhase (double phase) noexcept
+    {
+        return phase < 0.5 ? phase + 0.5 : phase - 0.5;
+    }
+
+    // Rising pitch: the tap's extra delay shrinks as the phase grows, so it reads faster than the line is written.
+    float sweepOffset (double phase, float pitchCents) noexcept
+    {
+        return static_cast<float> (pitchCents > 0.0f ? 1.0 - phase : phase);
+    }
+
+    // Raised-cosine weights of the two taps sum to 1 and silence each tap where its read position jumps.
+    float firstTapWeight (double phase) noexcept
+    {
+        return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * static_cast<float> (phase));
+    }
+
+    float millisecondsToSamples (float milliseconds, float sampleRate) noexcept
+    {
+        return milliseconds * sampleRate * millisecondsToSeconds;
+    }
+
+    // The side toward which the voices move keeps unity gain; the other fades with the cosine.
+    float placementGain (float placement) noexcept
+    {
+        return std::cos (placement * juce::MathConstants<float>::halfPi);
+    }
+} // namespace
+
+float macroToMix (float macro, const MacroPlateau& plateau) noexcept
+{
+    return mapThroughPlateau (macro, plateau, mixTop);
+}
+
+float macroToWidth (float macro, const MacroPlateau& plateau) noexcept
+{
+    return mapThroughPlateau (macro, plateau, widthTop);
+}
+
+void MicroPitchDoubler::DelayLine::clear() noexcept
+{
+    std::fill (samples.begin(), samples.end(), 0.0f);
+    writeIndex = 0;
+}
+
+void MicroPitchDoubler::DelayLine::write (float sample) noexcept
+{
+    samples[static_cast<size_t> (writeIndex)] = sample;
+    writeIndex = (writeIndex + 1) % static_cast<int> (samples.size());
+}
+
+float MicroPitchDoubler::DelayLine::readBehindNewest (float samplesBehind) const noexcept
+{
+    const auto length = static_cast<int> (samples.size());
+    const auto lengthAsFloat = static_cast<float> (length);
+
+    auto position = static_cast<float> (writeIndex) - samplesBehind - 1.0f;
+    while (position < 0.0f)
+        position += lengthAsFloat;
+    while (position >= lengthAsFloat)
+        position -= lengthAsFloat;
+
+    const auto i0 = static_cast<int> (position);
+    const auto i1 = (i0 + 1) % length;
+    const auto fraction = position - static_cast<float> (i0);
+    const auto a = samples[static_cast<size_t> (i0)];
+    const auto b = samples[static_cast<size_t> (i1)];
+    return a + (b - a) * fraction;
+}
+
+void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
+    const auto lineLength = maximumBlockSize + static_cast<int> (std::ceil (delayLineSeconds * sampleRate)) + delayLineGuardSamples;
+
+    for (auto* voice : { &leftVoice, &rightVoice })
+    {
+        voice->line.samples.assign (static_cast<size_t> (lineLength), 0.0f);
+        for (auto* smoother : { &voice->pitchCents, &voice->delayMs, &voice->sweepMs })
+            prepareSmoother (*smoother, sampleRate);
+    }
+    for (auto* smoother : { &mixSmoother, &widthSmoother, &correlationSmoother, &gainSmoother, &placementSmoother })
+        prepareSmoother (*smoother, sampleRate);
+
+    dryCopy.setSize (std::max (minimumDryCopyChannels, static_cast<int> (spec.numChannels)), maximumBlockSize);
+
+    reset();
+}
+
+void MicroPitchDoubler::resetVoice (Voice& voice, double startPhase, const DoublerVoiceSettings& start) noexcept
+{
+    voice.line.clear();
+    voice.phase = startPhase;
+    snapSmoother (voice.pitchCents, start.pitchCents);
+    snapSmoother (voice.delayMs, start.delayMs);
+    snapSmoother (voice.sweepMs, start.sweepMs);
+}
+
+void MicroPitchDoubler::reset() noexcept
+{
+    resetVoice (leftVoice, leftStartPhase, leftStart);
+    resetVoice (rightVoice, rightStartPhase, rightStart);
+    snapSmoother (mixSmoother, startMix);
+    snapSmoother (widthSmoother, startWidth);
+    snapSmoother (correlationSmoother, startCorrelation);
+    snapSmoother (gainSmoother, startGain);
+    snapSmoother (placementSmoother, startPlacement);
+}
+
+void MicroPitchDoubler::setTargets (const MicroPitchDoublerSettings& settings) noexcept
+{
+    mixSmoother.setTargetValue (macroToMix (settings.macro, settings.mixPlateau));
+    widthSmoother.setTargetValue (macroToWidth (settings.macro, settings.widthPlateau));
+    correlationSmoother.setTargetValue (settings.correlation);
+    gainSmoother.setTargetValue (decibelsToGain (settings.gainDb));
+    placementSmoother.setTargetValue (settings.placement);
+
+    setVoiceTargets (leftVoice, settings.left);
+    setVoiceTargets (rightVoice, settings.right);
+}
+
+void MicroPitchDoubler::setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept
+{
+    voice.pitchCents.setTargetValue (settings.pitchCents);
+    voice.delayMs.setTargetValue (settings.delayMs);
+    voice.sweepMs.setTargetValue (settings.sweepMs);
+}
+
+float MicroPitchDoubler::nextVoiceSample (Voice& voice) noexcept
+{
+    const auto sr = static_cast<float> (sampleRate);
+    const auto pitchCents = voice.pitchCents.getNextValue();
+    const auto delaySamples = millisecondsToSamples (voice.delayMs.getNextValue(), sr);
+
+    if (std::abs (pitchCents) < shiftingThresholdCents)
+        return voice.line.readBehindNewest (std::max (delaySamples, minimumReadSamples));
+
+    const auto ratio = std::exp2 (pitchCents / centsPerOctave);
+    const auto sweepSamples = std::max (millisecondsToSamples (voice.sweepMs.getNextValue(), sr), minimumSweepSamples);
+
+    const auto phase = voice.phase;
+    const auto tap1 = voice.line.readBehindNewest (sweepOffset (phase, pitchCents) * sweepSamples + delaySamples);
+    const auto tap2 = voice.line.readBehindNewest (sweepOffset (oppositePhase (phase), pitchCents) * sweepSamples + delaySamples);
+    const auto weight = firstTapWeight (phase);
+
+    // The delay then moves by |1 - ratio| samples per sample, which is what shifts the pitch by the ratio.
+    const auto increment = std::abs (1.0f - ratio) / sweepSamples;
+    voice.phase += static_cast<double> (increment);
+    voice.phase -= std::floor (voice.phase);
+
+    return weight * tap1 + (1.0f - weight) * tap2;
+}
+
+void MicroPitchDoubler::process (const MicroPitchDoublerSettings& settings, juce::AudioBuffer<float>& wet) noexcept
+{
+    const auto channels = wet.getNumChannels();
+    const auto samples = wet.getNumSamples();
+    if (! settings.enabled || channels == 0 || samples == 0)
+        return;
+
+    dryCopy.setSize (channels, samples, false, false, true);
+    for (int channel = 0; channel < channels; ++channel)
+        dryCopy.copyFrom (channel, 0, wet, channel, 0, samples);
+
+    setTargets (settings);
+
+    const auto stereo = channels >= 2;
+    const auto* dryLeft = dryCopy.getReadPointer (0);
+    const auto* dryRight = dryCopy.getReadPointer (stereo ? 1 : 0);
+    auto* outLeft = wet.getWritePointer (0);
+    auto* outRight = stereo ? wet.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto left = dryLeft[i];
+        const auto right = dryRight[i];
+
+        const auto mid = (left + right) * 0.5f;
+        const auto side = (left - right) * 0.5f * (1.0f - correlationSmoother.getNextValue());
+        leftVoice.line.write (mid + side);
+        rightVoice.line.write (mid - side);
+
+        const auto leftVoiceSample = nextVoiceSample (leftVoice);
+        const auto rightVoiceSample = nextVoiceSample (rightVoice);
+
+        const auto gain = gainSmoother.getNextValue();
+        const auto yl = leftVoiceSample * gain;
+        const auto yr = rightVoiceSample * gain;
+
+        const auto width = widthSmoother.getNextValue();
+        const auto m2 = (yl + yr) * 0.5f;
+        const auto s2 = (yl - yr) * 0.5f * width;
+        auto l2 = m2 + s2;
+        auto r2 = m2 - s2;
+
+        const auto placement = placementSmoother.getNextValue();
+        if (placement > 0.0f)
+            l2 *= placementGain (placement);
+        else if (placement < 0.0f)
+            r2 *= placementGain (-placement);
+
+        const auto mix = mixSmoother.getNextValue();
+        outLeft[i] = left + (l2 - left) * mix;
+        if (outRight != nullptr)
+            outRight[i] = right + (r2 - right) * mix;
+    }
+}
+} // namespace vyre::dsp

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "dsp/LinearSmoother.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+namespace vyre::dsp
+{
+/** A curve over the macro's 0..100: rises linearly to the height at the start, holds it to the end, then rises to the top at 100. */
+struct MacroPlateau
+{
+    float start = 50.0f;
+    float end = 50.0f;
+    float height = 0.3f;
+};
+
+/** The macro through the mix plateau: 0 at macro 0, 1 at macro 100. Out-of-range values are clamped. */
+float macroToMix (float macro, const MacroPlateau& plateau) noexcept;
+/** The macro through the width plateau: 0 at macro 0, 1.5 at macro 100. Out-of-range values are clamped. */
+float macroToWidth (float macro, const MacroPlateau& plateau) noexcept;
+
+/** One doubled voice: its detune, its base delay and the length of its delay sweep. */
+struct DoublerVoiceSettings
+{
+    float pitchCents = 0.0f;
+    float delayMs = 10.0f;
+    float sweepMs = 15.0f;
+};
+
+/** What the micro-pitch doubler reads from the parameters once per block. */
+struct MicroPitchDoublerSettings
+{
+    bool enabled = true;
+    float macro = 20.0f;
+    MacroPlateau mixPlateau { 50.0f, 50.0f, 0.3f };
+    MacroPlateau widthPlateau { 20.0f, 80.0f, 1.0f };
+    float correlation = 0.0f;
+    float gainDb = 0.6f;
+    float placement = 0.0f;
+    DoublerVoiceSettings left { -10.0f, 10.0f, 15.0f };
+    DoublerVoiceSettings right { 10.0f, 20.0f, 30.0f };
+};
+
+/**
+    Thickens and widens the voice with two detuned, delayed copies: each side
+    feeds a delay line that is read back through two crossfaded taps whose
+    delay sweeps at the rate that gives the side's pitch offset.
+*/
+class MicroPitchDoubler
+{
+public:
+    /** Sizes the delay lines and the dry copy, and sets the smoothers' ramp; then as reset(). */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    /** Silent delay lines, start phases and every smoother at its start value with no ramp pending. */
+    void reset() noexcept;
+    /** Mixes the two doubled voices into the first two channels of the wet buffer, in place. */
+    void process (const MicroPitchDoublerSettings& settings, juce::AudioBuffer<float>& wet) noexcept;
+
+    /** Samples in each delay line. */
+    int getDelayLineLength() const noexcept { return static_cast<int> (leftVoice.line.samples.size()); }
+    /** The left voice's sweep phase, in [0, 1). */
+    double getLeftPhase() const noexcept { return leftVoice.phase; }
+    /** The right voice's sweep phase, in [0, 1). */
+    double getRightPhase() const noexcept { return rightVoice.phase; }
+
+private:
+    struct DelayLine
+    {
+        std::vector<float> samples;
+        int writeIndex = 0;
+
+        void clear() noexcept;
+        void write (float sample) noexcept;
+        float readBehindNewest (float samplesBehind) const noexcept;
+    };
+
+    struct Voice
+    {
+        DelayLine line;
+        double phase = 0.0;
+        LinearSmoother pitchCents;
+        LinearSmoother delayMs;
+        LinearSmoother sweepMs;
+    };
+
+    void resetVoice (Voice& voice, double startPhase, const DoublerVoiceSettings& start) noexcept;
+    void setTargets (const MicroPitchDoublerSettings& settings) noexcept;
+    static void setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept;
+    float nextVoiceSample (Voice& voice) noexcept;
+
+    double sampleRate = 44100.0;
+    juce::AudioBuffer<float> dryCopy;
+    Voice leftVoice;
+    Voice rightVoice;
+
+    LinearSmoother mixSmoother;
+    LinearSmoother widthSmoother;
+    LinearSmoother correlationSmoother;
+    LinearSmoother gainSmoother;
+    LinearSmoother placementSmoother;
+};
+} // namespace vyre::dsp

@@ -1,0 +1,85 @@
+#include "dsp/ToneEq.h"
+
+#include "dsp/Decibels.h"
+
+#include <cmath>
+
+namespace vyre::dsp
+{
+namespace
+{
+    constexpr float minimumFrequencyHz = 20.0f;
+    constexpr float maximumGainDb = 18.0f;
+    constexpr float minimumQ = 0.1f;
+    constexpr float maximumQ = 10.0f;
+
+    constexpr float frequencyToleranceHz = 0.1f;
+    constexpr float gainToleranceDb = 0.01f;
+    constexpr float qTolerance = 0.001f;
+
+    // The lower limit wins, so a sample rate too low for the upper limit still designs at 20 Hz.
+    float clampLowerFirst (float value, float lower, float upper) noexcept
+    {
+        return value < lower ? lower : std::min (value, upper);
+    }
+} // namespace
+
+void ToneEq::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    for (auto& b : bands)
+        b.bank.prepare (spec);
+    reset();
+}
+
+void ToneEq::reset() noexcept
+{
+    for (auto& b : bands)
+    {
+        b.bank.reset();
+        b.design = {};
+    }
+}
+
+void ToneEq::process (const ToneEqSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
+{
+    processBand (band (ToneEqBand::lowShelf), settings.lowShelf, buffer);
+    processBand (band (ToneEqBand::eq1), settings.eq1, buffer);
+    processBand (band (ToneEqBand::eq2), settings.eq2, buffer);
+}
+
+const BiquadCoefficients& ToneEq::getCoefficients (ToneEqBand which) const noexcept
+{
+    return band (which).bank.getCoefficients();
+}
+
+const std::array<float, 2>& ToneEq::getMemory (ToneEqBand which, int channel) const noexcept
+{
+    return band (which).bank.getMemory (channel);
+}
+
+ToneEq::Design ToneEq::clampedDesign (const ToneEqBandSettings& settings) const noexcept
+{
+    return { clampLowerFirst (settings.frequencyHz, minimumFrequencyHz, maximumDesignFrequency (sampleRate)),
+             clampLowerFirst (settings.gainDb, -maximumGainDb, maximumGainDb),
+             clampLowerFirst (settings.q, minimumQ, maximumQ) };
+}
+
+void ToneEq::processBand (Band& b, const ToneEqBandSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! settings.enabled)
+        return;
+
+    const auto wanted = clampedDesign (settings);
+    const auto unchanged = std::abs (wanted.frequencyHz - b.design.frequencyHz) <= frequencyToleranceHz
+                           && std::abs (wanted.gainDb - b.design.gainDb) <= gainToleranceDb
+                           && std::abs (wanted.q - b.design.q) <= qTolerance;
+    if (! unchanged)
+    {
+        b.bank.setCoefficients (b.designer (sampleRate, wanted.frequencyHz, wanted.q, decibelsToGain (wanted.gainDb)));
+        b.design = wanted;
+    }
+
+    b.bank.process (buffer);
+}
+} // namespace vyre::dsp

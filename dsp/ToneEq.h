@@ -1,0 +1,82 @@
+#pragma once
+
+#include "dsp/FilterBank.h"
+
+#include <array>
+
+namespace vyre::dsp
+{
+/** One band's controls as read once per block. */
+struct ToneEqBandSettings
+{
+    bool enabled = true;
+    float frequencyHz = 1000.0f;
+    float gainDb = 0.0f;
+    float q = 0.707f;
+};
+
+/** What the tone EQ reads from the parameters once per block. */
+struct ToneEqSettings
+{
+    ToneEqBandSettings lowShelf { true, 1000.0f, -18.0f, 0.584f };
+    ToneEqBandSettings eq1 { true, 20000.0f, -1.0f, 0.5f };
+    ToneEqBandSettings eq2 { true, 5216.0f, 1.4f, 0.472f };
+};
+
+/** The three bands, in processing order. */
+enum class ToneEqBand
+{
+    lowShelf,
+    eq1,
+    eq2
+};
+
+/**
+    Shapes the wet voice before saturation: a low shelf and two bells in series.
+    A band that is switched off freezes with its memory and design, so switching
+    it back on continues where it stopped.
+*/
+class ToneEq
+{
+public:
+    /** Sizes the three banks for the channel count, then resets. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    /** Zeroes the memories and forgets the designs, so the next active block designs anew. */
+    void reset() noexcept;
+    /** Runs the enabled bands over the buffer in place, redesigning a band only when its settings moved. */
+    void process (const ToneEqSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** A band's current design. */
+    const BiquadCoefficients& getCoefficients (ToneEqBand band) const noexcept;
+    /** A band's per-channel memory, to see that a switched-off band froze. */
+    const std::array<float, 2>& getMemory (ToneEqBand band, int channel) const noexcept;
+
+private:
+    using Designer = BiquadCoefficients (*) (double, float, float, float) noexcept;
+
+    // The clamped values the current design came from.
+    struct Design
+    {
+        float frequencyHz = -1.0f;
+        float gainDb = 1000.0f;
+        float q = -1.0f;
+    };
+
+    struct Band
+    {
+        Designer designer;
+        FilterBank bank;
+        Design design;
+    };
+
+    Design clampedDesign (const ToneEqBandSettings& settings) const noexcept;
+    void processBand (Band& band, const ToneEqBandSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
+    Band& band (ToneEqBand which) noexcept { return bands[static_cast<size_t> (which)]; }
+    const Band& band (ToneEqBand which) const noexcept { return bands[static_cast<size_t> (which)]; }
+
+    double sampleRate = 44100.0;
+    std::array<Band, 3> bands { { { &BiquadDesign::lowShelf, {}, {} },
+                                  { &BiquadDesign::peak, {}, {} },
+                                  { &BiquadDesign::peak, {}, {} } } };
+};
+} // namespace vyre::dsp

@@ -1,0 +1,278 @@
+#include "dsp/DeEsser.h"
+#include "plugin/AudioProcessor.h"
+#include "plugin/Parameters.h"
+#include "plugin/StageBindings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using vyre::dsp::BiquadCoefficients;
+using vyre::dsp::DeEsser;
+using vyre::dsp::DeEsserSettings;
+
+constexpr int blockSize = 256;
+constexpr double pi = juce::MathConstants<double>::pi;
+
+// Band-pass with unity peak gain, written out from its textbook bilinear form.
+BiquadCoefficients closedFormBandPass (double fs, double f, double q)
+{
+    const auto k = 1.0 / std::tan (pi * f / fs);
+    const auto c = 1.0 / (1.0 + k / q + k * k);
+    return { float (c * k / q), 0.0f, float (-c * k / q), float (2.0 * c * (1.0 - k * k)), float (c * (1.0 - k / q + k * k)) };
+}
+
+// Peaking bell with linear gain factor g, normalised by a0.
+BiquadCoefficients closedFormPeak (double fs, double f, double q, double g)
+{
+    const auto a = std::sqrt (std::max (g, 1.0e-15));
+    const auto w = 2.0 * pi * std::max (f, 2.0) / fs;
+    const auto alpha = std::sin (w) / (2.0 * q);
+    const auto a0 = 1.0 + alpha / a;
+    return { float ((1.0 + alpha * a) / a0), float (-2.0 * std::cos (w) / a0), float ((1.0 - alpha * a) / a0),
+             float (-2.0 * std::cos (w) / a0), float ((1.0 - alpha / a) / a0) };
+}
+
+void expectCoefficientsNear (const BiquadCoefficients& actual, const BiquadCoefficients& expected)
+{
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 2.0e-6f) << "coefficient " << i;
+}
+
+juce::AudioBuffer<float> sineBlock (int channels, double fs, double frequencyHz, float amplitude, long long start)
+{
+    juce::AudioBuffer<float> block (channels, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        const auto value = amplitude * static_cast<float> (std::sin (2.0 * pi * frequencyHz * static_cast<double> (start + i) / fs));
+        for (int channel = 0; channel < channels; ++channel)
+            block.setSample (channel, i, value);
+    }
+    return block;
+}
+
+class DeEsserTest : public testing::Test
+{
+protected:
+    static void prepare (DeEsser& instance, double sampleRate, int channels = 2)
+    {
+        instance.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), static_cast<juce::uint32> (channels) });
+    }
+
+    // Runs a steady sine through the de-esser block after block.
+    void runSine (double frequencyHz, int blocks, float amplitude = 0.5f)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto block = sineBlock (2, fs, frequencyHz, amplitude, position);
+            position += blockSize;
+            deEsser.process (settings, block);
+        }
+    }
+
+    double fs = 44100.0;
+    DeEsser deEsser;
+    DeEsserSettings settings;
+    long long position = 0;
+};
+
+TEST_F (DeEsserTest, GainComputerFollowsRatioThresholdAndRange)
+{
+    struct Case { float detectionDb; float ratio; float rangeDb; float expectedDb; };
+    const Case cases[] = {
+        { 0.0f, 6.0f, -8.0f, -8.0f },   // (1 - 1/6) x 10 = 8.33 dB, held to the range
+        { -4.0f, 6.0f, -8.0f, -5.0f },  // (1 - 1/6) x 6 = 5 dB
+        { -10.0f, 6.0f, -8.0f, 0.0f },  // exactly at the threshold
+        { -25.0f, 6.0f, -8.0f, 0.0f },  // below the threshold
+        { 0.0f, 2.0f, -24.0f, -5.0f },  // within a wide range
+        { 0.0f, 0.5f, -8.0f, 0.0f },    // a ratio below 1 counts as 1
+        { 0.0f, 6.0f, 0.0f, 0.0f },     // no range, no reduction
+    };
+
+    settings.thresholdDb = -10.0f;
+    for (const auto& c : cases)
+    {
+        settings.ratio = c.ratio;
+        settings.rangeDb = c.rangeDb;
+        EXPECT_NEAR (DeEsser::targetReductionDb (settings, c.detectionDb), c.expectedDb, 1.0e-5f)
+            << "detection " << c.detectionDb << " ratio " << c.ratio << " range " << c.rangeDb;
+    }
+}
+
+TEST_F (DeEsserTest, CoefficientsMatchTheirClosedForms)
+{
+    fs = 48000.0;
+    prepare (deEsser, fs);
+    EXPECT_NEAR (deEsser.getFullEnvelope().getAttackCoefficient(), 1.0 - std::exp (-1.0 / (fs * 0.001)), 1.0e-7);
+    EXPECT_NEAR (deEsser.getBandEnvelope().getReleaseCoefficient(), 1.0 - std::exp (-1.0 / (fs * 0.01)), 1.0e-7);
+
+    settings.frequencyHz = 6500.0f;
+    settings.q = 1.7f;
+    runSine (6500.0, 3);
+
+    ASSERT_LT (deEsser.getGainReductionDb(), -1.0f);
+    expectCoefficientsNear (deEsser.getBandCoefficients(), closedFormBandPass (fs, 6500.0, 1.7));
+    expectCoefficientsNear (deEsser.getBellCoefficients(),
+                            closedFormPeak (fs, 6500.0, 1.7, std::pow (10.0, deEsser.getGainReductionDb() / 20.0)));
+}
+
+TEST_F (DeEsserTest, SibilantToneIsCutToTheRangeAndReleasedByTenPercentPerBlock)
+{
+    prepare (deEsser, fs);
+    runSine (8000.0, 1);
+    EXPECT_NEAR (deEsser.getGainReductionDb(), -0.8f, 1.0e-5f);
+
+    runSine (8000.0, 300);
+    ASSERT_NEAR (deEsser.getGainReductionDb(), -8.0f, 1.0e-4f);
+    const auto bandPower = deEsser.getBandEnvelope().getValue();
+
+    settings.enabled = false;
+    runSine (8000.0, 1);
+    EXPECT_NEAR (deEsser.getGainReductionDb(), -7.2f, 1.0e-4f);
+    runSine (8000.0, 1);
+    EXPECT_NEAR (deEsser.getGainReductionDb(), -6.48f, 1.0e-4f);
+    EXPECT_EQ (deEsser.getBandEnvelope().getValue(), bandPower);
+
+    deEsser.reset();
+    EXPECT_EQ (deEsser.getGainReductionDb(), 0.0f);
+    EXPECT_EQ (deEsser.getFullEnvelope().getValue(), 0.0f);
+}
+
+TEST_F (DeEsserTest, VoiceWithAQuietSibilanceBandPassesUntouched)
+{
+    prepare (deEsser, fs);
+    for (int b = 0; b < 200; ++b)
+    {
+        auto block = sineBlock (2, fs, 180.0, 0.3f, position);
+        const auto original = block;
+        position += blockSize;
+        deEsser.process (settings, block);
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_NEAR (block.getSample (1, i), original.getSample (1, i), 1.0e-6f);
+    }
+    EXPECT_EQ (deEsser.getGainReductionDb(), 0.0f);
+}
+
+TEST_F (DeEsserTest, SilenceAsksForNoReduction)
+{
+    prepare (deEsser, fs);
+    runSine (8000.0, 50, 0.001f);
+    EXPECT_EQ (deEsser.getGainReductionDb(), 0.0f);
+}
+
+TEST_F (DeEsserTest, DesignFrequencyAndQAreHeldToTheirLimits)
+{
+    struct Case { double fs; float frequencyHz; float q; double expectedHz; double expectedQ; };
+    const Case cases[] = {
+        { 44100.0, 16000.0f, 0.5f, 16000.0, 0.5 },
+        { 32000.0, 16000.0f, 0.5f, 14400.0, 0.5 },
+        { 44100.0, 5.0f, 0.5f, 20.0, 0.5 },
+        { 44100.0, 8000.0f, 0.01f, 8000.0, 0.1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frequencyHz);
+        DeEsser instance;
+        prepare (instance, c.fs);
+        settings.frequencyHz = c.frequencyHz;
+        settings.q = c.q;
+        auto block = sineBlock (2, c.fs, 1000.0, 0.5f, 0);
+        instance.process (settings, block);
+
+        expectCoefficientsNear (instance.getBandCoefficients(), closedFormBandPass (c.fs, c.expectedHz, c.expectedQ));
+        expectCoefficientsNear (instance.getBellCoefficients(),
+                                closedFormPeak (c.fs, c.expectedHz, c.expectedQ, std::pow (10.0, instance.getGainReductionDb() / 20.0)));
+    }
+}
+
+TEST_F (DeEsserTest, MonoAndIdenticalStereoGetTheSameReduction)
+{
+    struct Case { float amplitude; bool reduces; };
+    const Case cases[] = {
+        { 0.4f, true },    // a loud sibilant
+        { 0.003f, false }, // just under the noise floor, where a channel sum instead of the average would trigger
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.amplitude);
+        DeEsser mono, stereo;
+        prepare (mono, fs, 1);
+        prepare (stereo, fs, 2);
+
+        for (int b = 0; b < 40; ++b)
+        {
+            auto monoBlock = sineBlock (1, fs, 7000.0, c.amplitude, b * blockSize);
+            auto stereoBlock = sineBlock (2, fs, 7000.0, c.amplitude, b * blockSize);
+            mono.process (settings, monoBlock);
+            stereo.process (settings, stereoBlock);
+
+            ASSERT_EQ (mono.getGainReductionDb(), stereo.getGainReductionDb());
+            for (int i = 0; i < blockSize; ++i)
+            {
+                ASSERT_EQ (stereoBlock.getSample (0, i), monoBlock.getSample (0, i));
+                ASSERT_EQ (stereoBlock.getSample (1, i), monoBlock.getSample (0, i));
+            }
+        }
+        EXPECT_EQ (stereo.getGainReductionDb() < -5.0f, c.reduces);
+    }
+}
+
+TEST_F (DeEsserTest, UnpreparedInstanceLeavesTheBufferAlone)
+{
+    auto block = sineBlock (2, fs, 8000.0, 0.5f, 0);
+    const auto original = block;
+    deEsser.process (settings, block);
+
+    EXPECT_EQ (deEsser.getGainReductionDb(), 0.0f);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (block.getSample (0, i), original.getSample (0, i));
+}
+
+TEST_F (DeEsserTest, BlockLongerThanPreparedIsProcessedLikeOnePreparedForIt)
+{
+    constexpr int longBlock = 3 * blockSize + 5;
+    DeEsser preparedLong;
+    preparedLong.prepare ({ fs, static_cast<juce::uint32> (longBlock), 2 });
+    prepare (deEsser, fs);
+
+    juce::AudioBuffer<float> block (2, longBlock);
+    for (int i = 0; i < longBlock; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            block.setSample (channel, i, 0.5f * static_cast<float> (std::sin (2.0 * pi * 9000.0 * i / fs)));
+    auto reference = block;
+
+    deEsser.process (settings, block);
+    preparedLong.process (settings, reference);
+
+    EXPECT_LT (deEsser.getGainReductionDb(), 0.0f);
+    EXPECT_EQ (deEsser.getGainReductionDb(), preparedLong.getGainReductionDb());
+    for (int i = 0; i < longBlock; ++i)
+        ASSERT_EQ (block.getSample (1, i), reference.getSample (1, i));
+}
+TEST (DeEsserBinding, EachPrefixReadsItsOwnInstancesParameters)
+{
+    AudioProcessor processor;
+    const vyre::ParameterReader reader (processor.getPublicParameters(), processor.getInternalParameters());
+    const vyre::DeEsserBinding pre (reader, "pre");
+    const vyre::DeEsserBinding post (reader, "post");
+
+    auto* ratio = processor.getInternalParameters().getParameter (vyre::ParameterIds::postDeEsserRatio);
+    ratio->setValueNotifyingHost (ratio->convertTo0to1 (9.0f));
+
+    const auto preSettings = pre.read();
+    const auto postSettings = post.read();
+    EXPECT_TRUE (preSettings.enabled);
+    EXPECT_FLOAT_EQ (preSettings.frequencyHz, 8000.0f);
+    EXPECT_FLOAT_EQ (preSettings.rangeDb, -8.0f);
+    EXPECT_FLOAT_EQ (preSettings.q, 0.5f);
+    EXPECT_FLOAT_EQ (preSettings.thresholdDb, -10.0f);
+    EXPECT_FLOAT_EQ (preSettings.ratio, 6.0f);
+    EXPECT_FLOAT_EQ (postSettings.q, 0.35f);
+    EXPECT_FLOAT_EQ (postSettings.thresholdDb, -3.0f);
+    EXPECT_FLOAT_EQ (postSettings.ratio, 9.0f);
+}
+} // namespace

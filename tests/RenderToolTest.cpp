@@ -1,0 +1,390 @@
+#include "tools/render/RenderTool.h"
+
+#include "plugin/AudioProcessor.h"
+#include "plugin/Parameters.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace
+{
+using vyre::render::exitFailure;
+using vyre::render::exitSuccess;
+using vyre::render::exitUsage;
+
+constexpr double fixtureSampleRate = 48000.0;
+constexpr int fixtureLength = 12345; // not a multiple of any block size used below
+constexpr float fixturePeak = 0.5f;
+
+/** A folder of its own under the system's temporary folder, removed with everything in it. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vyre-render-test", {}, false))
+    {
+        folder.createDirectory();
+    }
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    const juce::File& get() const { return folder; }
+
+private:
+    juce::File folder;
+};
+
+/** Two partials and a little noise with an exact peak of fixturePeak; deterministic. */
+juce::AudioBuffer<float> makeSignal (int channels, int length)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    juce::Random random (1234);
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            const auto t = static_cast<double> (i) / fixtureSampleRate;
+            const auto value = 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 * (channel + 1)) * t)
+                             + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 3100.0 * t)
+                             + 0.02 * (random.nextDouble() - 0.5);
+            buffer.setSample (channel, i, static_cast<float> (value));
+        }
+    }
+    buffer.applyGain (fixturePeak / buffer.getMagnitude (0, length));
+    return buffer;
+}
+
+void writeAudio (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& buffer, int bits)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), fixtureSampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+}
+
+void writeWav (const juce::File& file, int channels, int bits, int length = fixtureLength)
+{
+    juce::WavAudioFormat wav;
+    writeAudio (wav, file, makeSignal (channels, length), bits);
+}
+
+struct Audio
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    int bits = 0;
+};
+
+Audio readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return {};
+    }
+    Audio audio;
+    audio.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true);
+    audio.sampleRate = reader->sampleRate;
+    audio.bits = static_cast<int> (reader->bitsPerSample);
+    return audio;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float gainOfB = 1.0f)
+{
+    float largest = 0.0f;
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (channel, i) - gainOfB * b.getSample (channel, i)));
+    return largest;
+}
+
+float leastSignificantBit (int bits)
+{
+    return std::ldexp (1.0f, 1 - bits);
+}
+
+struct RunResult
+{
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+RunResult run (const TemporaryFolder& folder, const juce::StringArray& arguments)
+{
+    std::ostringstream out, err;
+    const auto code = vyre::render::runRenderTool (arguments, folder.get(), { out, err, false });
+    return { code, out.str(), err.str() };
+}
+
+/** Every file in the folder with its bytes, to show that a failed run changed nothing. */
+std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    {
+        juce::MemoryBlock bytes;
+        if (entry.getFile().existsAsFile())
+            entry.getFile().loadFileAsData (bytes);
+        files[entry.getFile().getRelativePathFrom (folder)] = bytes;
+    }
+    return files;
+}
+
+/** A saved state of a fresh processor, as the tool itself would write it. */
+void writeDefaultState (const juce::File& file)
+{
+    AudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ASSERT_TRUE (file.replaceWithData (state.getData(), state.getSize()));
+}
+
+template <typename Case>
+std::string caseName (const testing::TestParamInfo<Case>& caseInfo)
+{
+    return caseInfo.param.description;
+}
+
+struct ErrorCase
+{
+    const char* description;
+    juce::StringArray arguments;
+    int exitCode;
+    std::vector<std::string> messageParts;
+};
+
+class RenderToolErrors : public testing::TestWithParam<ErrorCase>
+{
+protected:
+    void SetUp() override
+    {
+        writeWav (folder.file ("in.wav"), 2, 16);
+        writeWav (folder.file ("existing.wav"), 1, 16, 100);
+        writeWav (folder.file ("three.wav"), 3, 16, 100);
+        folder.file ("garbage.wav").replaceWithText ("this is not audio");
+        folder.file ("notes.txt").replaceWithText ("a plain file");
+        writeDefaultState (folder.file ("preset.vyrestate"));
+        folder.file ("in.wav").createSymbolicLink (folder.file ("alias.wav"), false);
+
+        juce::OggVorbisAudioFormat ogg;
+        writeAudio (ogg, folder.file ("in.ogg"), makeSignal (1, 4800), ogg.getPossibleBitDepths().getLast());
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_P (RenderToolErrors, FailsWithOneMessageAndLeavesEveryFileAsItWas)
+{
+    const auto& c = GetParam();
+    const auto before = snapshot (folder.get());
+
+    const auto result = run (folder, c.arguments);
+
+    EXPECT_EQ (result.exitCode, c.exitCode);
+    EXPECT_EQ (result.err.rfind ("vyre-render: ", 0), 0u) << result.err;
+    for (const auto& part : c.messageParts)
+        EXPECT_NE (result.err.find (part), std::string::npos) << "missing '" << part << "' in: " << result.err;
+    if (c.exitCode == exitFailure)
+    {
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    EXPECT_TRUE (result.out.empty()) << result.out;
+    EXPECT_TRUE (snapshot (folder.get()) == before) << "files were created or changed";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (CommandLine, RenderToolErrors, testing::Values (
+    ErrorCase { "unknownOption",       { "--bogus", "in.wav", "out.wav" },                      exitUsage, { "unknown option '--bogus'", "Usage:" } },
+    ErrorCase { "missingValue",        { "in.wav", "out.wav", "--block-size" },                 exitUsage, { "--block-size needs a value" } },
+    ErrorCase { "zeroBlockSize",       { "--block-size", "0", "in.wav", "out.wav" },            exitUsage, { "bad block size '0'" } },
+    ErrorCase { "negativeBlockSize",   { "--block-size", "-64", "in.wav", "out.wav" },          exitUsage, { "bad block size '-64'" } },
+    ErrorCase { "textBlockSize",       { "--block-size", "512x", "in.wav", "out.wav" },         exitUsage, { "bad block size '512x'" } },
+    ErrorCase { "setWithoutValue",     { "--set", "vyreAmount", "in.wav", "out.wav" },          exitUsage, { "write ID=VALUE" } },
+    ErrorCase { "missingOutput",       { "in.wav" },                                            exitUsage, { "missing output file" } },
+    ErrorCase { "nothingToDo",         {},                                                      exitUsage, { "missing input and output" } },
+    ErrorCase { "extraArgument",       { "in.wav", "out.wav", "more.wav" },                     exitUsage, { "unexpected argument 'more.wav'" } }),
+    caseName<ErrorCase>);
+
+INSTANTIATE_TEST_SUITE_P (Parameters, RenderToolErrors, testing::Values (
+    ErrorCase { "unknownId",           { "--set", "noSuchKnob=1", "in.wav", "out.wav" },        exitFailure, { "unknown parameter ID 'noSuchKnob'" } },
+    ErrorCase { "aboveRange",          { "--set", "vyreAmount=1.5", "in.wav", "out.wav" },      exitFailure, { "vyreAmount", "refused", "range 0 to 1" } },
+    ErrorCase { "belowRange",          { "--set", "outputTrimDb=-13", "in.wav", "out.wav" },    exitFailure, { "outputTrimDb", "refused", "range -12 to 12" } },
+    ErrorCase { "internalAboveRange",  { "--set", "eq2Q=10.5", "in.wav", "out.wav" },           exitFailure, { "eq2Q", "refused", "range 0.1 to 10" } },
+    ErrorCase { "fractionalSwitch",    { "--set", "wetOnly=0.5", "in.wav", "out.wav" },         exitFailure, { "wetOnly", "refused", "whole number" } },
+    ErrorCase { "fractionalChoice",    { "--set", "axGeneratorMode=2.5", "in.wav", "out.wav" }, exitFailure, { "axGeneratorMode", "refused", "0 to 4" } },
+    ErrorCase { "word",                { "--set", "vyreAmount=loud", "in.wav", "out.wav" },     exitFailure, { "'loud'", "not a number" } },
+    ErrorCase { "numberWithUnit",      { "--set", "outputTrimDb=3dB", "in.wav", "out.wav" },    exitFailure, { "'3dB'", "not a number" } },
+    ErrorCase { "infinity",            { "--set", "vyreAmount=inf", "in.wav", "out.wav" },      exitFailure, { "not a number" } }),
+    caseName<ErrorCase>);
+
+INSTANTIATE_TEST_SUITE_P (Files, RenderToolErrors, testing::Values (
+    ErrorCase { "missingInput",        { "absent.wav", "out.wav" },                             exitFailure, { "absent.wav", "does not exist" } },
+    ErrorCase { "unreadableInput",     { "garbage.wav", "out.wav" },                            exitFailure, { "cannot read input", "garbage.wav" } },
+    ErrorCase { "unsupportedInput",    { "in.ogg", "out.wav" },                                 exitFailure, { "cannot read input", "WAV" } },
+    ErrorCase { "threeChannels",       { "three.wav", "out.wav" },                              exitFailure, { "3 channels", "mono and stereo" } },
+    ErrorCase { "unsupportedOutput",   { "in.wav", "out.mp3" },                                 exitFailure, { "unsupported output format '.mp3'" } },
+    ErrorCase { "outputIsInput",       { "--force", "in.wav", "in.wav" },                       exitFailure, { "is the input file" } },
+    ErrorCase { "outputLinksToInput",  { "--force", "in.wav", "alias.wav" },                    exitFailure, { "is the input file" } },
+    ErrorCase { "outputExists",        { "in.wav", "existing.wav" },                            exitFailure, { "existing.wav", "already exists", "--force" } },
+    ErrorCase { "outputIsFolder",      { "--force", "in.wav", "." },                            exitFailure, { "is a folder" } },
+    ErrorCase { "missingFolder",       { "in.wav", "absent/out.wav" },                          exitFailure, { "absent", "does not exist" } },
+    ErrorCase { "fileAsFolder",        { "in.wav", "notes.txt/out.wav" },                       exitFailure, { "notes.txt", "does not exist" } },
+    ErrorCase { "unwritableFolder",    { "in.wav", "/proc/vyre-render-test.wav" },              exitFailure, { "/proc", "not writable" } },
+    ErrorCase { "missingState",        { "--load-state", "absent.state", "in.wav", "out.wav" }, exitFailure, { "state file", "does not exist" } },
+    ErrorCase { "notAState",           { "--load-state", "notes.txt", "in.wav", "out.wav" },    exitFailure, { "not a saved Velmarok Vyre state" } },
+    ErrorCase { "stateExists",         { "--save-state", "preset.vyrestate", "in.wav", "out.wav" }, exitFailure, { "preset.vyrestate", "already exists" } },
+    ErrorCase { "stateOverInput",      { "--force", "--save-state", "in.wav", "in.wav", "out.wav" }, exitFailure, { "would overwrite the input" } }),
+    caseName<ErrorCase>);
+// clang-format on
+
+struct PassThroughCase
+{
+    const char* description;
+    int channels;
+    int inputBits;
+    const char* outputName;
+    int expectedOutputBits;
+};
+
+class RenderToolPassThrough : public testing::TestWithParam<PassThroughCase>
+{
+protected:
+    TemporaryFolder folder;
+};
+
+TEST_P (RenderToolPassThrough, AtAmountZeroOutputIsInputAtFullLength)
+{
+    const auto& c = GetParam();
+    writeWav (folder.file ("in.wav"), c.channels, c.inputBits);
+
+    const auto result = run (folder, { "--quiet", "--set", "vyreAmount=0", "in.wav", c.outputName });
+    ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
+    EXPECT_TRUE (result.out.empty());
+
+    const auto input = readAudio (folder.file ("in.wav"));
+    const auto output = readAudio (folder.file (c.outputName));
+    EXPECT_EQ (output.samples.getNumSamples(), fixtureLength);
+    EXPECT_EQ (output.samples.getNumChannels(), c.channels);
+    EXPECT_EQ (output.sampleRate, fixtureSampleRate);
+    EXPECT_EQ (output.bits, c.expectedOutputBits);
+    EXPECT_LE (largestDifference (output.samples, input.samples), leastSignificantBit (c.expectedOutputBits));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Formats, RenderToolPassThrough, testing::Values (
+    PassThroughCase { "stereoWav16",        2, 16, "out.wav",  16 },
+    PassThroughCase { "monoFlac24",         1, 24, "out.flac", 24 },
+    PassThroughCase { "floatToFlacAt24",    2, 32, "out.flac", 24 },
+    PassThroughCase { "floatWavStaysFloat", 1, 32, "out.wav",  32 },
+    PassThroughCase { "monoAiff16",         1, 16, "out.aiff", 16 },
+    PassThroughCase { "stereoAif24",        2, 24, "out.aif",  24 }),
+    caseName<PassThroughCase>);
+// clang-format on
+
+class RenderTool : public testing::Test
+{
+protected:
+    void SetUp() override { writeWav (folder.file ("in.wav"), 2, 24); }
+
+    Audio renderWith (juce::StringArray arguments, const juce::String& outputName)
+    {
+        arguments.addArray (juce::StringArray { "--quiet", "in.wav", outputName });
+        const auto result = run (folder, arguments);
+        EXPECT_EQ (result.exitCode, exitSuccess) << result.err;
+        return readAudio (folder.file (outputName));
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F (RenderTool, SettingsReachTheProcessor)
+{
+    const auto input = readAudio (folder.file ("in.wav"));
+
+    const auto trimmed = renderWith ({ "--set", "outputTrimDb=-6" }, "trimmed.wav");
+    const auto trimGain = std::pow (10.0f, -6.0f / 20.0f);
+    EXPECT_LE (largestDifference (trimmed.samples, input.samples, trimGain), leastSignificantBit (24));
+
+    const auto wetOnlyAtAmountZero = renderWith ({ "--set", "wetOnly=1" }, "silent.wav");
+    EXPECT_EQ (wetOnlyAtAmountZero.samples.getMagnitude (0, fixtureLength), 0.0f);
+}
+
+TEST_F (RenderTool, BlockSizeDoesNotChangeTheOutputAtAmountZero)
+{
+    const auto reference = renderWith ({}, "default.wav");
+    for (const auto* blockSize : { "1", "64", "333", "4096", "65536" })
+    {
+        const auto output = renderWith ({ "--block-size", blockSize }, juce::String ("block") + blockSize + ".wav");
+        EXPECT_EQ (output.samples.getNumSamples(), fixtureLength) << blockSize;
+        EXPECT_EQ (largestDifference (output.samples, reference.samples), 0.0f) << blockSize;
+    }
+}
+
+TEST_F (RenderTool, SavedStateReproducesTheRender)
+{
+    const auto direct = renderWith ({ "--set", "vyreAmount=0.5", "--set", "microPitchMacro=40", "--set", "outputTrimDb=-3",
+                                      "--set", "axGeneratorMode=3", "--save-state", "preset.vyrestate" },
+                                    "direct.wav");
+    const auto fromState = renderWith ({ "--load-state", "preset.vyrestate" }, "from-state.wav");
+    EXPECT_EQ (largestDifference (fromState.samples, direct.samples), 0.0f);
+
+    const auto input = readAudio (folder.file ("in.wav"));
+    EXPECT_GT (largestDifference (direct.samples, input.samples), 0.01f) << "the settings had no effect";
+
+    // --set applies on top of the loaded state: only the amount goes back to 0, the trim stays.
+    const auto overridden = renderWith ({ "--load-state", "preset.vyrestate", "--set", "vyreAmount=0" }, "overridden.wav");
+    EXPECT_LE (largestDifference (overridden.samples, input.samples, std::pow (10.0f, -3.0f / 20.0f)), leastSignificantBit (24));
+}
+
+TEST_F (RenderTool, SavesStateWithoutRendering)
+{
+    const auto result = run (folder, { "--quiet", "--set", "chorusPan=-0.25", "--save-state", "pan.vyrestate" });
+    ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (folder.file ("pan.vyrestate").loadFileAsData (state));
+    AudioProcessor processor;
+    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_FLOAT_EQ (processor.getInternalParameters().getRawParameterValue (vyre::ParameterIds::chorusPan)->load(), -0.25f);
+}
+
+TEST_F (RenderTool, ReportsPeaksAndLoudnessUnlessQuiet)
+{
+    const auto result = run (folder, { "in.wav", "out.wav" });
+    ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
+    EXPECT_NE (result.out.find ("48000 Hz, stereo, 24-bit"), std::string::npos) << result.out;
+    EXPECT_NE (result.out.find ("Input:  peak -6.02 dBFS"), std::string::npos) << result.out;
+    EXPECT_NE (result.out.find ("Output: peak -6.02 dBFS"), std::string::npos) << result.out;
+    EXPECT_NE (result.out.find ("Compensation: estimate 0.00 dB, applied 0.00 dB"), std::string::npos) << result.out;
+    EXPECT_TRUE (result.err.empty()) << result.err;
+}
+
+TEST_F (RenderTool, ListsEveryParameterOnce)
+{
+    const auto result = run (folder, { "--list-parameters" });
+    ASSERT_EQ (result.exitCode, exitSuccess);
+
+    juce::StringArray lines;
+    lines.addLines (result.out);
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), vyre::numParameters);
+    EXPECT_EQ (lines[0], "vyreAmount\tMix\tpublic\t0\t1\t0");
+    EXPECT_TRUE (lines.contains ("microPitchMacro\tStereo\tboth\t0\t100\t20"));
+    EXPECT_TRUE (lines.contains ("lowShelfQ\tLow Shelf Q\tinternal\t0.1\t4\t0.584"));
+    EXPECT_TRUE (lines.contains ("axGeneratorMode\tAX Generator\tinternal\t0\t4\t1"));
+}
+} // namespace

@@ -1,0 +1,155 @@
+#include "tools/render/Metering.h"
+
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace vyre::render
+{
+namespace
+{
+    // Analogue prototype of the K-weighting, fitted so that at 48 kHz it gives
+    // the published coefficients, and at other rates the same response.
+    constexpr double shelfFrequencyHz = 1681.974450955533;
+    constexpr double shelfGainDb = 3.999843853973347;
+    constexpr double shelfQ = 0.7071752369554196;
+    constexpr double shelfBandGainExponent = 0.4996667741545416;
+    constexpr double highPassFrequencyHz = 38.13547087602444;
+    constexpr double highPassQ = 0.5003270373238773;
+
+    constexpr double loudnessOffsetDb = -0.691;
+    constexpr double subBlockSeconds = 0.1;
+    constexpr int subBlocksPerGatingBlock = 4;
+    constexpr double absoluteGateLufs = -70.0;
+    constexpr double relativeGateLu = -10.0;
+
+    double loudnessOf (double meanSquare) noexcept
+    {
+        return meanSquare > 0.0 ? loudnessOffsetDb + 10.0 * std::log10 (meanSquare) : silenceDb;
+    }
+
+    double meanSquareOf (double loudnessLufs) noexcept
+    {
+        return std::pow (10.0, (loudnessLufs - loudnessOffsetDb) / 10.0);
+    }
+
+    KWeightingSection designShelf (double sampleRate) noexcept
+    {
+        const auto k = std::tan (std::numbers::pi * shelfFrequencyHz / sampleRate);
+        const auto highGain = std::pow (10.0, shelfGainDb / 20.0);
+        const auto bandGain = std::pow (highGain, shelfBandGainExponent);
+        const auto a0 = 1.0 + k / shelfQ + k * k;
+        return { (highGain + bandGain * k / shelfQ + k * k) / a0,
+                 2.0 * (k * k - highGain) / a0,
+                 (highGain - bandGain * k / shelfQ + k * k) / a0,
+                 2.0 * (k * k - 1.0) / a0,
+                 (1.0 - k / shelfQ + k * k) / a0 };
+    }
+
+    KWeightingSection designHighPass (double sampleRate) noexcept
+    {
+        const auto k = std::tan (std::numbers::pi * highPassFrequencyHz / sampleRate);
+        const auto a0 = 1.0 + k / highPassQ + k * k;
+        return { 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / highPassQ + k * k) / a0 };
+    }
+} // namespace
+
+void PeakMeter::process (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = std::max (peak, buffer.getMagnitude (channel, 0, numSamples));
+}
+
+double PeakMeter::getPeakDbfs() const noexcept
+{
+    return peak > 0.0f ? 20.0 * std::log10 (static_cast<double> (peak)) : silenceDb;
+}
+
+std::array<KWeightingSection, 2> designKWeighting (double sampleRate) noexcept
+{
+    return { designShelf (sampleRate), designHighPass (sampleRate) };
+}
+
+void LoudnessMeter::prepare (double sampleRate, int numChannels)
+{
+    sections = designKWeighting (sampleRate);
+    memories.assign (static_cast<size_t> (std::max (0, numChannels)), {});
+    subBlockLength = std::max (1, static_cast<int> (std::lround (subBlockSeconds * sampleRate)));
+    samplesInSubBlock = 0;
+    subBlockEnergy = 0.0;
+    subBlockMeanSquares.clear();
+}
+
+double LoudnessMeter::weigh (int channel, double sample) noexcept
+{
+    auto& memory = memories[static_cast<size_t> (channel)];
+    auto value = sample;
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        // Transposed direct form II.
+        const auto& s = sections[i];
+        auto& m = memory[i];
+        const auto out = s.b0 * value + m.z1;
+        m.z1 = s.b1 * value - s.a1 * out + m.z2;
+        m.z2 = s.b2 * value - s.a2 * out;
+        value = out;
+    }
+    return value;
+}
+
+void LoudnessMeter::process (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const auto channels = std::min (buffer.getNumChannels(), static_cast<int> (memories.size()));
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto weighted = weigh (channel, static_cast<double> (buffer.getSample (channel, i)));
+            subBlockEnergy += weighted * weighted;
+        }
+
+        if (++samplesInSubBlock == subBlockLength)
+            finishSubBlock();
+    }
+}
+
+void LoudnessMeter::finishSubBlock()
+{
+    subBlockMeanSquares.push_back (subBlockEnergy / static_cast<double> (subBlockLength));
+    subBlockEnergy = 0.0;
+    samplesInSubBlock = 0;
+}
+
+double LoudnessMeter::getIntegratedLoudnessLufs() const
+{
+    std::vector<double> blocks;
+    for (size_t first = 0; first + subBlocksPerGatingBlock <= subBlockMeanSquares.size(); ++first)
+    {
+        const auto begin = subBlockMeanSquares.begin() + static_cast<std::ptrdiff_t> (first);
+        blocks.push_back (std::accumulate (begin, begin + subBlocksPerGatingBlock, 0.0) / subBlocksPerGatingBlock);
+    }
+
+    const auto gatedMean = [&blocks] (double gateLufs)
+    {
+        const auto threshold = meanSquareOf (gateLufs);
+        double sum = 0.0;
+        int count = 0;
+        for (const auto block : blocks)
+        {
+            if (block > threshold)
+            {
+                sum += block;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / count : 0.0;
+    };
+
+    const auto absoluteGated = gatedMean (absoluteGateLufs);
+    if (absoluteGated <= 0.0)
+        return silenceDb;
+
+    const auto relativeGate = std::max (absoluteGateLufs, loudnessOf (absoluteGated) + relativeGateLu);
+    return loudnessOf (gatedMean (relativeGate));
+}
+} // namespace vyre::render

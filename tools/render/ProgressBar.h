@@ -1,0 +1,23 @@
+#pragma once
+
+#include <ostream>
+
+namespace vyre::render
+{
+/** A one-line progress bar redrawn in place with carriage returns; meant for a terminal. */
+class ProgressBar
+{
+public:
+    /** Draws nothing until the first show(). */
+    explicit ProgressBar (std::ostream& stream) noexcept;
+
+    /** Redraws the bar when the whole percentage has changed. */
+    void show (double fractionDone);
+    /** Erases the bar so that the next output starts on a clean line. */
+    void finish();
+
+private:
+    std::ostream& stream;
+    int shownPercent = -1;
+};
+} // namespace vyre::render

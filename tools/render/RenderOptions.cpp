@@ -1,0 +1,165 @@
+#include "tools/render/RenderOptions.h"
+
+#include <charconv>
+
+namespace vyre::render
+{
+namespace
+{
+    class ArgumentCursor
+    {
+    public:
+        explicit ArgumentCursor (const juce::StringArray& argumentsToRead) : arguments (argumentsToRead) {}
+
+        bool atEnd() const { return index >= arguments.size(); }
+        juce::String next() { return arguments[index++]; }
+
+        /** The value that must follow an option, or an error naming the option. */
+        bool nextValueFor (const juce::String& option, juce::String& value, juce::String& error)
+        {
+            if (atEnd())
+            {
+                error = "option " + option + " needs a value";
+                return false;
+            }
+            value = next();
+            return true;
+        }
+
+    private:
+        const juce::StringArray& arguments;
+        int index = 0;
+    };
+
+    bool parseBlockSize (const juce::String& text, int& blockSize)
+    {
+        const auto utf8 = text.toStdString();
+        int value = 0;
+        const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+        if (error != std::errc() || end != utf8.data() + utf8.size() || value < 1 || value > maximumBlockSize)
+            return false;
+        blockSize = value;
+        return true;
+    }
+
+    bool parseSetting (const juce::String& text, ParameterSetting& setting)
+    {
+        const auto separator = text.indexOfChar ('=');
+        if (separator <= 0)
+            return false;
+        setting = { text.substring (0, separator).trim(), text.substring (separator + 1).trim() };
+        return setting.id.isNotEmpty();
+    }
+
+    juce::File fileFrom (const juce::String& path, const juce::File& workingDirectory)
+    {
+        return workingDirectory.getChildFile (path);
+    }
+} // namespace
+
+ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    ParsedCommandLine result;
+    auto& options = result.options;
+    auto& error = result.usageError;
+    juce::StringArray positional;
+    ArgumentCursor cursor (arguments);
+    bool optionsEnded = false;
+
+    while (! cursor.atEnd() && error.isEmpty())
+    {
+        const auto argument = cursor.next();
+        juce::String value;
+
+        if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
+            positional.add (argument);
+        else if (argument == "--")
+            optionsEnded = true;
+        else if (argument == "--help" || argument == "-h")
+            options.showHelp = true;
+        else if (argument == "--list-parameters")
+            options.listParameters = true;
+        else if (argument == "--force")
+            options.force = true;
+        else if (argument == "--quiet")
+            options.quiet = true;
+        else if (argument == "--block-size")
+        {
+            if (cursor.nextValueFor (argument, value, error) && ! parseBlockSize (value, options.blockSize))
+                error = "bad block size '" + value + "': use a whole number from 1 to " + juce::String (maximumBlockSize);
+        }
+        else if (argument == "--set")
+        {
+            ParameterSetting setting;
+            if (cursor.nextValueFor (argument, value, error))
+            {
+                if (parseSetting (value, setting))
+                    options.settings.push_back (setting);
+                else
+                    error = "bad --set '" + value + "': write ID=VALUE";
+            }
+        }
+        else if (argument == "--load-state")
+        {
+            if (cursor.nextValueFor (argument, value, error))
+                options.stateToLoad = fileFrom (value, workingDirectory);
+        }
+        else if (argument == "--save-state")
+        {
+            if (cursor.nextValueFor (argument, value, error))
+                options.stateToSave = fileFrom (value, workingDirectory);
+        }
+        else
+            error = "unknown option '" + argument + "'";
+    }
+
+    if (error.isNotEmpty() || options.showHelp || options.listParameters)
+        return result;
+
+    if (positional.size() > 2)
+        error = "unexpected argument '" + positional[2] + "'";
+    else if (positional.size() == 1)
+        error = "missing output file after '" + positional[0] + "'";
+    else if (positional.isEmpty() && options.stateToSave == juce::File())
+        error = "missing input and output files";
+    else if (positional.size() == 2)
+    {
+        options.inputFile = fileFrom (positional[0], workingDirectory);
+        options.outputFile = fileFrom (positional[1], workingDirectory);
+    }
+
+    return result;
+}
+
+juce::String helpText()
+{
+    return "Usage: vyre-render [options] INPUT OUTPUT\n"
+           "       vyre-render [--load-state FILE] [--set ID=VALUE]... --save-state FILE\n"
+           "       vyre-render --list-parameters\n"
+           "\n"
+           "Renders a WAV, AIFF or FLAC file through the Velmarok Vyre processor, block by\n"
+           "block, and writes the result as WAV, AIFF or FLAC (chosen by OUTPUT's extension).\n"
+           "Mono files are rendered mono, stereo files stereo. The output keeps the input's\n"
+           "bit depth where the output format allows it, else it is written at 24 bits.\n"
+           "\n"
+           "Options:\n"
+           "  --set ID=VALUE        set a parameter (repeatable); VALUE in the parameter's own\n"
+           "                        units and range; switches take 0 or 1, choices an index\n"
+           "  --load-state FILE     start from a saved state (applied before any --set)\n"
+           "  --save-state FILE     save the state after the settings, to reuse as a preset\n"
+           "  --block-size N        samples per block, 1 to " + juce::String (maximumBlockSize) + " (default " + juce::String (defaultBlockSize) + ")\n"
+           "  --force               overwrite an existing OUTPUT or --save-state file\n"
+           "  --quiet               print no report and no progress\n"
+           "  --list-parameters     print every parameter, tab-separated:\n"
+           "                        ID, name, tree, minimum, maximum, default\n"
+           "  --help                print this text\n"
+           "\n"
+           "A value outside a parameter's range is refused, never clamped. The output is\n"
+           "written to a temporary file beside OUTPUT and moved into place when complete.\n";
+}
+
+juce::String usageHint()
+{
+    return "Usage: vyre-render [options] INPUT OUTPUT (see vyre-render --help)";
+}
+} // namespace vyre::render

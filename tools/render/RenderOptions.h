@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace vyre::render
+{
+/** Samples per processed block unless --block-size says otherwise. */
+inline constexpr int defaultBlockSize = 512;
+/** The largest block size accepted on the command line. */
+inline constexpr int maximumBlockSize = 65536;
+
+/** One --set ID=VALUE as typed; the value is checked against the parameter later. */
+struct ParameterSetting
+{
+    juce::String id;
+    juce::String valueText;
+};
+
+/** Everything the command line asks for. */
+struct RenderOptions
+{
+    juce::File inputFile;
+    juce::File outputFile;
+    int blockSize = defaultBlockSize;
+    std::vector<ParameterSetting> settings;
+    juce::File stateToLoad;
+    juce::File stateToSave;
+    bool force = false;
+    bool quiet = false;
+    bool listParameters = false;
+    bool showHelp = false;
+
+    /** Input and output were both given. */
+    bool rendersAudio() const { return inputFile != juce::File() && outputFile != juce::File(); }
+};
+
+/** The parsed options, or a usage error when the command line is malformed. */
+struct ParsedCommandLine
+{
+    RenderOptions options;
+    juce::String usageError;
+
+    /** True when the command line could be parsed. */
+    bool isValid() const { return usageError.isEmpty(); }
+};
+
+/** Reads the arguments after the program name; relative paths are taken from workingDirectory. */
+ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+/** The text that --help prints. */
+juce::String helpText();
+
+/** One line that points a user with a malformed command line to --help. */
+juce::String usageHint();
+} // namespace vyre::render

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tools/render/Renderer.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <ostream>
+
+namespace vyre::render
+{
+/** Exit status of a successful run. */
+inline constexpr int exitSuccess = 0;
+/** Exit status when something could not be done; nothing was written. */
+inline constexpr int exitFailure = 1;
+/** Exit status of a malformed command line. */
+inline constexpr int exitUsage = 2;
+
+/** Where the tool writes: the report to out, errors and progress to err. */
+struct Console
+{
+    std::ostream& out;
+    std::ostream& err;
+    /** err is a terminal, so a progress bar may be drawn on it. */
+    bool errIsTerminal = false;
+    /** Set from outside (a signal handler) to stop a render; the partial output is removed. */
+    const std::atomic<bool>* interruptRequested = nullptr;
+};
+
+/** The whole program: parses the arguments after the program name, runs and returns the exit status. */
+int runRenderTool (const juce::StringArray& arguments, const juce::File& workingDirectory, Console console);
+
+/** The report printed after a render: format, peaks, loudness and compensation. */
+juce::String formatReport (const RenderSummary& summary, const juce::File& input, const juce::File& output);
+} // namespace vyre::render

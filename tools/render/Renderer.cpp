@@ -1,0 +1,176 @@
+#include "tools/render/Renderer.h"
+
+#include "dsp/Decibels.h"
+#include "tools/render/Metering.h"
+#include "tools/render/RenderError.h"
+#include "tools/render/SafeFileWriting.h"
+
+namespace vyre::render
+{
+namespace
+{
+    constexpr int fallbackBitsPerSample = 24;
+    constexpr int maximumChannels = 2;
+    constexpr int defaultQualityIndex = 0;
+    const char* const supportedFormatsText = "WAV (.wav), AIFF (.aif, .aiff) or FLAC (.flac)";
+
+    bool isSupportedFormat (const juce::AudioFormat* format)
+    {
+        return dynamic_cast<const juce::WavAudioFormat*> (format) != nullptr
+            || dynamic_cast<const juce::AiffAudioFormat*> (format) != nullptr
+            || dynamic_cast<const juce::FlacAudioFormat*> (format) != nullptr;
+    }
+
+    bool isSupportedReader (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader)
+    {
+        for (const auto* format : formats)
+            if (isSupportedFormat (format) && format->getFormatName() == reader.getFormatName())
+                return true;
+        return false;
+    }
+
+    juce::AudioChannelSet channelSetFor (int numChannels)
+    {
+        return numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    }
+} // namespace
+
+Renderer::Renderer (const juce::File& inputFile, const juce::File& outputFile, bool overwriteOutput)
+    : input (inputFile), output (outputFile), overwrite (overwriteOutput)
+{
+    formats.registerBasicFormats();
+
+    if (! input.existsAsFile())
+        throw RenderError ("input " + quotedPath (input) + " does not exist");
+    if (! input.hasReadAccess())
+        throw RenderError ("input " + quotedPath (input) + " is not readable");
+
+    reader.reset (formats.createReaderFor (input));
+    if (reader == nullptr || ! isSupportedReader (formats, *reader))
+        throw RenderError ("cannot read input " + quotedPath (input) + ": not a " + supportedFormatsText + " file");
+
+    const auto channels = static_cast<int> (reader->numChannels);
+    if (channels < 1 || channels > maximumChannels)
+        throw RenderError ("input " + quotedPath (input) + " has " + std::to_string (channels)
+                           + " channels; only mono and stereo files can be rendered");
+
+    if (isSameFile (input, output))
+        throw RenderError ("output " + quotedPath (output) + " is the input file; choose another output");
+    checkWritableTarget (output, overwrite, "output");
+    checkOutputFormat();
+}
+
+Renderer::~Renderer() = default;
+
+double Renderer::getInputSeconds() const
+{
+    return reader->sampleRate > 0.0 ? static_cast<double> (reader->lengthInSamples) / reader->sampleRate : 0.0;
+}
+
+juce::AudioFormat& Renderer::checkOutputFormat() const
+{
+    auto* format = formats.findFormatForFileExtension (output.getFileExtension());
+    if (! isSupportedFormat (format))
+        throw RenderError ("unsupported output format '" + output.getFileExtension().toStdString()
+                           + "': name the output " + supportedFormatsText);
+    return *format;
+}
+
+int Renderer::outputBitDepth (juce::AudioFormat& format) const
+{
+    const auto inputBits = static_cast<int> (reader->bitsPerSample);
+    return format.getPossibleBitDepths().contains (inputBits) ? inputBits : fallbackBitsPerSample;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> Renderer::createWriter (juce::AudioFormat& format, juce::FileOutputStream* stream) const
+{
+    const auto bits = outputBitDepth (format);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream, reader->sampleRate, reader->numChannels, bits, {}, defaultQualityIndex));
+    if (writer == nullptr)
+        throw RenderError ("cannot write " + format.getFormatName().toStdString() + " at "
+                           + std::to_string (juce::roundToInt (reader->sampleRate)) + " Hz, "
+                           + std::to_string (bits) + " bits: choose another output format");
+    return writer;
+}
+
+void Renderer::checkWrittenLength (const juce::File& written)
+{
+    // The writer finishes the file in its destructor and cannot report a failure there.
+    const std::unique_ptr<juce::AudioFormatReader> check (formats.createReaderFor (written));
+    if (check == nullptr || check->lengthInSamples != reader->lengthInSamples)
+        throw RenderError ("writing output " + quotedPath (output) + " failed: the written file is incomplete");
+}
+
+void Renderer::prepareProcessor (AudioProcessor& processor, int blockSize) const
+{
+    const auto channelSet = channelSetFor (static_cast<int> (reader->numChannels));
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+    if (! processor.setBusesLayout (layout))
+        throw RenderError ("the processor refused the " + channelSet.getDescription().toStdString() + " layout");
+
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (reader->sampleRate, blockSize);
+    processor.prepareToPlay (reader->sampleRate, blockSize);
+}
+
+RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const ProgressCallback& progress)
+{
+    auto& format = checkOutputFormat();
+    PendingFile pending (output, overwrite, "output");
+    auto stream = pending.createStream();
+    auto writer = createWriter (format, stream.get());
+    stream.release(); // the writer owns the stream now
+
+    prepareProcessor (processor, blockSize);
+
+    const auto channels = static_cast<int> (reader->numChannels);
+    PeakMeter inputPeak, outputPeak;
+    LoudnessMeter inputLoudness, outputLoudness;
+    inputLoudness.prepare (reader->sampleRate, channels);
+    outputLoudness.prepare (reader->sampleRate, channels);
+
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+    const auto length = reader->lengthInSamples;
+
+    for (juce::int64 position = 0; position < length; position += blockSize)
+    {
+        const auto samples = static_cast<int> (std::min<juce::int64> (blockSize, length - position));
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), channels, samples);
+        if (! reader->read (&view, 0, samples, position, true, true))
+            throw RenderError ("reading input " + quotedPath (input) + " failed");
+
+        inputPeak.process (view, samples);
+        inputLoudness.process (view, samples);
+        processor.processBlock (view, midi);
+        outputPeak.process (view, samples);
+        outputLoudness.process (view, samples);
+
+        if (! writer->writeFromAudioSampleBuffer (view, 0, samples))
+            throw RenderError ("writing output " + quotedPath (output) + " failed");
+        if (progress)
+            progress (static_cast<double> (position + samples) / static_cast<double> (length));
+    }
+
+    processor.releaseResources();
+    writer.reset();
+    checkWrittenLength (pending.getTemporaryFile());
+    pending.commit();
+
+    RenderSummary summary;
+    summary.sampleRate = reader->sampleRate;
+    summary.numChannels = channels;
+    summary.lengthInSamples = length;
+    summary.outputBitsPerSample = outputBitDepth (format);
+    summary.inputPeakDbfs = inputPeak.getPeakDbfs();
+    summary.outputPeakDbfs = outputPeak.getPeakDbfs();
+    summary.inputLoudnessLufs = inputLoudness.getIntegratedLoudnessLufs();
+    summary.outputLoudnessLufs = outputLoudness.getIntegratedLoudnessLufs();
+    summary.compensationEstimateDb = processor.getOutputStage().getCompensationEstimateDb();
+    summary.appliedCompensationDb = dsp::gainToDecibels (processor.getOutputStage().getAppliedCompensationGain());
+    return summary;
+}
+} // namespace vyre::render

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "plugin/AudioProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <memory>
+
+namespace vyre::render
+{
+/** What a finished render reports. */
+struct RenderSummary
+{
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::int64 lengthInSamples = 0;
+    int outputBitsPerSample = 0;
+    double inputPeakDbfs = 0.0;
+    double outputPeakDbfs = 0.0;
+    double inputLoudnessLufs = 0.0;
+    double outputLoudnessLufs = 0.0;
+    float compensationEstimateDb = 0.0f;
+    float appliedCompensationDb = 0.0f;
+};
+
+/** Called after each block with the fraction of the file rendered so far. */
+using ProgressCallback = std::function<void (double fractionDone)>;
+
+/**
+    Renders one audio file through the processor. Construction checks the input
+    and the output and opens the input; render() writes the output beside its
+    destination and moves it into place only when complete. Every failure
+    throws RenderError and leaves existing files untouched.
+*/
+class Renderer
+{
+public:
+    /** Opens the input and checks that the output may be written. */
+    Renderer (const juce::File& inputFile, const juce::File& outputFile, bool overwrite);
+    ~Renderer();
+
+    /** Prepares the processor for the file's channels and rate, renders every sample and reports. */
+    RenderSummary render (AudioProcessor& processor, int blockSize, const ProgressCallback& progress);
+
+    /** The input's length in seconds. */
+    double getInputSeconds() const;
+
+private:
+    juce::AudioFormat& checkOutputFormat() const;
+    int outputBitDepth (juce::AudioFormat& format) const;
+    void checkWrittenLength (const juce::File& written);
+    void prepareProcessor (AudioProcessor& processor, int blockSize) const;
+    std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format, juce::FileOutputStream* stream) const;
+
+    juce::File input;
+    juce::File output;
+    bool overwrite;
+    juce::AudioFormatManager formats;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+};
+} // namespace vyre::render

@@ -1,0 +1,74 @@
+#include "tools/render/SafeFileWriting.h"
+
+#include "tools/render/RenderError.h"
+
+#include <filesystem>
+
+namespace vyre::render
+{
+namespace
+{
+    std::filesystem::path pathOf (const juce::File& file)
+    {
+        return std::filesystem::path (file.getFullPathName().toStdString());
+    }
+
+} // namespace
+
+bool isSameFile (const juce::File& first, const juce::File& second)
+{
+    std::error_code error;
+    if (std::filesystem::equivalent (pathOf (first), pathOf (second), error))
+        return true;
+    const auto firstCanonical = std::filesystem::weakly_canonical (pathOf (first), error);
+    const auto secondCanonical = std::filesystem::weakly_canonical (pathOf (second), error);
+    return ! error && firstCanonical == secondCanonical;
+}
+
+void checkWritableTarget (const juce::File& target, bool overwrite, const juce::String& what)
+{
+    const auto name = what.toStdString();
+    if (target.isDirectory())
+        throw RenderError (name + " " + quotedPath (target) + " is a folder");
+    if (target.exists() && ! overwrite)
+        throw RenderError (name + " " + quotedPath (target) + " already exists; use --force to overwrite it");
+    if (! target.getParentDirectory().isDirectory())
+        throw RenderError ("cannot write " + name + ": folder " + quotedPath (target.getParentDirectory()) + " does not exist");
+}
+
+PendingFile::PendingFile (const juce::File& targetFile, bool overwriteTarget, const juce::String& description)
+    : target (targetFile), overwrite (overwriteTarget), what (description), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
+{
+}
+
+std::unique_ptr<juce::FileOutputStream> PendingFile::createStream()
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    if (stream->failedToOpen())
+        throw RenderError ("cannot write " + what.toStdString() + ": folder " + quotedPath (target.getParentDirectory())
+                           + " is not writable (" + stream->getStatus().getErrorMessage().toStdString() + ")");
+    return stream;
+}
+
+void PendingFile::commit()
+{
+    // Checked again: the target may have appeared while the file was written.
+    checkWritableTarget (target, overwrite, what);
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw RenderError ("cannot move the finished " + what.toStdString() + " into place at " + quotedPath (target));
+}
+
+void writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool overwrite, const juce::String& what)
+{
+    checkWritableTarget (target, overwrite, what);
+    PendingFile pending (target, overwrite, what);
+    {
+        auto stream = pending.createStream();
+        const auto written = stream->write (data.getData(), data.getSize());
+        stream->flush();
+        if (! written || ! stream->getStatus().wasOk())
+            throw RenderError ("writing " + what.toStdString() + " " + quotedPath (target) + " failed");
+    }
+    pending.commit();
+}
+} // namespace vyre::render

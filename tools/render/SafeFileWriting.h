@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace vyre::render
+{
+/** True when both paths name the same file, through links and relative parts. */
+bool isSameFile (const juce::File& first, const juce::File& second);
+
+/**
+    Throws RenderError unless target may be written: it is not a folder, it does
+    not exist or overwrite is allowed, and its folder exists. what names the file
+    in the message ("output", "state file").
+*/
+void checkWritableTarget (const juce::File& target, bool overwrite, const juce::String& what);
+
+/**
+    A file written beside its target under a hidden temporary name and moved
+    over the target only by commit(). Without a commit the temporary file is
+    deleted and the target is never touched.
+*/
+class PendingFile
+{
+public:
+    /** Picks the temporary name; creates nothing yet. */
+    PendingFile (const juce::File& target, bool overwrite, const juce::String& what);
+
+    /** Opens the temporary file for writing; throws RenderError when the folder is not writable. */
+    std::unique_ptr<juce::FileOutputStream> createStream();
+    /** The temporary file being written. */
+    const juce::File& getTemporaryFile() const noexcept { return temporary.getFile(); }
+    /** Moves the finished temporary file over the target; throws RenderError on failure. */
+    void commit();
+
+private:
+    juce::File target;
+    bool overwrite;
+    juce::String what;
+    juce::TemporaryFile temporary;
+};
+
+/** Writes data to target through a PendingFile. */
+void writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool overwrite, const juce::String& what);
+} // namespace vyre::render
