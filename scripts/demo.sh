@@ -19,7 +19,7 @@ picture="$out/voice-comparison.png"
 mkdir -p "$out"
 cp "$root/resources/voice/voice.wav" "$input"
 
-"$renderer" --force --set vyreAmount="$amount" --set microPitchMacro="$stereo" "$input" "$output"
+"$renderer" --force --stereo-output --set vyreAmount="$amount" --set microPitchMacro="$stereo" "$input" "$output"
 
 # Debian's python with its numpy and matplotlib, whatever python comes first on PATH.
 /usr/bin/python3 "$root/scripts/plot_comparison.py" "$input" "$output" "$picture" \

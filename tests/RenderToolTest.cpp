@@ -22,12 +22,12 @@ constexpr double fixtureSampleRate = 48000.0;
 constexpr int fixtureLength = 12345; // not a multiple of any block size used below
 constexpr float fixturePeak = 0.5f;
 
-/** A folder of its own under the system's temporary folder, removed with everything in it. */
+/** A folder of its own under the system's temporary folder (unique across parallel test processes), removed with everything in it. */
 class TemporaryFolder
 {
 public:
     TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vyre-render-test", {}, false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vyre-render-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
@@ -251,6 +251,20 @@ INSTANTIATE_TEST_SUITE_P (Files, RenderToolErrors, testing::Values (
     caseName<ErrorCase>);
 // clang-format on
 
+TEST_F (RenderToolErrors, FailureMidRenderRemovesThePartialOutputAndKeepsTheOldOne)
+{
+    const auto before = snapshot (folder.get());
+    const std::atomic<bool> interrupted { true };
+    std::ostringstream out, err;
+
+    const auto code = vyre::render::runRenderTool ({ "--force", "--block-size", "64", "in.wav", "existing.wav" },
+                                                   folder.get(), { out, err, false, &interrupted });
+
+    EXPECT_EQ (code, exitFailure);
+    EXPECT_EQ (err.str(), "vyre-render: interrupted; no output was written\n");
+    EXPECT_TRUE (snapshot (folder.get()) == before) << "files were created or changed";
+}
+
 struct PassThroughCase
 {
     const char* description;
@@ -321,6 +335,21 @@ TEST_F (RenderTool, SettingsReachTheProcessor)
 
     const auto wetOnlyAtAmountZero = renderWith ({ "--set", "wetOnly=1" }, "silent.wav");
     EXPECT_EQ (wetOnlyAtAmountZero.samples.getMagnitude (0, fixtureLength), 0.0f);
+}
+
+TEST_F (RenderTool, StereoOutputFeedsAMonoInputToBothChannels)
+{
+    writeWav (folder.file ("mono.wav"), 1, 24);
+    const auto input = readAudio (folder.file ("mono.wav"));
+
+    const auto result = run (folder, { "--quiet", "--stereo-output", "mono.wav", "wide.wav" });
+    ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
+    const auto output = readAudio (folder.file ("wide.wav"));
+
+    ASSERT_EQ (output.samples.getNumChannels(), 2);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < fixtureLength; ++i)
+            ASSERT_EQ (output.samples.getSample (channel, i), input.samples.getSample (0, i)) << channel << " at " << i;
 }
 
 TEST_F (RenderTool, BlockSizeDoesNotChangeTheOutputAtAmountZero)

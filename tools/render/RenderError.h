@@ -17,6 +17,6 @@ public:
 /** A file's full path in quotes, as error messages name files. */
 inline std::string quotedPath (const juce::File& file)
 {
-    return "'" + file.getFullPathName().toStdString() + "'";
+    return ("'" + file.getFullPathName() + "'").toStdString();
 }
 } // namespace vyre::render

@@ -81,6 +81,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
             options.listParameters = true;
         else if (argument == "--force")
             options.force = true;
+        else if (argument == "--stereo-output")
+            options.stereoOutput = true;
         else if (argument == "--quiet")
             options.quiet = true;
         else if (argument == "--block-size")
@@ -148,6 +150,7 @@ juce::String helpText()
            "  --load-state FILE     start from a saved state (applied before any --set)\n"
            "  --save-state FILE     save the state after the settings, to reuse as a preset\n"
            "  --block-size N        samples per block, 1 to " + juce::String (maximumBlockSize) + " (default " + juce::String (defaultBlockSize) + ")\n"
+           "  --stereo-output       render a mono INPUT to a stereo OUTPUT (the doubler widens it)\n"
            "  --force               overwrite an existing OUTPUT or --save-state file\n"
            "  --quiet               print no report and no progress\n"
            "  --list-parameters     print every parameter, tab-separated:\n"

@@ -27,6 +27,7 @@ struct RenderOptions
     std::vector<ParameterSetting> settings;
     juce::File stateToLoad;
     juce::File stateToSave;
+    bool stereoOutput = false;
     bool force = false;
     bool quiet = false;
     bool listParameters = false;

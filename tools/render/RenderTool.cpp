@@ -5,6 +5,7 @@
 #include "tools/render/ProgressBar.h"
 #include "tools/render/RenderError.h"
 #include "tools/render/RenderOptions.h"
+#include "tools/render/SafeFileWriting.h"
 
 #include <cmath>
 
@@ -75,7 +76,7 @@ namespace
 
         if (options.rendersAudio())
         {
-            Renderer renderer (options.inputFile, options.outputFile, options.force);
+            Renderer renderer (options.inputFile, options.outputFile, options.force, options.stereoOutput);
             ProgressBar bar (console.err);
             const auto showProgress = console.errIsTerminal && ! options.quiet
                                    && renderer.getInputSeconds() >= progressMinimumSeconds;

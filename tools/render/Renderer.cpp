@@ -35,7 +35,7 @@ namespace
     }
 } // namespace
 
-Renderer::Renderer (const juce::File& inputFile, const juce::File& outputFile, bool overwriteOutput)
+Renderer::Renderer (const juce::File& inputFile, const juce::File& outputFile, bool overwriteOutput, bool stereoOutput)
     : input (inputFile), output (outputFile), overwrite (overwriteOutput)
 {
     formats.registerBasicFormats();
@@ -49,10 +49,11 @@ Renderer::Renderer (const juce::File& inputFile, const juce::File& outputFile, b
     if (reader == nullptr || ! isSupportedReader (formats, *reader))
         throw RenderError ("cannot read input " + quotedPath (input) + ": not a " + supportedFormatsText + " file");
 
-    const auto channels = static_cast<int> (reader->numChannels);
-    if (channels < 1 || channels > maximumChannels)
-        throw RenderError ("input " + quotedPath (input) + " has " + std::to_string (channels)
+    inputChannels = static_cast<int> (reader->numChannels);
+    if (inputChannels < 1 || inputChannels > maximumChannels)
+        throw RenderError ("input " + quotedPath (input) + " has " + std::to_string (inputChannels)
                            + " channels; only mono and stereo files can be rendered");
+    outputChannels = stereoOutput ? maximumChannels : inputChannels;
 
     if (isSameFile (input, output))
         throw RenderError ("output " + quotedPath (output) + " is the input file; choose another output");
@@ -86,7 +87,7 @@ std::unique_ptr<juce::AudioFormatWriter> Renderer::createWriter (juce::AudioForm
 {
     const auto bits = outputBitDepth (format);
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream, reader->sampleRate, reader->numChannels, bits, {}, defaultQualityIndex));
+        format.createWriterFor (stream, reader->sampleRate, static_cast<unsigned int> (outputChannels), bits, {}, defaultQualityIndex));
     if (writer == nullptr)
         throw RenderError ("cannot write " + format.getFormatName().toStdString() + " at "
                            + std::to_string (juce::roundToInt (reader->sampleRate)) + " Hz, "
@@ -104,12 +105,12 @@ void Renderer::checkWrittenLength (const juce::File& written)
 
 void Renderer::prepareProcessor (AudioProcessor& processor, int blockSize) const
 {
-    const auto channelSet = channelSetFor (static_cast<int> (reader->numChannels));
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channelSet);
-    layout.outputBuses.add (channelSet);
+    layout.inputBuses.add (channelSetFor (inputChannels));
+    layout.outputBuses.add (channelSetFor (outputChannels));
     if (! processor.setBusesLayout (layout))
-        throw RenderError ("the processor refused the " + channelSet.getDescription().toStdString() + " layout");
+        throw RenderError ("the processor refused the " + layout.getMainInputChannelSet().getDescription().toStdString()
+                           + " to " + layout.getMainOutputChannelSet().getDescription().toStdString() + " layout");
 
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (reader->sampleRate, blockSize);
@@ -126,25 +127,25 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
 
     prepareProcessor (processor, blockSize);
 
-    const auto channels = static_cast<int> (reader->numChannels);
     PeakMeter inputPeak, outputPeak;
     LoudnessMeter inputLoudness, outputLoudness;
-    inputLoudness.prepare (reader->sampleRate, channels);
-    outputLoudness.prepare (reader->sampleRate, channels);
+    inputLoudness.prepare (reader->sampleRate, inputChannels);
+    outputLoudness.prepare (reader->sampleRate, outputChannels);
 
-    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::AudioBuffer<float> block (outputChannels, blockSize);
     juce::MidiBuffer midi;
     const auto length = reader->lengthInSamples;
 
     for (juce::int64 position = 0; position < length; position += blockSize)
     {
         const auto samples = static_cast<int> (std::min<juce::int64> (blockSize, length - position));
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), channels, samples);
-        if (! reader->read (&view, 0, samples, position, true, true))
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), outputChannels, samples);
+        juce::AudioBuffer<float> inputView (block.getArrayOfWritePointers(), inputChannels, samples);
+        if (! reader->read (&inputView, 0, samples, position, true, true))
             throw RenderError ("reading input " + quotedPath (input) + " failed");
 
-        inputPeak.process (view, samples);
-        inputLoudness.process (view, samples);
+        inputPeak.process (inputView, samples);
+        inputLoudness.process (inputView, samples);
         processor.processBlock (view, midi);
         outputPeak.process (view, samples);
         outputLoudness.process (view, samples);
@@ -162,7 +163,7 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
 
     RenderSummary summary;
     summary.sampleRate = reader->sampleRate;
-    summary.numChannels = channels;
+    summary.numChannels = outputChannels;
     summary.lengthInSamples = length;
     summary.outputBitsPerSample = outputBitDepth (format);
     summary.inputPeakDbfs = inputPeak.getPeakDbfs();

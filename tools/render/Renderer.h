@@ -36,8 +36,8 @@ using ProgressCallback = std::function<void (double fractionDone)>;
 class Renderer
 {
 public:
-    /** Opens the input and checks that the output may be written. */
-    Renderer (const juce::File& inputFile, const juce::File& outputFile, bool overwrite);
+    /** Opens the input and checks that the output may be written; stereoOutput renders a mono input mono-to-stereo. */
+    Renderer (const juce::File& inputFile, const juce::File& outputFile, bool overwrite, bool stereoOutput = false);
     ~Renderer();
 
     /** Prepares the processor for the file's channels and rate, renders every sample and reports. */
@@ -58,5 +58,7 @@ private:
     bool overwrite;
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
+    int inputChannels = 0;
+    int outputChannels = 0;
 };
 } // namespace vyre::render

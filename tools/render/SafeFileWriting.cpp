@@ -12,17 +12,17 @@ namespace
     {
         return std::filesystem::path (file.getFullPathName().toStdString());
     }
-
 } // namespace
 
 bool isSameFile (const juce::File& first, const juce::File& second)
 {
-    std::error_code error;
-    if (std::filesystem::equivalent (pathOf (first), pathOf (second), error))
+    std::error_code equivalenceError, firstError, secondError;
+    if (std::filesystem::equivalent (pathOf (first), pathOf (second), equivalenceError))
         return true;
-    const auto firstCanonical = std::filesystem::weakly_canonical (pathOf (first), error);
-    const auto secondCanonical = std::filesystem::weakly_canonical (pathOf (second), error);
-    return ! error && firstCanonical == secondCanonical;
+    // Paths that do not exist yet can still name the same place.
+    const auto firstCanonical = std::filesystem::weakly_canonical (pathOf (first), firstError);
+    const auto secondCanonical = std::filesystem::weakly_canonical (pathOf (second), secondError);
+    return ! firstError && ! secondError && firstCanonical == secondCanonical;
 }
 
 void checkWritableTarget (const juce::File& target, bool overwrite, const juce::String& what)
