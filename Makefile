@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all setup configure build test demo bench clean
+.PHONY: all setup configure build test demo bench fuzz clean
 
 all: build
 
@@ -28,6 +28,10 @@ demo: build
 
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
+
+# libFuzzer targets in their own clang build (build-fuzz), FUZZ_SECONDS each (default 60).
+fuzz:
+	@JOBS=$(JOBS) bash scripts/fuzz.sh
 
 clean:
 	@rm -rf $(BUILD_DIR)

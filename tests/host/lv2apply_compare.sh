@@ -7,7 +7,7 @@
 set -euo pipefail
 
 [ $# -eq 5 ] || { echo "usage: $0 VYRE_RENDER VYRE_LV2APPLY PLUGINS_DIR VOICE_CLIP WORK_DIR" >&2; exit 2; }
-render=$1 lv2apply=$2 plugins=$3 voice=$4 work=$5
+render=$1 lv2apply=$2 plugins=$(cd "$3" && pwd) voice=$4 work=$5
 here=$(cd "$(dirname "$0")" && pwd)
 uri=urn:velmarok:vyre
 
@@ -15,7 +15,11 @@ uri=urn:velmarok:vyre
 # difference at all is a fault (a setting that did not arrive, a skipped or re-cut block).
 tolerance=0
 
-mkdir -p "$work"
+# LV2_PATH names a folder that holds the LV2 bundle alone, so that lilv does not try to read
+# the VST3 bundle beside it.
+mkdir -p "$work/lv2"
+ln -sfn "$plugins/Velmarok Vyre.lv2" "$work/lv2/Velmarok Vyre.lv2"
+
 input="$work/input.wav"
 # Three seconds of voice, the right channel quieter and 3 ms late, in 32-bit float at 48 kHz.
 # The plug-in receives its settings with its first block and ramps to them over 30 ms, while
@@ -34,7 +38,7 @@ compare() {
   done
 
   "$render" --quiet --force --block-size "$block" "${render_settings[@]}" "$input" "$work/$name-render.wav" || return 1
-  LV2_PATH="$plugins" "$lv2apply" -b "$block" "${lv2_settings[@]}" -i "$input" -o "$work/$name-lv2.wav" "$uri" || return 1
+  LV2_PATH="$work/lv2" "$lv2apply" -b "$block" "${lv2_settings[@]}" -i "$input" -o "$work/$name-lv2.wav" "$uri" || return 1
   printf '%s (block %s, %s): ' "$name" "$block" "$*"
   python3 "$here/compare_wav.py" "$work/$name-render.wav" "$work/$name-lv2.wav" "$tolerance"
 }

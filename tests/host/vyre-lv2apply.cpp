@@ -266,6 +266,15 @@ float parseFloat (const char* text)
     return value;
 }
 
+uint32_t parseBlockSize (const char* text)
+{
+    char* end = nullptr;
+    const auto value = std::strtoul (text, &end, 10);
+    if (end == text || *end != '\0' || value == 0 || value > UINT32_MAX)
+        throw Failure (std::string ("the block size is a whole number of frames, at least 1: ") + text);
+    return static_cast<uint32_t> (value);
+}
+
 Options parseOptions (int argc, char** argv)
 {
     Options options;
@@ -285,12 +294,7 @@ Options parseOptions (int argc, char** argv)
         else if (argument == "-o")
             options.outputPath = next (i);
         else if (argument == "-b")
-        {
-            const auto size = parseFloat (next (i));
-            if (size < 1.0f || size != std::floor (size))
-                throw Failure ("the block size is a whole number of frames, at least 1");
-            options.blockSize = static_cast<uint32_t> (size);
-        }
+            options.blockSize = parseBlockSize (next (i));
         else if (argument == "-c" || argument == "-p")
         {
             const std::string name = next (i);

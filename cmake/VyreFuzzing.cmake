@@ -1,0 +1,26 @@
+# libFuzzer targets, built only with clang and in a build directory of their own:
+#   CC=clang CXX=clang++ cmake -B build-fuzz -DVYRE_BUILD_FUZZERS=ON
+# Everything defined after this file is included, the plug-in's shared code with its
+# JUCE modules among it, carries AddressSanitizer and the fuzzer's coverage
+# instrumentation; only the fuzz targets themselves link the fuzzer's main.
+if(NOT VYRE_BUILD_FUZZERS)
+    return()
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(WARNING "VYRE_BUILD_FUZZERS needs clang (CC=clang CXX=clang++); the fuzz targets are left out")
+    set(VYRE_BUILD_FUZZERS OFF)
+    return()
+endif()
+
+add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+add_link_options(-fsanitize=address)
+
+# A fuzz target named vyre-fuzz-<name>; scripts/fuzz.sh runs it on tests/fuzz/corpus/<name>/.
+function(vyre_add_fuzzer name)
+    set(target vyre-fuzz-${name})
+    add_executable(${target} ${ARGN})
+    vyre_link_core(${target})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address)
+endfunction()

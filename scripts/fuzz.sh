@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and AddressSanitizer in their own build
+# directory (build-fuzz/) and runs each for FUZZ_SECONDS (default 60) on a scratch
+# copy of its seed corpus, so the corpus in the tree never changes. A crashing
+# input is kept in build-fuzz/findings/<name>/; the exit status is non-zero then.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${FUZZ_SECONDS:-60}
+jobs=${JOBS:-$(nproc)}
+fuzzers=(state)
+
+bash "$root/scripts/setup.sh"
+
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+mkdir -p "$build_dir"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVYRE_BUILD_FUZZERS=ON -DVYRE_BUILD_TESTS=OFF -DVYRE_BUILD_BENCHMARKS=OFF \
+    > "$build_dir/configure.log" 2>&1 || { cat "$build_dir/configure.log"; exit 1; }
+cmake --build "$build_dir" --parallel "$jobs" --target "${fuzzers[@]/#/vyre-fuzz-}"
+
+status=0
+for name in "${fuzzers[@]}"; do
+  scratch=$(mktemp -d)
+  cp -R "$root/tests/fuzz/corpus/$name/." "$scratch/"
+  findings="$build_dir/findings/$name"
+  mkdir -p "$findings"
+  dictionary=()
+  [ -f "$root/tests/fuzz/$name.dict" ] && dictionary=(-dict="$root/tests/fuzz/$name.dict")
+
+  echo "fuzz: $name for ${seconds} s"
+  "$build_dir/bin/vyre-fuzz-$name" "${dictionary[@]}" -max_total_time="$seconds" \
+      -print_final_stats=1 -artifact_prefix="$findings/" "$scratch" || status=1
+  rm -rf "$scratch"
+done
+exit "$status"
