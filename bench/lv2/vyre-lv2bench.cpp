@@ -3,6 +3,8 @@
 // voice signal, and runs several plug-ins as one chain: each plug-in's stereo output is the next
 // one's input, block by block. It prints the seconds spent in each plug-in and in total.
 
+#include "tools/lv2host/Lv2HostFeatures.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -33,6 +35,10 @@
 
 namespace
 {
+using vyre::lv2host::HostFeatures;
+using vyre::lv2host::readLittleEndian;
+using vyre::lv2host::UridTable;
+
 constexpr double sampleRateHz = 48000.0;
 constexpr uint32_t defaultBlockSize = 512;
 constexpr uint32_t defaultFrameCount = 1u << 19; // lv2bench's default
@@ -59,105 +65,6 @@ void printUsage()
 }
 
 //==============================================================================
-// URIDs are handed out in order of first use, starting at 1; 0 stays "unmapped".
-class UridTable
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const auto found = std::find (uris.begin(), uris.end(), uri);
-        if (found != uris.end())
-            return static_cast<LV2_URID> (std::distance (uris.begin(), found) + 1);
-
-        uris.emplace_back (uri);
-        return static_cast<LV2_URID> (uris.size());
-    }
-
-    const char* unmap (LV2_URID urid) const
-    {
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-    }
-
-private:
-    std::vector<std::string> uris;
-};
-
-LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
-{
-    return static_cast<UridTable*> (handle)->map (uri);
-}
-
-const char* unmapUrid (LV2_URID_Unmap_Handle handle, LV2_URID urid)
-{
-    return static_cast<UridTable*> (handle)->unmap (urid);
-}
-
-//==============================================================================
-// Everything a JUCE LV2 plug-in requires at instantiation: URID mapping, the block-length and
-// sample-rate options, and the promise that no block is longer than the maximum.
-class HostFeatures
-{
-public:
-    explicit HostFeatures (uint32_t blockSize)
-        : blockLength (static_cast<int32_t> (blockSize)),
-          sampleRate (static_cast<float> (sampleRateHz))
-    {
-        const auto atomInt = urids.map (LV2_ATOM__Int);
-        const auto atomFloat = urids.map (LV2_ATOM__Float);
-
-        // Every run has exactly blockSize frames, so minimum, nominal and maximum agree.
-        options = { blockOption (LV2_BUF_SIZE__minBlockLength, atomInt),
-                    blockOption (LV2_BUF_SIZE__nominalBlockLength, atomInt),
-                    blockOption (LV2_BUF_SIZE__maxBlockLength, atomInt),
-                    LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate),
-                                         sizeof (float), atomFloat, &sampleRate },
-                    LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
-    }
-
-    HostFeatures (const HostFeatures&) = delete;
-    HostFeatures& operator= (const HostFeatures&) = delete;
-
-    // The null-terminated feature list for lilv_plugin_instantiate.
-    const LV2_Feature* const* list() const { return featureList.data(); }
-
-    // True when the host supplies the feature with this URI.
-    bool supports (const char* uri) const
-    {
-        return std::any_of (features.begin(), features.end(), [uri] (const LV2_Feature& feature)
-                            { return std::strcmp (feature.URI, uri) == 0; });
-    }
-
-    // The shared URID table, for the atom types the host writes itself.
-    UridTable& uridTable() { return urids; }
-
-private:
-    LV2_Options_Option blockOption (const char* key, LV2_URID atomInt)
-    {
-        return { LV2_OPTIONS_INSTANCE, 0, urids.map (key), sizeof (int32_t), atomInt, &blockLength };
-    }
-
-    UridTable urids;
-    int32_t blockLength;
-    float sampleRate;
-    std::array<LV2_Options_Option, 5> options {};
-    LV2_URID_Map map { &urids, mapUri };
-    LV2_URID_Unmap unmap { &urids, unmapUrid };
-    std::array<LV2_Feature, 4> features { LV2_Feature { LV2_URID__map, &map },
-                                          LV2_Feature { LV2_URID__unmap, &unmap },
-                                          LV2_Feature { LV2_OPTIONS__options, options.data() },
-                                          LV2_Feature { LV2_BUF_SIZE__boundedBlockLength, nullptr } };
-    std::array<const LV2_Feature*, 5> featureList { &features[0], &features[1], &features[2], &features[3], nullptr };
-};
-
-//==============================================================================
-uint32_t readLittleEndian (const unsigned char* bytes, size_t count)
-{
-    uint32_t value = 0;
-    for (size_t i = count; i-- > 0;)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
 float pcmSample (const unsigned char* bytes, uint32_t bitsPerSample)
 {
     const auto bytesPerSample = bitsPerSample / 8;
@@ -516,7 +423,7 @@ int benchmark (LilvWorld* world, const Options& options)
     if (signal.empty())
         return EXIT_FAILURE;
 
-    HostFeatures features (options.blockSize);
+    HostFeatures features (options.blockSize, options.blockSize, sampleRateHz);
     const PortClasses classes (world);
 
     // Two stereo buffers used in turn: plug-in k reads buffer k % 2 and writes the other one.

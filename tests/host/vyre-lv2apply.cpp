@@ -7,6 +7,8 @@
 // block, and runs blocks of a chosen size, so that its output can be compared with an offline
 // render made with the same block size.
 
+#include "tools/lv2host/Lv2HostFeatures.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -35,6 +37,10 @@
 
 namespace
 {
+using vyre::lv2host::HostFeatures;
+using vyre::lv2host::readLittleEndian;
+using vyre::lv2host::UridTable;
+
 constexpr uint32_t defaultBlockSize = 512;
 constexpr size_t atomCapacityBytes = 1u << 16; // above the minimum size JUCE's wrapper asks for
 
@@ -58,85 +64,6 @@ void printUsage()
 }
 
 //==============================================================================
-// URIDs are handed out in order of first use, starting at 1; 0 stays "unmapped".
-class UridTable
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const auto found = std::find (uris.begin(), uris.end(), uri);
-        if (found != uris.end())
-            return static_cast<LV2_URID> (std::distance (uris.begin(), found) + 1);
-
-        uris.emplace_back (uri);
-        return static_cast<LV2_URID> (uris.size());
-    }
-
-    const char* unmap (LV2_URID urid) const
-    {
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-    }
-
-private:
-    std::vector<std::string> uris;
-};
-
-LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
-{
-    return static_cast<UridTable*> (handle)->map (uri);
-}
-
-const char* unmapUrid (LV2_URID_Unmap_Handle handle, LV2_URID urid)
-{
-    return static_cast<UridTable*> (handle)->unmap (urid);
-}
-
-// URID mapping, the block-length and sample-rate options, and the promise that no run is longer
-// than the maximum: what a JUCE LV2 plug-in requires at instantiation.
-class HostFeatures
-{
-public:
-    HostFeatures (uint32_t blockSize, double sampleRateHz)
-        : maximumBlock (static_cast<int32_t> (blockSize)),
-          sampleRate (static_cast<float> (sampleRateHz))
-    {
-        const auto atomInt = urids.map (LV2_ATOM__Int);
-        options = { blockOption (LV2_BUF_SIZE__minBlockLength, atomInt, &minimumBlock),
-                    blockOption (LV2_BUF_SIZE__nominalBlockLength, atomInt, &maximumBlock),
-                    blockOption (LV2_BUF_SIZE__maxBlockLength, atomInt, &maximumBlock),
-                    LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate),
-                                         sizeof (float), urids.map (LV2_ATOM__Float), &sampleRate },
-                    LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
-    }
-
-    HostFeatures (const HostFeatures&) = delete;
-    HostFeatures& operator= (const HostFeatures&) = delete;
-
-    const LV2_Feature* const* list() const { return featureList.data(); }
-    LV2_URID_Map* uridMap() { return &map; }
-    UridTable& uridTable() { return urids; }
-
-private:
-    LV2_Options_Option blockOption (const char* key, LV2_URID atomInt, const int32_t* value)
-    {
-        return { LV2_OPTIONS_INSTANCE, 0, urids.map (key), sizeof (int32_t), atomInt, value };
-    }
-
-    UridTable urids;
-    int32_t minimumBlock = 1; // the last run of a file may be as short as one frame
-    int32_t maximumBlock;
-    float sampleRate;
-    std::array<LV2_Options_Option, 5> options {};
-    LV2_URID_Map map { &urids, mapUri };
-    LV2_URID_Unmap unmap { &urids, unmapUrid };
-    std::array<LV2_Feature, 4> features { LV2_Feature { LV2_URID__map, &map },
-                                          LV2_Feature { LV2_URID__unmap, &unmap },
-                                          LV2_Feature { LV2_OPTIONS__options, options.data() },
-                                          LV2_Feature { LV2_BUF_SIZE__boundedBlockLength, nullptr } };
-    std::array<const LV2_Feature*, 5> featureList { &features[0], &features[1], &features[2], &features[3], nullptr };
-};
-
-//==============================================================================
 // Interleaved 32-bit float audio, as read from and written to WAV.
 struct Audio
 {
@@ -146,14 +73,6 @@ struct Audio
 
     size_t frames() const { return channels == 0 ? 0 : samples.size() / channels; }
 };
-
-uint32_t readLittleEndian (const unsigned char* bytes, size_t count)
-{
-    uint32_t value = 0;
-    for (size_t i = count; i-- > 0;)
-        value = (value << 8) | bytes[i];
-    return value;
-}
 
 Audio readWav (const char* path)
 {
@@ -500,7 +419,8 @@ int run (const Options& options)
     if (plugin == nullptr)
         throw Failure (std::string ("plug-in <") + options.pluginUri + "> not found (is LV2_PATH set?)");
 
-    HostFeatures features (options.blockSize, input.sampleRate);
+    // The last run of a file may be as short as one frame.
+    HostFeatures features (1, options.blockSize, input.sampleRate);
     PluginRun pluginRun (world.get(), plugin, features, input.sampleRate, options.blockSize);
     for (const auto& control : options.controls)
         pluginRun.setControl (world.get(), control);
