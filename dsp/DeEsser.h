@@ -50,7 +50,7 @@ private:
 class DeEsser
 {
 public:
-    /** Sizes the filters and the sidechain for the specification, then resets. */
+    /** Sizes the filters and the sidechain for this rate, block size and channel count, then resets. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Filter memories and envelopes to 0, gain reduction to 0 dB. */
     void reset() noexcept;

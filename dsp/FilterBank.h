@@ -43,7 +43,7 @@ inline float maximumDesignFrequency (double sampleRate) noexcept
 class FilterBank
 {
 public:
-    /** Allocates memory for max(1, spec.numChannels) channels and zeroes it. */
+    /** Allocates memory for at least one channel, one per channel of the block, and zeroes it. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Zeroes every channel's memory; the design stays. */
     void reset() noexcept;
