@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all setup configure build test demo bench fuzz clean
+.PHONY: all setup configure build test demo bench fuzz check-sanitize clean
 
 all: build
 
@@ -32,6 +32,11 @@ bench: build
 # libFuzzer targets in their own clang build (build-fuzz), FUZZ_SECONDS each (default 60).
 fuzz:
 	@JOBS=$(JOBS) bash scripts/fuzz.sh
+
+# AddressSanitizer + UndefinedBehaviorSanitizer on the whole unit suite (build-sanitize) and
+# ThreadSanitizer on the concurrency test (build-tsan); SANITIZE=address or thread runs one.
+check-sanitize:
+	@JOBS=$(JOBS) bash scripts/check-sanitize.sh $(SANITIZE)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -3,6 +3,25 @@
 # Everything defined after this file is included, the plug-in's shared code with its
 # JUCE modules among it, carries AddressSanitizer and the fuzzer's coverage
 # instrumentation; only the fuzz targets themselves link the fuzzer's main.
+#
+# In an ordinary build with tests, each fuzz target is linked with a small driver instead
+# and replays its seed corpus once as a test: the short pass that every test run makes.
+
+# A fuzz target named vyre-fuzz-<name> for tests/fuzz/corpus/<name>/ (scripts/fuzz.sh runs it).
+function(vyre_add_fuzzer name)
+    set(target vyre-fuzz-${name})
+    if(VYRE_BUILD_FUZZERS)
+        add_executable(${target} ${ARGN})
+        vyre_link_core(${target})
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address)
+        target_link_options(${target} PRIVATE -fsanitize=fuzzer,address)
+    elseif(VYRE_BUILD_TESTS)
+        add_executable(${target} ${ARGN} "${PROJECT_SOURCE_DIR}/tests/fuzz/CorpusReplay.cpp")
+        vyre_link_core(${target})
+        add_test(NAME FuzzCorpus.${name} COMMAND ${target} "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+    endif()
+endfunction()
+
 if(NOT VYRE_BUILD_FUZZERS)
     return()
 endif()
@@ -15,12 +34,3 @@ endif()
 
 add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address)
-
-# A fuzz target named vyre-fuzz-<name>; scripts/fuzz.sh runs it on tests/fuzz/corpus/<name>/.
-function(vyre_add_fuzzer name)
-    set(target vyre-fuzz-${name})
-    add_executable(${target} ${ARGN})
-    vyre_link_core(${target})
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address)
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address)
-endfunction()

@@ -49,32 +49,48 @@ namespace
         return u / (1.0f + std::abs (u));
     }
 
-    float softRectifier (float x, const AxShapeCoefficients& c) noexcept
+    // Each curve is its own type, so that a loop over a block is compiled once per curve.
+    constexpr auto softRectifier = [] (float x, const AxShapeCoefficients& c) noexcept
     {
         return shaper (std::max (x, 0.0f)) - c.rectifierNegativeRatio * shaper (std::max (-x, 0.0f));
-    }
+    };
 
-    float biasedTube (float x, const AxShapeCoefficients& c) noexcept
+    constexpr auto biasedTube = [] (float x, const AxShapeCoefficients& c) noexcept
     {
         return shaper (c.tubeGain * x + c.tubeBias) - c.tubeBiasShaped;
-    }
+    };
 
     // Anything that is not >= 0, NaN included, takes the negative branch.
-    float diodePair (float x, const AxShapeCoefficients& c) noexcept
+    constexpr auto diodePair = [] (float x, const AxShapeCoefficients& c) noexcept
     {
         const auto rise = 1.0f - std::exp (-c.diodeSteepness * std::abs (x));
         return x >= 0.0f ? rise : -c.diodeNegativeRatio * rise;
-    }
+    };
 
-    float triodeBend (float x, const AxShapeCoefficients& c) noexcept
+    constexpr auto triodeBend = [] (float x, const AxShapeCoefficients& c) noexcept
     {
         const auto bent = x + c.triodeCurve * x * x;
         return shaper (bent) - c.triodeLeak * x;
-    }
+    };
 
-    float legacyAsym (float x, const AxShapeCoefficients& c) noexcept
+    constexpr auto legacyAsym = [] (float x, const AxShapeCoefficients& c) noexcept
     {
         return shaper (x) + c.shape * (shaper (x + c.legacyOffset) - c.legacyOffsetShaped - shaper (x));
+    };
+
+    // Calls visit with the curve of a generator index; indexes outside 1 to 4 select the soft rectifier.
+    template <typename Visitor>
+    decltype (auto) withGenerator (int generatorIndex, Visitor&& visit) noexcept
+    {
+        switch (static_cast<AxGenerator> (generatorIndex))
+        {
+            case AxGenerator::biasedTube: return visit (biasedTube);
+            case AxGenerator::diodePair: return visit (diodePair);
+            case AxGenerator::triodeBend: return visit (triodeBend);
+            case AxGenerator::legacyAsym: return visit (legacyAsym);
+            case AxGenerator::softRectifier:
+            default: return visit (softRectifier);
+        }
     }
 
     // Pre high-pass and post low-cut: negative means off, like 0.
@@ -111,15 +127,7 @@ AxShapeCoefficients axShapeCoefficients (float shape) noexcept
 
 float axGenerate (int generatorIndex, float x, const AxShapeCoefficients& coefficients) noexcept
 {
-    switch (static_cast<AxGenerator> (generatorIndex))
-    {
-        case AxGenerator::biasedTube: return biasedTube (x, coefficients);
-        case AxGenerator::diodePair: return diodePair (x, coefficients);
-        case AxGenerator::triodeBend: return triodeBend (x, coefficients);
-        case AxGenerator::legacyAsym: return legacyAsym (x, coefficients);
-        case AxGenerator::softRectifier:
-        default: return softRectifier (x, coefficients);
-    }
+    return withGenerator (generatorIndex, [&] (auto curve) { return curve (x, coefficients); });
 }
 
 float axLimiterCeiling (float thresholdGain) noexcept
@@ -162,13 +170,11 @@ void AxStage::process (const AxStageSettings& settings, juce::AudioBuffer<float>
     setSmootherTargets (settings);
     updateDesigns (settings);
 
-    if (settings.preHighpassHz > 0.0f)
-        preHighPass.process (buffer);
-    toneShelf.process (buffer);
-    saturate (axGeneratorIndex (settings.generatorMode), buffer);
-    airShelf.process (buffer);
-    if (settings.postLowcutHz > 0.0f)
-        postLowCut.process (buffer);
+    FilterBank* const withPreHighPass[] { &preHighPass, &toneShelf };
+    FilterBank::processInSeries (std::span (withPreHighPass).last (settings.preHighpassHz > 0.0f ? 2 : 1), buffer);
+    withGenerator (axGeneratorIndex (settings.generatorMode), [&] (auto curve) { saturate (curve, buffer); });
+    FilterBank* const withPostLowCut[] { &airShelf, &postLowCut };
+    FilterBank::processInSeries (std::span (withPostLowCut).first (settings.postLowcutHz > 0.0f ? 2 : 1), buffer);
 
     blendWithDryCopy (buffer);
 }
@@ -252,12 +258,44 @@ void AxStage::updateAirShelf (float frequencyHz, float gainDb) noexcept
     designCache.airGainDb = clampedDb;
 }
 
-void AxStage::saturate (int generatorIndex, juce::AudioBuffer<float>& buffer) noexcept
+bool AxStage::saturationSmoothersAtRest() const noexcept
+{
+    return ! (inputGainSmoother.isSmoothing() || thresholdGainSmoother.isSmoothing() || driveGainSmoother.isSmoothing()
+              || shapeSmoother.isSmoothing() || outputGainSmoother.isSmoothing());
+}
+
+template <typename Curve>
+void AxStage::saturate (Curve curve, juce::AudioBuffer<float>& buffer) noexcept
 {
     auto* const* channels = buffer.getArrayOfWritePointers();
     const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const auto shapeSample = [curve] (float sample, float inputGain, float ceiling, float driveGain,
+                                      const AxShapeCoefficients& coefficients, float outputGain) noexcept
+    {
+        return curve (axSoftLimit (sample * inputGain, ceiling) * driveGain, coefficients) * outputGain;
+    };
+
+    if (saturationSmoothersAtRest())
+    {
+        // A smoother at rest yields its target for every sample, so the block runs on constants, channel by channel.
+        const auto inputGain = inputGainSmoother.getTargetValue();
+        const auto ceiling = axLimiterCeiling (thresholdGainSmoother.getTargetValue());
+        const auto driveGain = driveGainSmoother.getTargetValue();
+        const auto coefficients = axShapeCoefficients (shapeSmoother.getTargetValue());
+        const auto outputGain = outputGainSmoother.getTargetValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = channels[channel];
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = shapeSample (samples[i], inputGain, ceiling, driveGain, coefficients, outputGain);
+        }
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
     {
         const auto inputGain = inputGainSmoother.getNextValue();
         const auto ceiling = axLimiterCeiling (thresholdGainSmoother.getNextValue());
@@ -266,11 +304,7 @@ void AxStage::saturate (int generatorIndex, juce::AudioBuffer<float>& buffer) no
         const auto outputGain = outputGainSmoother.getNextValue();
 
         for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto& sample = channels[channel][i];
-            const auto limited = axSoftLimit (sample * inputGain, ceiling);
-            sample = axGenerate (generatorIndex, limited * driveGain, coefficients) * outputGain;
-        }
+            channels[channel][i] = shapeSample (channels[channel][i], inputGain, ceiling, driveGain, coefficients, outputGain);
     }
 }
 
@@ -279,8 +313,18 @@ void AxStage::blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept
     auto* const* channels = buffer.getArrayOfWritePointers();
     const auto* const* dry = dryCopy.getArrayOfReadPointers();
     const auto numChannels = std::min (buffer.getNumChannels(), dryCopy.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    if (! mixSmoother.isSmoothing())
+    {
+        const auto mix = mixSmoother.getTargetValue();
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                channels[channel][i] = channels[channel][i] * mix + dry[channel][i] * (1.0f - mix);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
     {
         const auto mix = mixSmoother.getNextValue();
         for (int channel = 0; channel < numChannels; ++channel)

@@ -104,7 +104,9 @@ private:
     void updateHighPass (FilterBank& bank, float& cachedHz, float requestedHz) noexcept;
     void updateToneShelf (float tone) noexcept;
     void updateAirShelf (float frequencyHz, float gainDb) noexcept;
-    void saturate (int generatorIndex, juce::AudioBuffer<float>& buffer) noexcept;
+    bool saturationSmoothersAtRest() const noexcept;
+    template <typename Curve>
+    void saturate (Curve curve, juce::AudioBuffer<float>& buffer) noexcept;
     void blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept;
 
     double sampleRate = 44100.0;

@@ -65,7 +65,6 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     bell.prepare (spec);
     band.prepare (spec);
     sidechain.assign (spec.maximumBlockSize, 0.0f);
-    bandSignal.assign (spec.maximumBlockSize, 0.0f);
     prepared = true;
     reset();
 }
@@ -86,7 +85,6 @@ void DeEsser::process (const DeEsserSettings& settings, juce::AudioBuffer<float>
         return;
 
     growTo (sidechain, samples);
-    growTo (bandSignal, samples);
     fillSidechain (buffer, samples);
 
     const auto frequencyHz = designFrequencyHz (settings.frequencyHz);
@@ -116,28 +114,38 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
 {
     const auto channels = buffer.getNumChannels();
     const auto scale = 1.0f / static_cast<float> (std::max (channels, 1));
-    for (int i = 0; i < numSamples; ++i)
+    auto* sum = sidechain.data();
+
+    // Channel by channel, each sample still summed from 0 in channel order.
+    std::fill_n (sum, numSamples, 0.0f);
+    for (int channel = 0; channel < channels; ++channel)
     {
-        float sum = 0.0f;
-        for (int channel = 0; channel < channels; ++channel)
-            sum += buffer.getSample (channel, i);
-        sidechain[static_cast<size_t> (i)] = sum * scale;
+        const auto* samples = buffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            sum[i] += samples[i];
     }
+    for (int i = 0; i < numSamples; ++i)
+        sum[i] *= scale;
 }
 
 float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int numSamples) noexcept
 {
     band.setCoefficients (BiquadDesign::bandPass (sampleRate, frequencyHz, clampedQ (settings.q)));
-    std::copy_n (sidechain.begin(), numSamples, bandSignal.begin());
-    band.processChannel (0, bandSignal.data(), numSamples);
 
+    // The band filter and both followers in one pass, their states in locals, so that the three recursions overlap.
+    auto bandFilter = band.channelFilter (0);
+    auto bandFollower = bandEnvelope;
+    auto fullFollower = fullEnvelope;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto bandSample = bandSignal[static_cast<size_t> (i)];
         const auto fullSample = sidechain[static_cast<size_t> (i)];
-        bandEnvelope.step (bandSample * bandSample);
-        fullEnvelope.step (fullSample * fullSample);
+        const auto bandSample = bandFilter.process (fullSample);
+        bandFollower.step (bandSample * bandSample);
+        fullFollower.step (fullSample * fullSample);
     }
+    band.keepMemory (0, bandFilter);
+    bandEnvelope = bandFollower;
+    fullEnvelope = fullFollower;
 
     const auto bandPower = bandEnvelope.getValue();
     const auto fullPower = fullEnvelope.getValue();
@@ -151,9 +159,6 @@ float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int n
 void DeEsser::runBell (float frequencyHz, float q, juce::AudioBuffer<float>& buffer) noexcept
 {
     bell.setCoefficients (BiquadDesign::peak (sampleRate, frequencyHz, q, decibelsToGain (gainReductionDb)));
-
-    auto* const* data = buffer.getArrayOfWritePointers();
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        bell.processChannel (channel, data[channel], buffer.getNumSamples());
+    bell.process (buffer);
 }
 } // namespace vyre::dsp

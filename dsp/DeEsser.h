@@ -85,7 +85,6 @@ private:
     EnvelopeFollower bandEnvelope;
     EnvelopeFollower fullEnvelope;
     std::vector<float> sidechain;
-    std::vector<float> bandSignal;
 
     float gainReductionDb = 0.0f;
 };

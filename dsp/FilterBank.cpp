@@ -14,11 +14,55 @@ namespace
         return { raw[0] * a0Inverse, raw[1] * a0Inverse, raw[2] * a0Inverse, raw[4] * a0Inverse, raw[5] * a0Inverse };
     }
 
-    void snapToZero (float& value) noexcept
+    float snappedToZero (float value) noexcept
     {
         constexpr float snapLimit = 1.0e-8f;
-        if (! (value < -snapLimit || value > snapLimit))
-            value = 0.0f;
+        return value < -snapLimit || value > snapLimit ? value : 0.0f;
+    }
+
+    // Banks fused into one pass at most; longer series run in consecutive groups.
+    constexpr size_t longestFusedSeries = 4;
+
+    // NumChannels adjacent channels, from firstChannel on, through NumBanks banks in one loop.
+    // Each sample steps through the banks with all its channels side by side, the order that lets
+    // the compiler keep every filter in registers.
+    template <size_t NumBanks, size_t NumChannels>
+    void filterAdjacentChannels (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int firstChannel, int numSamples) noexcept
+    {
+        const auto filterIndex = [] (size_t bank, size_t channel) { return bank * NumChannels + channel; };
+
+        std::array<Biquad, NumBanks * NumChannels> filters;
+        for (size_t k = 0; k < NumBanks; ++k)
+            for (size_t c = 0; c < NumChannels; ++c)
+                filters[filterIndex (k, c)] = banks[k]->channelFilter (firstChannel + static_cast<int> (c));
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::array<float, NumChannels> samples;
+            for (size_t c = 0; c < NumChannels; ++c)
+                samples[c] = channels[c][i];
+
+            for (size_t k = 0; k < NumBanks; ++k)
+                for (size_t c = 0; c < NumChannels; ++c)
+                    samples[c] = filters[filterIndex (k, c)].process (samples[c]);
+
+            for (size_t c = 0; c < NumChannels; ++c)
+                channels[c][i] = samples[c];
+        }
+
+        for (size_t k = 0; k < NumBanks; ++k)
+            for (size_t c = 0; c < NumChannels; ++c)
+                banks[k]->keepMemory (firstChannel + static_cast<int> (c), filters[filterIndex (k, c)]);
+    }
+
+    template <size_t NumBanks>
+    void filterChannels (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        int channel = 0;
+        for (; channel + 1 < numChannels; channel += 2)
+            filterAdjacentChannels<NumBanks, 2> (banks, channels + channel, channel, numSamples);
+        if (channel < numChannels)
+            filterAdjacentChannels<NumBanks, 1> (banks, channels + channel, channel, numSamples);
     }
 } // namespace
 
@@ -58,11 +102,15 @@ void FilterBank::reset() noexcept
         memory = { 0.0f, 0.0f };
 }
 
+std::array<float, 2> Biquad::snappedMemory() const noexcept
+{
+    return { snappedToZero (z1), snappedToZero (z2) };
+}
+
 void FilterBank::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto channels = std::min (buffer.getNumChannels(), getNumChannels());
-    for (int channel = 0; channel < channels; ++channel)
-        processChannel (channel, buffer.getWritePointer (channel), buffer.getNumSamples());
+    FilterBank* const self[] { this };
+    processInSeries (self, buffer);
 }
 
 void FilterBank::processChannel (int channel, float* samples, int numSamples) noexcept
@@ -70,22 +118,30 @@ void FilterBank::processChannel (int channel, float* samples, int numSamples) no
     if (channel < 0 || channel >= getNumChannels())
         return;
 
-    const auto [b0, b1, b2, a1, a2] = coefficients;
-    auto& memory = memories[static_cast<size_t> (channel)];
-    auto z1 = memory[0];
-    auto z2 = memory[1];
+    FilterBank* const self[] { this };
+    float* const channels[] { samples };
+    filterAdjacentChannels<1, 1> (std::span (self), channels, channel, numSamples);
+}
 
-    for (int i = 0; i < numSamples; ++i)
+void FilterBank::processInSeries (std::span<FilterBank* const> banks, juce::AudioBuffer<float>& buffer) noexcept
+{
+    auto channels = buffer.getNumChannels();
+    for (const auto* bank : banks)
+        channels = std::min (channels, bank->getNumChannels());
+
+    auto* const* data = buffer.getArrayOfWritePointers();
+    const auto samples = buffer.getNumSamples();
+
+    for (; banks.size() > longestFusedSeries; banks = banks.subspan (longestFusedSeries))
+        filterChannels (banks.first<longestFusedSeries>(), data, channels, samples);
+
+    switch (banks.size())
     {
-        const auto input = samples[i];
-        const auto output = input * b0 + z1;
-        samples[i] = output;
-        z1 = input * b1 - output * a1 + z2;
-        z2 = input * b2 - output * a2;
+        case 1: filterChannels (banks.first<1>(), data, channels, samples); break;
+        case 2: filterChannels (banks.first<2>(), data, channels, samples); break;
+        case 3: filterChannels (banks.first<3>(), data, channels, samples); break;
+        case 4: filterChannels (banks.first<4>(), data, channels, samples); break;
+        default: break;
     }
-
-    snapToZero (z1);
-    snapToZero (z2);
-    memory = { z1, z2 };
 }
 } // namespace vyre::dsp

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <span>
 #include <vector>
 
 namespace vyre::dsp
@@ -36,6 +37,39 @@ inline float maximumDesignFrequency (double sampleRate) noexcept
 }
 
 /**
+    One channel's biquad held by value, so that a loop running it keeps its
+    coefficients and memory in registers. The arithmetic is the framework's
+    transposed direct form II.
+*/
+class Biquad
+{
+public:
+    Biquad() noexcept = default;
+    /** A filter with this design and memory. */
+    Biquad (const BiquadCoefficients& coefficients, const std::array<float, 2>& memory) noexcept
+        : b0 (coefficients[0]), b1 (coefficients[1]), b2 (coefficients[2]), a1 (coefficients[3]), a2 (coefficients[4]),
+          z1 (memory[0]), z2 (memory[1])
+    {
+    }
+
+    /** Filters one sample. */
+    float process (float input) noexcept
+    {
+        const auto output = input * b0 + z1;
+        z1 = input * b1 - output * a1 + z2;
+        z2 = input * b2 - output * a2;
+        return output;
+    }
+
+    /** The memory after a run, with values of magnitude at most 1e-8 set to 0 as the framework does. */
+    std::array<float, 2> snappedMemory() const noexcept;
+
+private:
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float z1 = 0.0f, z2 = 0.0f;
+};
+
+/**
     One biquad design shared by all channels, with filter memory per channel.
     The arithmetic is the framework's transposed direct form II, including the
     snap of memories of magnitude at most 1e-8 to 0 after each run.
@@ -43,7 +77,7 @@ inline float maximumDesignFrequency (double sampleRate) noexcept
 class FilterBank
 {
 public:
-    /** Allocates memory for at least one channel, one per channel of the block, and zeroes it. */
+    /** Allocates memory for max(1, spec.numChannels) channels and zeroes it. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Zeroes every channel's memory; the design stays. */
     void reset() noexcept;
@@ -59,6 +93,19 @@ public:
     int getNumChannels() const noexcept { return static_cast<int> (memories.size()); }
     /** One channel's two memory values, for inspection. */
     const std::array<float, 2>& getMemory (int channel) const noexcept { return memories[static_cast<size_t> (channel)]; }
+
+    /** One channel's filter by value, to run in a loop of the caller's; hand it back with keepMemory(). */
+    Biquad channelFilter (int channel) const noexcept { return { coefficients, getMemory (channel) }; }
+    /** Takes a channel's memory back from a filter that has run, snapping tiny values to 0. */
+    void keepMemory (int channel, const Biquad& filter) noexcept { memories[static_cast<size_t> (channel)] = filter.snappedMemory(); }
+
+    /**
+        Runs the buffer through the banks one after the other, with the same
+        arithmetic as calling process() on each, but in a single pass per pair
+        of channels, so that the filters' recursions overlap instead of waiting
+        on each other. Only channels that every bank has a memory for are filtered.
+    */
+    static void processInSeries (std::span<FilterBank* const> banks, juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
     BiquadCoefficients coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vyre::dsp
 {
@@ -37,6 +38,18 @@ namespace
     float powerToDecibels (float power) noexcept
     {
         return power > powerFloor ? 10.0f * std::log10 (power) : silenceLevelDb;
+    }
+
+    // Below the freeze threshold the gain holds; above it, it heads for the target within the limits.
+    float desiredGainDb (const InputAutoGainSettings& settings, float levelDb, float currentGainDb) noexcept
+    {
+        if (levelDb < settings.freezeThresholdDb)
+            return currentGainDb;
+
+        const auto towardsTarget = settings.targetDb - levelDb;
+        if (towardsTarget < -settings.maxAttenuationDb)
+            return -settings.maxAttenuationDb;
+        return std::min (settings.maxBoostDb, towardsTarget);
     }
 } // namespace
 
@@ -85,6 +98,13 @@ void InputAutoGain::process (const InputAutoGainSettings& settings, juce::AudioB
     const auto release = onePoleCoefficient (sampleRate, settings.releaseMs);
     const auto channelCount = static_cast<float> (channels);
     auto* const* data = buffer.getArrayOfWritePointers();
+    auto* curve = gainCurve.data();
+
+    // The running state in locals, so that the stores into the buffer cannot make it wait on memory.
+    auto envelope = powerEnvelope;
+    auto gainDb = currentGainDb;
+    auto convertedGainDb = std::numeric_limits<float>::quiet_NaN();
+    auto convertedGain = 1.0f;
 
     for (int i = 0; i < samples; ++i)
     {
@@ -92,16 +112,24 @@ void InputAutoGain::process (const InputAutoGainSettings& settings, juce::AudioB
         for (int channel = 0; channel < channels; ++channel)
             sumOfSquares += data[channel][i] * data[channel][i];
 
-        powerEnvelope += (sumOfSquares / channelCount - powerEnvelope) * windowCoefficient;
+        envelope += (sumOfSquares / channelCount - envelope) * windowCoefficient;
 
-        const auto desired = desiredGainDb (settings, powerToDecibels (powerEnvelope));
-        currentGainDb += (desired - currentGainDb) * (currentGainDb > desired ? attack : release);
+        const auto desired = desiredGainDb (settings, powerToDecibels (envelope), gainDb);
+        gainDb += (desired - gainDb) * (gainDb > desired ? attack : release);
 
-        const auto gain = decibelsToGain (currentGainDb);
-        gainCurve[static_cast<size_t> (i)] = gain;
+        // A frozen or settled gain repeats the last one, and so does its conversion.
+        if (! juce::exactlyEqual (gainDb, convertedGainDb))
+        {
+            convertedGainDb = gainDb;
+            convertedGain = decibelsToGain (gainDb);
+        }
+        curve[i] = convertedGain;
         for (int channel = 0; channel < channels; ++channel)
-            data[channel][i] *= gain;
+            data[channel][i] *= convertedGain;
     }
+
+    powerEnvelope = envelope;
+    currentGainDb = gainDb;
 }
 
 void InputAutoGain::undo (juce::AudioBuffer<float>& buffer) const noexcept
@@ -128,17 +156,6 @@ void InputAutoGain::updateWindowCoefficient (float windowMs) noexcept
 
     windowCoefficient = onePoleCoefficient (sampleRate, windowMs);
     windowCacheMs = windowMs;
-}
-
-float InputAutoGain::desiredGainDb (const InputAutoGainSettings& settings, float levelDb) const noexcept
-{
-    if (levelDb < settings.freezeThresholdDb)
-        return currentGainDb;
-
-    const auto towardsTarget = settings.targetDb - levelDb;
-    if (towardsTarget < -settings.maxAttenuationDb)
-        return -settings.maxAttenuationDb;
-    return std::min (settings.maxBoostDb, towardsTarget);
 }
 
 void InputAutoGain::resetCurve (int numSamples) noexcept

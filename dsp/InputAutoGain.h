@@ -50,7 +50,6 @@ public:
 
 private:
     void updateWindowCoefficient (float windowMs) noexcept;
-    float desiredGainDb (const InputAutoGainSettings& settings, float levelDb) const noexcept;
     void resetCurve (int numSamples) noexcept;
 
     double sampleRate = 44100.0;

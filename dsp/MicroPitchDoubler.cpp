@@ -78,6 +78,23 @@ namespace
     {
         return std::cos (placement * juce::MathConstants<float>::halfPi);
     }
+
+    // Gains of the left and right doubled voices; a factor of exactly 1 leaves a voice as it is.
+    struct PlacementGains
+    {
+        float left = 1.0f;
+        float right = 1.0f;
+    };
+
+    PlacementGains placementGains (float placement) noexcept
+    {
+        PlacementGains gains;
+        if (placement > 0.0f)
+            gains.left = placementGain (placement);
+        else if (placement < 0.0f)
+            gains.right = placementGain (-placement);
+        return gains;
+    }
 } // namespace
 
 float macroToMix (float macro, const MacroPlateau& plateau) noexcept
@@ -99,7 +116,13 @@ void MicroPitchDoubler::DelayLine::clear() noexcept
 void MicroPitchDoubler::DelayLine::write (float sample) noexcept
 {
     samples[static_cast<size_t> (writeIndex)] = sample;
-    writeIndex = (writeIndex + 1) % static_cast<int> (samples.size());
+    writeIndex = nextIndex (writeIndex);
+}
+
+int MicroPitchDoubler::DelayLine::nextIndex (int index) const noexcept
+{
+    // Wraps like a modulo for every index inside the line, without its division.
+    return index + 1 < static_cast<int> (samples.size()) ? index + 1 : 0;
 }
 
 float MicroPitchDoubler::DelayLine::readBehindNewest (float samplesBehind) const noexcept
@@ -114,7 +137,7 @@ float MicroPitchDoubler::DelayLine::readBehindNewest (float samplesBehind) const
         position -= lengthAsFloat;
 
     const auto i0 = static_cast<int> (position);
-    const auto i1 = (i0 + 1) % length;
+    const auto i1 = nextIndex (i0);
     const auto fraction = position - static_cast<float> (i0);
     const auto a = samples[static_cast<size_t> (i0)];
     const auto b = samples[static_cast<size_t> (i1)];
@@ -137,6 +160,7 @@ void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
         prepareSmoother (*smoother, sampleRate);
 
     dryCopy.setSize (std::max (minimumDryCopyChannels, static_cast<int> (spec.numChannels)), maximumBlockSize);
+    voiceSamples.setSize (numVoices, maximumBlockSize);
 
     reset();
 }
@@ -180,27 +204,44 @@ void MicroPitchDoubler::setVoiceTargets (Voice& voice, const DoublerVoiceSetting
     voice.sweepMs.setTargetValue (settings.sweepMs);
 }
 
-float MicroPitchDoubler::nextVoiceSample (Voice& voice) noexcept
+bool MicroPitchDoubler::Voice::timingAtRest() const noexcept
+{
+    return ! (pitchCents.isSmoothing() || delayMs.isSmoothing() || sweepMs.isSmoothing());
+}
+
+MicroPitchDoubler::VoiceTiming MicroPitchDoubler::nextVoiceTiming (Voice& voice) const noexcept
 {
     const auto sr = static_cast<float> (sampleRate);
-    const auto pitchCents = voice.pitchCents.getNextValue();
-    const auto delaySamples = millisecondsToSamples (voice.delayMs.getNextValue(), sr);
+    VoiceTiming timing;
+    timing.pitchCents = voice.pitchCents.getNextValue();
+    timing.delaySamples = millisecondsToSamples (voice.delayMs.getNextValue(), sr);
+    timing.shifting = std::abs (timing.pitchCents) >= shiftingThresholdCents;
 
-    if (std::abs (pitchCents) < shiftingThresholdCents)
-        return voice.line.readBehindNewest (std::max (delaySamples, minimumReadSamples));
+    // A plain delay neither sweeps nor moves its sweep smoother.
+    if (! timing.shifting)
+        return timing;
 
-    const auto ratio = std::exp2 (pitchCents / centsPerOctave);
-    const auto sweepSamples = std::max (millisecondsToSamples (voice.sweepMs.getNextValue(), sr), minimumSweepSamples);
+    const auto ratio = std::exp2 (timing.pitchCents / centsPerOctave);
+    timing.sweepSamples = std::max (millisecondsToSamples (voice.sweepMs.getNextValue(), sr), minimumSweepSamples);
+    // The delay then moves by |1 - ratio| samples per sample, which is what shifts the pitch by the ratio.
+    timing.phaseIncrement = std::abs (1.0f - ratio) / timing.sweepSamples;
+    return timing;
+}
+
+float MicroPitchDoubler::nextVoiceSample (Voice& voice, const VoiceTiming& timing) noexcept
+{
+    if (! timing.shifting)
+        return voice.line.readBehindNewest (std::max (timing.delaySamples, minimumReadSamples));
 
     const auto phase = voice.phase;
-    const auto tap1 = voice.line.readBehindNewest (sweepOffset (phase, pitchCents) * sweepSamples + delaySamples);
-    const auto tap2 = voice.line.readBehindNewest (sweepOffset (oppositePhase (phase), pitchCents) * sweepSamples + delaySamples);
+    const auto tap1 = voice.line.readBehindNewest (sweepOffset (phase, timing.pitchCents) * timing.sweepSamples + timing.delaySamples);
+    const auto tap2 = voice.line.readBehindNewest (sweepOffset (oppositePhase (phase), timing.pitchCents) * timing.sweepSamples + timing.delaySamples);
     const auto weight = firstTapWeight (phase);
 
-    // The delay then moves by |1 - ratio| samples per sample, which is what shifts the pitch by the ratio.
-    const auto increment = std::abs (1.0f - ratio) / sweepSamples;
-    voice.phase += static_cast<double> (increment);
-    voice.phase -= std::floor (voice.phase);
+    // The phase only ever grows, so below 1 it is its own fractional part.
+    voice.phase += static_cast<double> (timing.phaseIncrement);
+    if (voice.phase >= 1.0)
+        voice.phase -= std::floor (voice.phase);
 
     return weight * tap1 + (1.0f - weight) * tap2;
 }
@@ -219,44 +260,81 @@ void MicroPitchDoubler::process (const MicroPitchDoublerSettings& settings, juce
     setTargets (settings);
 
     const auto stereo = channels >= 2;
-    const auto* dryLeft = dryCopy.getReadPointer (0);
-    const auto* dryRight = dryCopy.getReadPointer (stereo ? 1 : 0);
-    auto* outLeft = wet.getWritePointer (0);
-    auto* outRight = stereo ? wet.getWritePointer (1) : nullptr;
+    const StereoInput dry { dryCopy.getReadPointer (0), dryCopy.getReadPointer (stereo ? 1 : 0) };
 
-    for (int i = 0; i < samples; ++i)
+    // Each voice runs through the whole block on its own, then both are mixed in: every smoother
+    // still steps once per sample, and each loop keeps its own state in registers.
+    voiceSamples.setSize (numVoices, samples, false, false, true);
+    auto* left = voiceSamples.getWritePointer (0);
+    auto* right = voiceSamples.getWritePointer (1);
+    computeLineInputs (dry, left, right, samples);
+    runVoice (leftVoice, left, samples);
+    runVoice (rightVoice, right, samples);
+    mixVoices (dry, left, right, wet.getWritePointer (0), stereo ? wet.getWritePointer (1) : nullptr, samples);
+}
+
+void MicroPitchDoubler::computeLineInputs (const StereoInput& dry, float* leftInput, float* rightInput, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
     {
-        const auto left = dryLeft[i];
-        const auto right = dryRight[i];
+        const auto mid = (dry.left[i] + dry.right[i]) * 0.5f;
+        const auto side = (dry.left[i] - dry.right[i]) * 0.5f * (1.0f - correlationSmoother.getNextValue());
+        leftInput[i] = mid + side;
+        rightInput[i] = mid - side;
+    }
+}
 
-        const auto mid = (left + right) * 0.5f;
-        const auto side = (left - right) * 0.5f * (1.0f - correlationSmoother.getNextValue());
-        leftVoice.line.write (mid + side);
-        rightVoice.line.write (mid - side);
+void MicroPitchDoubler::runVoice (Voice& voice, float* samples, int numSamples) noexcept
+{
+    // Smoothers at rest yield their targets for the whole block, so the timing is worked out once.
+    const auto atRest = voice.timingAtRest();
+    auto timing = atRest ? nextVoiceTiming (voice) : VoiceTiming {};
 
-        const auto leftVoiceSample = nextVoiceSample (leftVoice);
-        const auto rightVoiceSample = nextVoiceSample (rightVoice);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        voice.line.write (samples[i]);
+        if (! atRest)
+            timing = nextVoiceTiming (voice);
+        samples[i] = nextVoiceSample (voice, timing);
+    }
+}
 
-        const auto gain = gainSmoother.getNextValue();
-        const auto yl = leftVoiceSample * gain;
-        const auto yr = rightVoiceSample * gain;
-
-        const auto width = widthSmoother.getNextValue();
+void MicroPitchDoubler::mixVoices (const StereoInput& dry, const float* leftVoiceSamples, const float* rightVoiceSamples,
+                                   float* outLeft, float* outRight, int numSamples) noexcept
+{
+    const auto mixSample = [&] (int i, float gain, float width, PlacementGains placement, float mix) noexcept
+    {
+        const auto yl = leftVoiceSamples[i] * gain;
+        const auto yr = rightVoiceSamples[i] * gain;
         const auto m2 = (yl + yr) * 0.5f;
         const auto s2 = (yl - yr) * 0.5f * width;
-        auto l2 = m2 + s2;
-        auto r2 = m2 - s2;
+        const auto l2 = (m2 + s2) * placement.left;
+        const auto r2 = (m2 - s2) * placement.right;
 
-        const auto placement = placementSmoother.getNextValue();
-        if (placement > 0.0f)
-            l2 *= placementGain (placement);
-        else if (placement < 0.0f)
-            r2 *= placementGain (-placement);
-
-        const auto mix = mixSmoother.getNextValue();
-        outLeft[i] = left + (l2 - left) * mix;
+        outLeft[i] = dry.left[i] + (l2 - dry.left[i]) * mix;
         if (outRight != nullptr)
-            outRight[i] = right + (r2 - right) * mix;
+            outRight[i] = dry.right[i] + (r2 - dry.right[i]) * mix;
+    };
+
+    if (! (gainSmoother.isSmoothing() || widthSmoother.isSmoothing() || placementSmoother.isSmoothing() || mixSmoother.isSmoothing()))
+    {
+        // At rest every sample mixes with the same values, worked out once.
+        const auto gain = gainSmoother.getTargetValue();
+        const auto width = widthSmoother.getTargetValue();
+        const auto placement = placementGains (placementSmoother.getTargetValue());
+        const auto mix = mixSmoother.getTargetValue();
+        for (int i = 0; i < numSamples; ++i)
+            mixSample (i, gain, width, placement, mix);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = gainSmoother.getNextValue();
+        const auto width = widthSmoother.getNextValue();
+        const auto placement = placementGains (placementSmoother.getNextValue());
+        const auto mix = mixSmoother.getNextValue();
+        mixSample (i, gain, width, placement, mix);
     }
 }
 } // namespace vyre::dsp

@@ -75,6 +75,7 @@ private:
         void clear() noexcept;
         void write (float sample) noexcept;
         float readBehindNewest (float samplesBehind) const noexcept;
+        int nextIndex (int index) const noexcept;
     };
 
     struct Voice
@@ -84,15 +85,43 @@ private:
         LinearSmoother pitchCents;
         LinearSmoother delayMs;
         LinearSmoother sweepMs;
+
+        bool timingAtRest() const noexcept;
+    };
+
+    // A voice's detune, delay and sweep for one sample, and the phase step that gives the detune.
+    struct VoiceTiming
+    {
+        float pitchCents = 0.0f;
+        float delaySamples = 0.0f;
+        float sweepSamples = 0.0f;
+        float phaseIncrement = 0.0f;
+        bool shifting = false;
     };
 
     void resetVoice (Voice& voice, double startPhase, const DoublerVoiceSettings& start) noexcept;
     void setTargets (const MicroPitchDoublerSettings& settings) noexcept;
     static void setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept;
-    float nextVoiceSample (Voice& voice) noexcept;
+    // The block's input as the voices hear it; right is left again for a mono buffer.
+    struct StereoInput
+    {
+        const float* left;
+        const float* right;
+    };
+
+    VoiceTiming nextVoiceTiming (Voice& voice) const noexcept;
+    static float nextVoiceSample (Voice& voice, const VoiceTiming& timing) noexcept;
+    void computeLineInputs (const StereoInput& dry, float* leftInput, float* rightInput, int numSamples) noexcept;
+    void runVoice (Voice& voice, float* samples, int numSamples) noexcept;
+    void mixVoices (const StereoInput& dry, const float* leftVoiceSamples, const float* rightVoiceSamples,
+                    float* outLeft, float* outRight, int numSamples) noexcept;
+
+    static constexpr int numVoices = 2;
 
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> dryCopy;
+    // Each voice's line input, replaced in place by the voice's output.
+    juce::AudioBuffer<float> voiceSamples;
     Voice leftVoice;
     Voice rightVoice;
 

@@ -147,13 +147,33 @@ void OutputStage::mix (const OutputStageSettings& settings,
 
     const auto channels = std::min ({ numOutputChannels, output.getNumChannels(), wet.getNumChannels(), dry.getNumChannels() });
     const auto samples = std::min ({ output.getNumSamples(), wet.getNumSamples(), dry.getNumSamples() });
-
-    for (int i = 0; i < samples; ++i)
+    const auto* const* wetChannels = wet.getArrayOfReadPointers();
+    const auto* const* dryChannels = dry.getArrayOfReadPointers();
+    // Asked for only when something is written, so that an untouched buffer keeps its silence flag.
+    auto* const* outputChannels = channels > 0 && samples > 0 ? output.getArrayOfWritePointers() : nullptr;
+    const auto mixSample = [dryFactor] (float wetSample, float drySample, float amount, float trim) noexcept
     {
-        const auto amount = amountSmoother.getNextValue();
-        const auto trim = trimSmoother.getNextValue();
+        return (wetSample * amount + drySample * dryFactor) * trim;
+    };
+
+    if (! (amountSmoother.isSmoothing() || trimSmoother.isSmoothing()))
+    {
+        // Both smoothers at rest yield their targets for every sample: the block mixes with constants, channel by channel.
+        const auto amount = amountSmoother.getTargetValue();
+        const auto trim = trimSmoother.getTargetValue();
         for (int channel = 0; channel < channels; ++channel)
-            output.setSample (channel, i, (wet.getSample (channel, i) * amount + dry.getSample (channel, i) * dryFactor) * trim);
+            for (int i = 0; i < samples; ++i)
+                outputChannels[channel][i] = mixSample (wetChannels[channel][i], dryChannels[channel][i], amount, trim);
+    }
+    else
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto amount = amountSmoother.getNextValue();
+            const auto trim = trimSmoother.getNextValue();
+            for (int channel = 0; channel < channels; ++channel)
+                outputChannels[channel][i] = mixSample (wetChannels[channel][i], dryChannels[channel][i], amount, trim);
+        }
     }
 
     applyCompensationRamp (targetGain, output);
@@ -182,8 +202,8 @@ void OutputStage::measureCompensation (float amount, const juce::AudioBuffer<flo
     copyOrClear (wet, wetLoudness.buffer, channels, samples);
     for (auto* loudness : { &dryLoudness, &wetLoudness })
     {
-        loudness->highPass.process (loudness->buffer);
-        loudness->shelf.process (loudness->buffer);
+        FilterBank* const kWeighting[] { &loudness->highPass, &loudness->shelf };
+        FilterBank::processInSeries (kWeighting, loudness->buffer);
     }
 
     double dryEnergy = 0.0, wetEnergy = 0.0, crossEnergy = 0.0;

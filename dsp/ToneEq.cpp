@@ -43,9 +43,20 @@ void ToneEq::reset() noexcept
 
 void ToneEq::process (const ToneEqSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
 {
-    processBand (band (ToneEqBand::lowShelf), settings.lowShelf, buffer);
-    processBand (band (ToneEqBand::eq1), settings.eq1, buffer);
-    processBand (band (ToneEqBand::eq2), settings.eq2, buffer);
+    std::array<FilterBank*, numBands> enabledBanks {};
+    size_t numEnabled = 0;
+    const auto collect = [&] (Band& b, const ToneEqBandSettings& bandSettings)
+    {
+        if (! bandSettings.enabled)
+            return;
+        updateDesign (b, bandSettings);
+        enabledBanks[numEnabled++] = &b.bank;
+    };
+    collect (band (ToneEqBand::lowShelf), settings.lowShelf);
+    collect (band (ToneEqBand::eq1), settings.eq1);
+    collect (band (ToneEqBand::eq2), settings.eq2);
+
+    FilterBank::processInSeries (std::span (enabledBanks).first (numEnabled), buffer);
 }
 
 const BiquadCoefficients& ToneEq::getCoefficients (ToneEqBand which) const noexcept
@@ -65,21 +76,16 @@ ToneEq::Design ToneEq::clampedDesign (const ToneEqBandSettings& settings) const 
              clampLowerFirst (settings.q, minimumQ, maximumQ) };
 }
 
-void ToneEq::processBand (Band& b, const ToneEqBandSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
+void ToneEq::updateDesign (Band& b, const ToneEqBandSettings& settings) noexcept
 {
-    if (! settings.enabled)
-        return;
-
     const auto wanted = clampedDesign (settings);
     const auto unchanged = std::abs (wanted.frequencyHz - b.design.frequencyHz) <= frequencyToleranceHz
                            && std::abs (wanted.gainDb - b.design.gainDb) <= gainToleranceDb
                            && std::abs (wanted.q - b.design.q) <= qTolerance;
-    if (! unchanged)
-    {
-        b.bank.setCoefficients (b.designer (sampleRate, wanted.frequencyHz, wanted.q, decibelsToGain (wanted.gainDb)));
-        b.design = wanted;
-    }
+    if (unchanged)
+        return;
 
-    b.bank.process (buffer);
+    b.bank.setCoefficients (b.designer (sampleRate, wanted.frequencyHz, wanted.q, decibelsToGain (wanted.gainDb)));
+    b.design = wanted;
 }
 } // namespace vyre::dsp

@@ -70,12 +70,14 @@ private:
     };
 
     Design clampedDesign (const ToneEqBandSettings& settings) const noexcept;
-    void processBand (Band& band, const ToneEqBandSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
+    void updateDesign (Band& band, const ToneEqBandSettings& settings) noexcept;
     Band& band (ToneEqBand which) noexcept { return bands[static_cast<size_t> (which)]; }
     const Band& band (ToneEqBand which) const noexcept { return bands[static_cast<size_t> (which)]; }
 
+    static constexpr size_t numBands = 3;
+
     double sampleRate = 44100.0;
-    std::array<Band, 3> bands { { { &BiquadDesign::lowShelf, {}, {} },
+    std::array<Band, numBands> bands { { { &BiquadDesign::lowShelf, {}, {} },
                                   { &BiquadDesign::peak, {}, {} },
                                   { &BiquadDesign::peak, {}, {} } } };
 };

@@ -1,5 +1,6 @@
 #include "plugin/AudioProcessor.h"
 
+#include "plugin/FiniteInput.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/StatePersistence.h"
@@ -152,7 +153,7 @@ void AudioProcessor::fillWorkingBuffers (const juce::AudioBuffer<float>& buffer,
     const auto inputChannels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
     for (int channel = 0; channel < numOutputChannels; ++channel)
     {
-        if (inputChannels == 0)
+        if (inputChannels == 0 || buffer.hasBeenCleared())
         {
             dryBuffer.clear (channel, 0, samples);
             wetBuffer.clear (channel, 0, samples);
@@ -160,8 +161,7 @@ void AudioProcessor::fillWorkingBuffers (const juce::AudioBuffer<float>& buffer,
         }
 
         const auto source = channel < inputChannels ? channel : 0;
-        dryBuffer.copyFrom (channel, 0, buffer, source, 0, samples);
-        wetBuffer.copyFrom (channel, 0, buffer, source, 0, samples);
+        vyre::copyFiniteOrZero (buffer.getReadPointer (source), dryBuffer.getWritePointer (channel), wetBuffer.getWritePointer (channel), samples);
     }
 }
 
@@ -219,9 +219,10 @@ void AudioProcessor::setCurrentProgram (int)
 {
 }
 
-const juce::String AudioProcessor::getProgramName (int)
+// Hosts list the one program by this name, and validators reject a program without one.
+const juce::String AudioProcessor::getProgramName (int index)
 {
-    return {};
+    return index == 0 ? juce::String (vyre::identity::productName) : juce::String();
 }
 
 void AudioProcessor::changeProgramName (int, const juce::String&)

@@ -2,6 +2,7 @@
 
 #include "plugin/Parameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vyre::state
@@ -13,13 +14,109 @@ namespace
     const juce::Identifier valueAttribute { "value" };
     constexpr const char* formerDryEnabledId = "dryEnabled";
 
-    // The framework's own tag check ignores case; a saved root must name the public tree exactly.
+    constexpr juce::uint32 blockMagicNumber = 0x21324356; // "VC2!" in little-endian order
+    constexpr int blockHeaderBytes = 8;
+    constexpr int lengthFieldOffset = 4;
+
+    // UTF-8: bytes below asciiEnd stand alone; a lead from twoByteLead up to (not including)
+    // leadEnd starts a sequence of two, three or four bytes; continuations carry 10 on top.
+    constexpr unsigned char asciiEnd = 0x80;
+    constexpr unsigned char twoByteLead = 0xc2;
+    constexpr unsigned char threeByteLead = 0xe0;
+    constexpr unsigned char fourByteLead = 0xf0;
+    constexpr unsigned char leadEnd = 0xf5;
+    constexpr unsigned char continuationMask = 0xc0;
+    constexpr unsigned char continuationBits = 0x80;
+
+    // How many continuation bytes follow a lead byte; -1 for a byte that cannot lead.
+    int continuationBytesAfter (unsigned char lead)
+    {
+        if (lead < asciiEnd)
+            return 0;
+        if (lead < twoByteLead || lead >= leadEnd)
+            return -1;
+        if (lead < threeByteLead)
+            return 1;
+        return lead < fourByteLead ? 2 : 3;
+    }
+
+    bool isContinuationByte (unsigned char byte)
+    {
+        return (byte & continuationMask) == continuationBits;
+    }
+
+    /*  The framework's parser steps over a whole multi-byte sequence without looking at
+        its bytes, so one cut short at the end of the text walks it past the end. Its own
+        validity check tests code point ranges only, not that the sequences are complete.
+    */
+    bool isUtf8Text (const char* text, int numBytes)
+    {
+        for (int i = 0; i < numBytes && text[i] != 0;)
+        {
+            const auto extra = continuationBytesAfter (static_cast<unsigned char> (text[i]));
+            if (extra < 0 || extra >= numBytes - i)
+                return false;
+            for (int k = 1; k <= extra; ++k)
+                if (! isContinuationByte (static_cast<unsigned char> (text[i + k])))
+                    return false;
+            i += extra + 1;
+        }
+        return juce::CharPointer_UTF8::isValidString (text, numBytes);
+    }
+
+    /*  The framework's parser loops for ever on a processing instruction followed by text
+        inside an element; a saved state holds none but its leading XML declaration.
+    */
+    bool hasInnerProcessingInstruction (const juce::String& text)
+    {
+        const auto documentStart = text.length() - text.trimStart().length();
+        return text.indexOf (documentStart + 1, "<?") >= 0;
+    }
+
+    /*  The framework's XML-in-binary reader, with checks of its own: text that is not UTF-8
+        or that would hang the parser is refused before parsing, and the root must name the
+        public tree exactly (the framework's tag check ignores case).
+    */
     std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes, const juce::Identifier& rootType)
     {
-        auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+        if (data == nullptr || sizeInBytes <= blockHeaderBytes || juce::ByteOrder::littleEndianInt (data) != blockMagicNumber)
+            return {};
+
+        const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, lengthFieldOffset)));
+        if (storedLength <= 0)
+            return {};
+
+        const auto* text = static_cast<const char*> (data) + blockHeaderBytes;
+        const auto textBytes = std::min (storedLength, sizeInBytes - blockHeaderBytes);
+        if (! isUtf8Text (text, textBytes))
+            return {};
+
+        const auto documentText = juce::String::fromUTF8 (text, textBytes);
+        if (hasInnerProcessingInstruction (documentText))
+            return {};
+
+        auto xml = juce::parseXML (documentText);
         if (xml == nullptr || xml->getTagName() != rootType.toString())
             return {};
         return xml;
+    }
+
+    /*  A name given twice (a repeated attribute, or "x" beside "base64:x") is read from its
+        first occurrence but saved from its last; keeping only the first saves what was read.
+    */
+    juce::ValueTree copyWithUniquePropertyNames (const juce::ValueTree& source)
+    {
+        juce::ValueTree copy { source.getType() };
+        for (int i = 0; i < source.getNumProperties(); ++i)
+        {
+            const auto name = source.getPropertyName (i);
+            if (! copy.hasProperty (name))
+                copy.setProperty (name, source[name], nullptr);
+        }
+
+        for (const auto& child : source)
+            copy.appendChild (copyWithUniquePropertyNames (child), nullptr);
+        return copy;
     }
 
     // dryEnabled became wetOnly with the opposite sense.
@@ -108,7 +205,7 @@ void restore (juce::AudioProcessorValueTreeState& publicTree,
     if (xml == nullptr)
         return;
 
-    const auto document = juce::ValueTree::fromXml (*xml);
+    const auto document = copyWithUniquePropertyNames (juce::ValueTree::fromXml (*xml));
     juce::ValueTree newPublic { publicTree.state.getType() };
     juce::ValueTree newInternal { internalTree.state.getType() };
 

@@ -9,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
-fuzzers=(state)
+unit_timeout=10 # seconds one input may take before it counts as a hang
+fuzzers=(state render)
 
 bash "$root/scripts/setup.sh"
 
@@ -30,7 +31,7 @@ for name in "${fuzzers[@]}"; do
   [ -f "$root/tests/fuzz/$name.dict" ] && dictionary=(-dict="$root/tests/fuzz/$name.dict")
 
   echo "fuzz: $name for ${seconds} s"
-  "$build_dir/bin/vyre-fuzz-$name" "${dictionary[@]}" -max_total_time="$seconds" \
+  "$build_dir/bin/vyre-fuzz-$name" "${dictionary[@]}" -max_total_time="$seconds" -timeout="$unit_timeout" \
       -print_final_stats=1 -artifact_prefix="$findings/" "$scratch" || status=1
   rm -rf "$scratch"
 done

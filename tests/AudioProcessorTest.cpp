@@ -160,7 +160,7 @@ TEST (AudioProcessor, AcceptsMonoAndStereoLayoutsButNeverStereoToMono)
     }
 }
 
-TEST (AudioProcessor, ReportsNoLatencyTailOrMidiAndOneUnnamedProgram)
+TEST (AudioProcessor, ReportsNoLatencyTailOrMidiAndOneProgramNamedAfterTheProduct)
 {
     AudioProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
@@ -173,6 +173,8 @@ TEST (AudioProcessor, ReportsNoLatencyTailOrMidiAndOneUnnamedProgram)
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Velmarok Vyre");
+    EXPECT_EQ (processor.getProgramName (1), "");
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");

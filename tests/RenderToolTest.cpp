@@ -1,3 +1,4 @@
+#include "support/RenderToolRuns.h"
 #include "tools/render/RenderTool.h"
 
 #include "plugin/AudioProcessor.h"
@@ -9,36 +10,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
 using vyre::render::exitFailure;
 using vyre::render::exitSuccess;
 using vyre::render::exitUsage;
+using vyre::test::snapshot;
+using vyre::test::TemporaryFolder;
+using vyre::test::runRenderTool;
 
 constexpr double fixtureSampleRate = 48000.0;
 constexpr int fixtureLength = 12345; // not a multiple of any block size used below
 constexpr float fixturePeak = 0.5f;
-
-/** A folder of its own under the system's temporary folder (unique across parallel test processes), removed with everything in it. */
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vyre-render-test-" + juce::Uuid().toString()))
-    {
-        folder.createDirectory();
-    }
-    ~TemporaryFolder() { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    const juce::File& get() const { return folder; }
-
-private:
-    juce::File folder;
-};
 
 /** Two partials and a little noise with an exact peak of fixturePeak; deterministic. */
 juce::AudioBuffer<float> makeSignal (int channels, int length)
@@ -116,34 +103,6 @@ float leastSignificantBit (int bits)
     return std::ldexp (1.0f, 1 - bits);
 }
 
-struct RunResult
-{
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-RunResult run (const TemporaryFolder& folder, const juce::StringArray& arguments)
-{
-    std::ostringstream out, err;
-    const auto code = vyre::render::runRenderTool (arguments, folder.get(), { out, err, false });
-    return { code, out.str(), err.str() };
-}
-
-/** Every file in the folder with its bytes, to show that a failed run changed nothing. */
-std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
-{
-    std::map<juce::String, juce::MemoryBlock> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-    {
-        juce::MemoryBlock bytes;
-        if (entry.getFile().existsAsFile())
-            entry.getFile().loadFileAsData (bytes);
-        files[entry.getFile().getRelativePathFrom (folder)] = bytes;
-    }
-    return files;
-}
-
 /** A saved state of a fresh processor, as the tool itself would write it. */
 void writeDefaultState (const juce::File& file)
 {
@@ -192,7 +151,7 @@ TEST_P (RenderToolErrors, FailsWithOneMessageAndLeavesEveryFileAsItWas)
     const auto& c = GetParam();
     const auto before = snapshot (folder.get());
 
-    const auto result = run (folder, c.arguments);
+    const auto result = runRenderTool (folder, c.arguments);
 
     EXPECT_EQ (result.exitCode, c.exitCode);
     EXPECT_EQ (result.err.rfind ("vyre-render: ", 0), 0u) << result.err;
@@ -242,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P (Files, RenderToolErrors, testing::Values (
     ErrorCase { "outputExists",        { "in.wav", "existing.wav" },                            exitFailure, { "existing.wav", "already exists", "--force" } },
     ErrorCase { "outputIsFolder",      { "--force", "in.wav", "." },                            exitFailure, { "is a folder" } },
     ErrorCase { "missingFolder",       { "in.wav", "absent/out.wav" },                          exitFailure, { "absent", "does not exist" } },
-    ErrorCase { "fileAsFolder",        { "in.wav", "notes.txt/out.wav" },                       exitFailure, { "notes.txt", "does not exist" } },
+    ErrorCase { "fileAsFolder",        { "in.wav", "notes.txt/out.wav" },                       exitFailure, { "notes.txt", "is a file, not a folder" } },
     ErrorCase { "unwritableFolder",    { "in.wav", "/proc/vyre-render-test.wav" },              exitFailure, { "/proc", "not writable" } },
     ErrorCase { "missingState",        { "--load-state", "absent.state", "in.wav", "out.wav" }, exitFailure, { "state file", "does not exist" } },
     ErrorCase { "notAState",           { "--load-state", "notes.txt", "in.wav", "out.wav" },    exitFailure, { "not a saved Velmarok Vyre state" } },
@@ -262,6 +221,18 @@ TEST_F (RenderToolErrors, FailureMidRenderRemovesThePartialOutputAndKeepsTheOldO
 
     EXPECT_EQ (code, exitFailure);
     EXPECT_EQ (err.str(), "vyre-render: interrupted; no output was written\n");
+    EXPECT_TRUE (snapshot (folder.get()) == before) << "files were created or changed";
+}
+
+TEST_F (RenderToolErrors, RefusesAnArgumentThatIsNotUtf8Text)
+{
+    const auto before = snapshot (folder.get());
+    std::ostringstream out, err;
+
+    const auto code = vyre::render::runFromCommandLine ({ "in.wav", "out\xf0\x9f.wav" }, folder.get(), { out, err, false });
+
+    EXPECT_EQ (code, exitUsage);
+    EXPECT_EQ (err.str().rfind ("vyre-render: argument 2 is not UTF-8 text\n", 0), 0u) << err.str();
     EXPECT_TRUE (snapshot (folder.get()) == before) << "files were created or changed";
 }
 
@@ -285,7 +256,7 @@ TEST_P (RenderToolPassThrough, AtAmountZeroOutputIsInputAtFullLength)
     const auto& c = GetParam();
     writeWav (folder.file ("in.wav"), c.channels, c.inputBits);
 
-    const auto result = run (folder, { "--quiet", "--set", "vyreAmount=0", "in.wav", c.outputName });
+    const auto result = runRenderTool (folder, { "--quiet", "--set", "vyreAmount=0", "in.wav", c.outputName });
     ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
     EXPECT_TRUE (result.out.empty());
 
@@ -317,7 +288,7 @@ protected:
     Audio renderWith (juce::StringArray arguments, const juce::String& outputName)
     {
         arguments.addArray (juce::StringArray { "--quiet", "in.wav", outputName });
-        const auto result = run (folder, arguments);
+        const auto result = runRenderTool (folder, arguments);
         EXPECT_EQ (result.exitCode, exitSuccess) << result.err;
         return readAudio (folder.file (outputName));
     }
@@ -342,7 +313,7 @@ TEST_F (RenderTool, StereoOutputFeedsAMonoInputToBothChannels)
     writeWav (folder.file ("mono.wav"), 1, 24);
     const auto input = readAudio (folder.file ("mono.wav"));
 
-    const auto result = run (folder, { "--quiet", "--stereo-output", "mono.wav", "wide.wav" });
+    const auto result = runRenderTool (folder, { "--quiet", "--stereo-output", "mono.wav", "wide.wav" });
     ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
     const auto output = readAudio (folder.file ("wide.wav"));
 
@@ -381,7 +352,7 @@ TEST_F (RenderTool, SavedStateReproducesTheRender)
 
 TEST_F (RenderTool, SavesStateWithoutRendering)
 {
-    const auto result = run (folder, { "--quiet", "--set", "chorusPan=-0.25", "--save-state", "pan.vyrestate" });
+    const auto result = runRenderTool (folder, { "--quiet", "--set", "chorusPan=-0.25", "--save-state", "pan.vyrestate" });
     ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
 
     juce::MemoryBlock state;
@@ -393,7 +364,7 @@ TEST_F (RenderTool, SavesStateWithoutRendering)
 
 TEST_F (RenderTool, ReportsPeaksAndLoudnessUnlessQuiet)
 {
-    const auto result = run (folder, { "in.wav", "out.wav" });
+    const auto result = runRenderTool (folder, { "in.wav", "out.wav" });
     ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
     EXPECT_NE (result.out.find ("48000 Hz, stereo, 24-bit"), std::string::npos) << result.out;
     EXPECT_NE (result.out.find ("Input:  peak -6.02 dBFS"), std::string::npos) << result.out;
@@ -404,7 +375,7 @@ TEST_F (RenderTool, ReportsPeaksAndLoudnessUnlessQuiet)
 
 TEST_F (RenderTool, ListsEveryParameterOnce)
 {
-    const auto result = run (folder, { "--list-parameters" });
+    const auto result = runRenderTool (folder, { "--list-parameters" });
     ASSERT_EQ (result.exitCode, exitSuccess);
 
     juce::StringArray lines;

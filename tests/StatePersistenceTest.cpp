@@ -339,6 +339,16 @@ TEST (StatePersistence, EntryValuesAreLimitedToTheirParametersRange)
     }
 }
 
+TEST (StatePersistence, RepeatedAttributeIsSavedAsTheValueThatWasRestored)
+{
+    AudioProcessor processor;
+    restore (processor, blockOf (R"(<Parameters><PARAM id="vyreAmount" value="0.25" value="0.75"/></Parameters>)"));
+    EXPECT_FLOAT_EQ (publicRaw (processor, id::vyreAmount), 0.25f);
+
+    const auto saved = documentOf (save (processor));
+    EXPECT_EQ (findEntry (*saved, id::vyreAmount)->getDoubleAttribute ("value"), 0.25);
+}
+
 TEST (StatePersistence, VyreAmountInsideTheInternalTreeDoesNotReachTheAmount)
 {
     AudioProcessor processor;
@@ -433,6 +443,10 @@ TEST (StatePersistence, BlocksThatAreNotSavedStatesChangeNothing)
         { "length shorter than the document", makeBlock (magic, documentLength / 2, document), false },
         { "text starting with a zero byte", makeBlock (magic, documentLength, std::string (1, '\0') + document), false },
         { "text that is not xml", framed ("hello world"), false },
+        { "processing instruction inside the document", framed (R"(<Parameters><PARAM id="vyreAmount" value="0.75"/><?pi?>text</Parameters>)"), false },
+        { "multi-byte characters", framed (R"(<Parameters><PARAM id="vyreAmount" value="0.75"/><!-- )" "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa4" R"( --></Parameters>)"), true },
+        { "text ending inside a multi-byte character", framed (document + "\xf0"), false },
+        { "multi-byte character without its continuation", framed (R"(<Parameters><PARAM id="vyreAmount" value="0.75"/><!-- )" "\xdc\xdc" R"( --></Parameters>)"), false },
         { "other root tag", framed (R"(<State><PARAM id="vyreAmount" value="0.75"/></State>)"), false },
         { "root tag in other case", framed (R"(<parameters><PARAM id="vyreAmount" value="0.75"/></parameters>)"), false },
     };

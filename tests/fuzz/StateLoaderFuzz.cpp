@@ -69,6 +69,9 @@ void restore (AudioProcessor& processor, const void* data, std::size_t size)
 }
 } // namespace
 
+// The entry point libFuzzer calls once per input.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& processor = harness().processor;

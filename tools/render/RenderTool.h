@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace vyre::render
 {
@@ -29,6 +31,9 @@ struct Console
 
 /** The whole program: parses the arguments after the program name, runs and returns the exit status. */
 int runRenderTool (const juce::StringArray& arguments, const juce::File& workingDirectory, Console console);
+
+/** The same from the bytes the system passes; an argument that is not UTF-8 text is a usage error. */
+int runFromCommandLine (const std::vector<std::string>& rawArguments, const juce::File& workingDirectory, Console console);
 
 /** The report printed after a render: format, peaks, loudness and compensation. */
 juce::String formatReport (const RenderSummary& summary, const juce::File& input, const juce::File& output);

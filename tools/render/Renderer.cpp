@@ -1,9 +1,13 @@
 #include "tools/render/Renderer.h"
 
 #include "dsp/Decibels.h"
+#include "tools/render/AudioFileIntegrity.h"
 #include "tools/render/Metering.h"
 #include "tools/render/RenderError.h"
+#include "tools/render/RenderOptions.h"
 #include "tools/render/SafeFileWriting.h"
+
+#include <cmath>
 
 namespace vyre::render
 {
@@ -11,6 +15,7 @@ namespace
 {
     constexpr int fallbackBitsPerSample = 24;
     constexpr int maximumChannels = 2;
+    constexpr juce::int64 nearlyFullDiskBytes = 1024 * 1024;
     constexpr int defaultQualityIndex = 0;
     const char* const supportedFormatsText = "WAV (.wav), AIFF (.aif, .aiff) or FLAC (.flac)";
 
@@ -21,12 +26,34 @@ namespace
             || dynamic_cast<const juce::FlacAudioFormat*> (format) != nullptr;
     }
 
-    bool isSupportedReader (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader)
+    juce::AudioFormat* supportedFormatOf (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader)
     {
-        for (const auto* format : formats)
+        for (auto* format : formats)
             if (isSupportedFormat (format) && format->getFormatName() == reader.getFormatName())
-                return true;
-        return false;
+                return format;
+        return nullptr;
+    }
+
+    bool isSupportedSampleRate (double sampleRate)
+    {
+        return sampleRate >= minimumSampleRateHz && sampleRate <= maximumSampleRateHz;
+    }
+
+    /** ": reason" when the stream or the disk tells why a write failed, else nothing. */
+    std::string failureReason (const juce::FileOutputStream& stream, const juce::File& folder)
+    {
+        // A write that fills the disk is cut short without an error from the system.
+        const auto reason = stream.getStatus().getErrorMessage();
+        if (reason.isNotEmpty())
+            return ": " + reason.toStdString();
+        if (folder.getBytesFreeOnVolume() < nearlyFullDiskBytes)
+            return ": the disk is full";
+        return {};
+    }
+
+    std::string hertzText (double value)
+    {
+        return juce::String (value, juce::approximatelyEqual (value, std::round (value)) ? 0 : 3).toStdString() + " Hz";
     }
 
     juce::AudioChannelSet channelSetFor (int numChannels)
@@ -46,7 +73,8 @@ Renderer::Renderer (const juce::File& inputFile, const juce::File& outputFile, b
         throw RenderError ("input " + quotedPath (input) + " is not readable");
 
     reader.reset (formats.createReaderFor (input));
-    if (reader == nullptr || ! isSupportedReader (formats, *reader))
+    auto* inputFormat = reader != nullptr ? supportedFormatOf (formats, *reader) : nullptr;
+    if (inputFormat == nullptr)
         throw RenderError ("cannot read input " + quotedPath (input) + ": not a " + supportedFormatsText + " file");
 
     inputChannels = static_cast<int> (reader->numChannels);
@@ -55,10 +83,17 @@ Renderer::Renderer (const juce::File& inputFile, const juce::File& outputFile, b
                            + " channels; only mono and stereo files can be rendered");
     outputChannels = stereoOutput ? maximumChannels : inputChannels;
 
+    if (! isSupportedSampleRate (reader->sampleRate))
+        throw RenderError ("input " + quotedPath (input) + " has a sample rate of " + hertzText (reader->sampleRate) + "; rates from "
+                           + hertzText (minimumSampleRateHz) + " to " + hertzText (maximumSampleRateHz) + " can be rendered");
+    if (reader->lengthInSamples <= 0)
+        throw RenderError ("input " + quotedPath (input) + " holds no audio; there is nothing to render");
+
     if (isSameFile (input, output))
         throw RenderError ("output " + quotedPath (output) + " is the input file; choose another output");
     checkWritableTarget (output, overwrite, "output");
     checkOutputFormat();
+    checkInputIsWhole (*inputFormat);
 }
 
 Renderer::~Renderer() = default;
@@ -95,11 +130,35 @@ std::unique_ptr<juce::AudioFormatWriter> Renderer::createWriter (juce::AudioForm
     return writer;
 }
 
+void Renderer::checkInputIsWhole (juce::AudioFormat& inputFormat) const
+{
+    const auto contents = inspectAudioFile (input, inputFormat, *reader);
+    const auto name = "input " + quotedPath (input);
+    const auto announced = std::to_string (contents.announcedFrames);
+    const auto present = std::to_string (contents.presentFrames);
+    const auto damage = contents.damage.toStdString();
+
+    // A FLAC stream cut short also loses its frame sync, so missing frames are named first.
+    if (contents.isTruncated() && damage.empty())
+        throw RenderError (name + " is truncated: its header announces " + announced + " sample frames but only " + present + " are in the file");
+    if (contents.isTruncated())
+        throw RenderError (name + " is truncated or damaged: its header announces " + announced + " sample frames but only "
+                           + present + " decode (" + damage + ")");
+    if (! damage.empty())
+        throw RenderError (name + " is damaged: " + damage);
+}
+
 void Renderer::checkWrittenLength (const juce::File& written)
 {
-    // The writer finishes the file in its destructor and cannot report a failure there.
+    // The writer finishes the file in its destructor and cannot report a failure there, and
+    // a header written after a failed flush still announces every frame.
     const std::unique_ptr<juce::AudioFormatReader> check (formats.createReaderFor (written));
-    if (check == nullptr || check->lengthInSamples != reader->lengthInSamples)
+    auto* writtenFormat = check != nullptr ? supportedFormatOf (formats, *check) : nullptr;
+    if (writtenFormat == nullptr || check->lengthInSamples != reader->lengthInSamples)
+        throw RenderError ("writing output " + quotedPath (output) + " failed: the written file is incomplete");
+
+    const auto contents = inspectAudioFile (written, *writtenFormat, *check);
+    if (contents.isTruncated() || contents.damage.isNotEmpty())
         throw RenderError ("writing output " + quotedPath (output) + " failed: the written file is incomplete");
 }
 
@@ -123,7 +182,7 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
     PendingFile pending (output, overwrite, "output");
     auto stream = pending.createStream();
     auto writer = createWriter (format, stream.get());
-    stream.release(); // the writer owns the stream now
+    const auto* written = stream.release(); // the writer owns the stream now; kept to report why a write failed
 
     prepareProcessor (processor, blockSize);
 
@@ -151,7 +210,7 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
         outputLoudness.process (view, samples);
 
         if (! writer->writeFromAudioSampleBuffer (view, 0, samples))
-            throw RenderError ("writing output " + quotedPath (output) + " failed");
+            throw RenderError ("writing output " + quotedPath (output) + " failed" + failureReason (*written, output.getParentDirectory()));
         if (progress)
             progress (static_cast<double> (position + samples) / static_cast<double> (length));
     }

@@ -49,6 +49,7 @@ public:
 private:
     juce::AudioFormat& checkOutputFormat() const;
     int outputBitDepth (juce::AudioFormat& format) const;
+    void checkInputIsWhole (juce::AudioFormat& inputFormat) const;
     void checkWrittenLength (const juce::File& written);
     void prepareProcessor (AudioProcessor& processor, int blockSize) const;
     std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format, juce::FileOutputStream* stream) const;

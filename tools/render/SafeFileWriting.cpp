@@ -12,6 +12,12 @@ namespace
     {
         return std::filesystem::path (file.getFullPathName().toStdString());
     }
+
+    bool isRegularFile (const juce::File& file)
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file (pathOf (file), error);
+    }
 } // namespace
 
 bool isSameFile (const juce::File& first, const juce::File& second)
@@ -32,8 +38,15 @@ void checkWritableTarget (const juce::File& target, bool overwrite, const juce::
         throw RenderError (name + " " + quotedPath (target) + " is a folder");
     if (target.exists() && ! overwrite)
         throw RenderError (name + " " + quotedPath (target) + " already exists; use --force to overwrite it");
-    if (! target.getParentDirectory().isDirectory())
-        throw RenderError ("cannot write " + name + ": folder " + quotedPath (target.getParentDirectory()) + " does not exist");
+    // The finished file is moved over the target, which would replace a device or a pipe with a plain file.
+    if (target.exists() && ! isRegularFile (target))
+        throw RenderError (name + " " + quotedPath (target) + " is not a regular file");
+
+    const auto folder = target.getParentDirectory();
+    if (folder.existsAsFile())
+        throw RenderError ("cannot write " + name + ": " + quotedPath (folder) + " is a file, not a folder");
+    if (! folder.isDirectory())
+        throw RenderError ("cannot write " + name + ": folder " + quotedPath (folder) + " does not exist");
 }
 
 PendingFile::PendingFile (const juce::File& targetFile, bool overwriteTarget, const juce::String& description)

@@ -11,8 +11,8 @@ bool isSameFile (const juce::File& first, const juce::File& second);
 
 /**
     Throws RenderError unless target may be written: it is not a folder, it does
-    not exist or overwrite is allowed, and its folder exists. what names the file
-    in the message ("output", "state file").
+    not exist or overwrite is allowed and it is a regular file, and its folder
+    exists. what names the file in the message ("output", "state file").
 */
 void checkWritableTarget (const juce::File& target, bool overwrite, const juce::String& what);
 

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -26,12 +28,10 @@ int main (int argc, char* argv[])
     for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
         std::signal (signalNumber, requestInterrupt);
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    const std::vector<std::string> arguments (argv + 1, argv + argc);
 
     const auto errIsTerminal = isatty (STDERR_FILENO) != 0;
-    return vyre::render::runRenderTool (arguments,
-                                        juce::File::getCurrentWorkingDirectory(),
-                                        { std::cout, std::cerr, errIsTerminal, &interruptRequested });
+    return vyre::render::runFromCommandLine (arguments,
+                                             juce::File::getCurrentWorkingDirectory(),
+                                             { std::cout, std::cerr, errIsTerminal, &interruptRequested });
 }

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sanitizer checks, each in a build directory of its own (RelWithDebInfo, every target
+# instrumented, the JUCE code of the plug-in's library included):
+#   address: AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (build-sanitize/),
+#            the whole unit test suite;
+#   thread:  ThreadSanitizer (build-tsan/), the concurrency test.
+# The first report of any kind fails the run. Usage: check-sanitize.sh [address|thread] (both by default).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+which=${1:-all}
+jobs=${JOBS:-$(nproc)}
+suppressions=$root/tests/sanitizers
+
+case "$which" in
+  all|address|thread) ;;
+  *) echo "usage: $0 [address|thread]" >&2; exit 2 ;;
+esac
+
+bash "$root/scripts/setup.sh"
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+
+# Builds vyre-tests with the given sanitizers in the given build directory.
+build_tests() {
+  local build_dir=$1 sanitizers=$2
+  mkdir -p "$build_dir"
+  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYRE_SANITIZE="$sanitizers" \
+      -DVYRE_BUILD_BENCHMARKS=OFF > "$build_dir/configure.log" 2>&1 \
+    || { cat "$build_dir/configure.log"; exit 1; }
+  cmake --build "$build_dir" --target vyre-tests --parallel "$jobs"
+}
+
+if [ "$which" != thread ]; then
+  build_dir=$root/build-sanitize
+  build_tests "$build_dir" address,undefined
+  echo "check-sanitize: AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer: whole suite"
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+  LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$build_dir/bin/vyre-tests" --gtest_brief=1
+fi
+
+if [ "$which" != address ]; then
+  build_dir=$root/build-tsan
+  build_tests "$build_dir" thread
+  echo "check-sanitize: ThreadSanitizer: ConcurrencyTest"
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0 \
+    "$build_dir/bin/vyre-tests" --gtest_filter='ConcurrencyTest.*'
+fi

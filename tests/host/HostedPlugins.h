@@ -1,0 +1,148 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace vyre::host
+{
+// The plug-in's LV2 URI; its parameters are this URI, a colon and the parameter ID.
+inline const juce::String lv2Uri = "urn:velmarok:vyre";
+
+// The five host parameters of the plug-in, in its order.
+inline const char* const publicIds[] = { "vyreAmount", "microPitchMacro", "wetOnly", "outputTrimDb", "bypass" };
+inline const char* const publicNames[] = { "Mix", "Stereo", "Wet Only", "Output Gain", "Bypass" };
+inline constexpr int numPublic = static_cast<int> (std::size (publicIds));
+inline constexpr int mixIndex = 0;
+inline constexpr int bypassIndex = numPublic - 1;
+
+using Parameters = std::vector<juce::AudioProcessorParameter*>;
+
+// A VST3 host lists the parameters in the plug-in's order.
+inline Parameters inPluginOrder (juce::AudioPluginInstance& instance)
+{
+    const auto& all = instance.getParameters();
+    return { all.begin(), all.begin() + std::min (numPublic, all.size()) };
+}
+
+// An LV2 host knows each parameter by its URI (and lists them in URI order).
+inline Parameters byLv2Uri (juce::AudioPluginInstance& instance)
+{
+    Parameters found;
+    for (const auto* id : publicIds)
+        for (auto* parameter : instance.getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+                if (hosted->getParameterID() == "des:" + lv2Uri + ":" + id)
+                    found.push_back (parameter);
+    return found;
+}
+
+/** One plug-in format and what its host shows. */
+struct Format
+{
+    const char* name;                                            // the framework's format name
+    const char* bundle;                                          // bundle in the plug-in folder
+    Parameters (*publicParameters) (juce::AudioPluginInstance&); // the five, in the plug-in's order
+    int extraParameters;                                         // parameters the format itself adds
+    const char* hostBypassId;                                    // the host's own bypass, if not the plug-in's "Bypass"
+    bool reportsAutomation;                                      // the format carries the automatable flag
+};
+
+// Test names and failure messages show the format's name.
+inline void PrintTo (const Format& format, std::ostream* stream)
+{
+    *stream << format.name;
+}
+
+// An LV2 host switches a plug-in through its "enabled" port; the framework's LV2 host
+// offers that port as one more parameter, inverted, and takes it as the bypass.
+inline const Format formats[] = { { "VST3", "Velmarok Vyre.vst3", inPluginOrder, 0, nullptr, true },
+                                  { "LV2", "Velmarok Vyre.lv2", byLv2Uri, 1, "sym:enabled", false } };
+
+inline std::string formatName (const testing::TestParamInfo<Format>& info)
+{
+    return info.param.name;
+}
+
+// The framework's LV2 host always loads the user's LV2 folder first, and an installed copy
+// there would shadow the bundle under test; while it starts, HOME points to an empty folder.
+class ScopedEmptyHome
+{
+public:
+    ScopedEmptyHome()
+    {
+        const auto emptyHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vyre-host-tests-home");
+        emptyHome.createDirectory();
+        setenv ("HOME", emptyHome.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedEmptyHome()
+    {
+        setenv ("HOME", home.toRawUTF8(), 1);
+    }
+
+    ScopedEmptyHome (const ScopedEmptyHome&) = delete;
+    ScopedEmptyHome& operator= (const ScopedEmptyHome&) = delete;
+
+private:
+    const juce::String home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+};
+
+/** Loads the built bundle of the test's format as a host would. */
+class HostedPluginTest : public testing::TestWithParam<Format>
+{
+protected:
+    HostedPluginTest()
+    {
+        formatManager.addFormat (new juce::VST3PluginFormat());
+        const ScopedEmptyHome emptyHome;
+        formatManager.addFormat (new juce::LV2PluginFormat());
+    }
+
+    juce::AudioPluginFormat* format()
+    {
+        for (auto* candidate : formatManager.getFormats())
+            if (candidate->getName() == GetParam().name)
+                return candidate;
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate, int blockSize)
+    {
+        auto* pluginFormat = format();
+        if (pluginFormat == nullptr)
+        {
+            ADD_FAILURE() << GetParam().name << " hosting is not compiled in";
+            return nullptr;
+        }
+
+        const auto bundle = juce::File (VYRE_PLUGINS_DIR).getChildFile (GetParam().bundle);
+        juce::OwnedArray<juce::PluginDescription> found;
+        pluginFormat->findAllTypesForFile (found, bundle.getFullPathName());
+        if (found.size() != 1)
+        {
+            ADD_FAILURE() << "expected one plug-in in " << bundle.getFullPathName() << ", found " << found.size();
+            return nullptr;
+        }
+
+        juce::String error;
+        auto instance = formatManager.createPluginInstance (*found[0], sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    Parameters publicParameters (juce::AudioPluginInstance& instance) const
+    {
+        auto parameters = GetParam().publicParameters (instance);
+        EXPECT_EQ (static_cast<int> (parameters.size()), numPublic);
+        return parameters;
+    }
+
+    juce::AudioPluginFormatManager formatManager;
+};
+} // namespace vyre::host

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tools/render/RenderTool.h"
+
+#include <juce_core/juce_core.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace vyre::test
+{
+/** A folder of its own under the system's temporary folder (unique across parallel test processes), removed with everything in it. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vyre-render-test-" + juce::Uuid().toString()))
+    {
+        folder.createDirectory();
+    }
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    TemporaryFolder (const TemporaryFolder&) = delete;
+    TemporaryFolder& operator= (const TemporaryFolder&) = delete;
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    const juce::File& get() const { return folder; }
+
+private:
+    juce::File folder;
+};
+
+/** What one run of the tool returned and printed. */
+struct RunResult
+{
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+/** Runs the tool in folder, as a user would from a shell there. */
+inline RunResult runRenderTool (const TemporaryFolder& folder, const juce::StringArray& arguments)
+{
+    std::ostringstream out, err;
+    const auto code = vyre::render::runRenderTool (arguments, folder.get(), { out, err, false });
+    return { code, out.str(), err.str() };
+}
+
+/** Every entry under folder (hidden ones too) with the bytes of the regular files, to show that a failed run changed nothing. */
+inline std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    {
+        // Reading a pipe would block, so only regular files are read.
+        juce::MemoryBlock bytes;
+        std::error_code error;
+        if (std::filesystem::is_regular_file (entry.getFile().getFullPathName().toStdString(), error))
+            entry.getFile().loadFileAsData (bytes);
+        files[entry.getFile().getRelativePathFrom (folder)] = bytes;
+    }
+    return files;
+}
+} // namespace vyre::test
