@@ -14,6 +14,12 @@ namespace
         return { raw[0] * a0Inverse, raw[1] * a0Inverse, raw[2] * a0Inverse, raw[4] * a0Inverse, raw[5] * a0Inverse };
     }
 
+    // Lower design frequencies would put a pole of the single-precision design on or outside the unit circle.
+    float stableFrequency (double sampleRate, float frequencyHz) noexcept
+    {
+        return std::max (frequencyHz, minimumDesignFrequency (sampleRate));
+    }
+
     float snappedToZero (float value) noexcept
     {
         constexpr float snapLimit = 1.0e-8f;
@@ -68,27 +74,27 @@ namespace
 
 BiquadCoefficients BiquadDesign::highPass (double sampleRate, float frequencyHz, float q) noexcept
 {
-    return normalise (Factory::makeHighPass (sampleRate, frequencyHz, q));
+    return normalise (Factory::makeHighPass (sampleRate, stableFrequency (sampleRate, frequencyHz), q));
 }
 
 BiquadCoefficients BiquadDesign::bandPass (double sampleRate, float frequencyHz, float q) noexcept
 {
-    return normalise (Factory::makeBandPass (sampleRate, frequencyHz, q));
+    return normalise (Factory::makeBandPass (sampleRate, stableFrequency (sampleRate, frequencyHz), q));
 }
 
 BiquadCoefficients BiquadDesign::peak (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
-    return normalise (Factory::makePeakFilter (sampleRate, frequencyHz, q, gainFactor));
+    return normalise (Factory::makePeakFilter (sampleRate, stableFrequency (sampleRate, frequencyHz), q, gainFactor));
 }
 
 BiquadCoefficients BiquadDesign::lowShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
-    return normalise (Factory::makeLowShelf (sampleRate, frequencyHz, q, gainFactor));
+    return normalise (Factory::makeLowShelf (sampleRate, stableFrequency (sampleRate, frequencyHz), q, gainFactor));
 }
 
 BiquadCoefficients BiquadDesign::highShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
-    return normalise (Factory::makeHighShelf (sampleRate, frequencyHz, q, gainFactor));
+    return normalise (Factory::makeHighShelf (sampleRate, stableFrequency (sampleRate, frequencyHz), q, gainFactor));
 }
 
 void FilterBank::prepare (const juce::dsp::ProcessSpec& spec)

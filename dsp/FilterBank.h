@@ -27,6 +27,19 @@ namespace BiquadDesign
     BiquadCoefficients highShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept;
 }
 
+/**
+    Designs are made at least at this fraction of the sample rate: below it the single-precision
+    coefficients of a second-order section lose the pole's distance to the unit circle (a 20 Hz
+    high-pass at 384 kHz comes out unstable). It is 23 Hz at 192 kHz and 46 Hz at 384 kHz.
+*/
+inline constexpr double minimumDesignFrequencyRatio = 1.2e-4;
+
+/** The lowest frequency a design is made at, as float. */
+inline float minimumDesignFrequency (double sampleRate) noexcept
+{
+    return static_cast<float> (minimumDesignFrequencyRatio * sampleRate);
+}
+
 /** Frequencies are designed at most at this fraction of the sample rate. */
 inline constexpr double maximumDesignFrequencyRatio = 0.45;
 
@@ -77,7 +90,7 @@ private:
 class FilterBank
 {
 public:
-    /** Allocates memory for max(1, spec.numChannels) channels and zeroes it. */
+    /** Allocates memory for at least one channel, one per channel of the block, and zeroes it. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Zeroes every channel's memory; the design stays. */
     void reset() noexcept;

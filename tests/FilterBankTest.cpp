@@ -29,6 +29,33 @@ TEST (BiquadDesign, MatchesTheFrameworkFactoriesBitForBit)
     }
 }
 
+TEST (BiquadDesign, VeryLowFrequenciesAreDesignedWhereTheFloatPolesStayInsideTheUnitCircle)
+{
+    // 1.2e-4 of the rate: 23.04 Hz at 192 kHz, 46.08 Hz at 384 kHz; at 48 kHz 20 Hz stays 20 Hz.
+    EXPECT_EQ (design::highPass (384000.0, 20.0f, 0.707f), design::highPass (384000.0, 46.08f, 0.707f));
+    EXPECT_EQ (design::lowShelf (192000.0, 20.0f, 0.1f, 8.0f), design::lowShelf (192000.0, 23.04f, 0.1f, 8.0f));
+    expectSameAsFactory (design::highPass (48000.0, 20.0f, 0.707f), Factory::makeHighPass (48000.0, 20.0f, 0.707f));
+
+    const struct
+    {
+        const char* name;
+        BiquadCoefficients coefficients;
+    } designs[] {
+        { "high-pass 20 Hz at 384 kHz", design::highPass (384000.0, 20.0f, 0.707f) },
+        { "high-pass 1 Hz at 48 kHz", design::highPass (48000.0, 1.0f, 0.707f) },
+        { "low shelf 20 Hz Q 0.1 at 384 kHz", design::lowShelf (384000.0, 20.0f, 0.1f, 8.0f) },
+        { "bell 20 Hz Q 10 at 384 kHz", design::peak (384000.0, 20.0f, 10.0f, 8.0f) },
+    };
+    for (const auto& d : designs)
+    {
+        const auto a1 = static_cast<double> (d.coefficients[3]);
+        const auto a2 = static_cast<double> (d.coefficients[4]);
+        // Both poles of z^2 + a1 z + a2 lie inside the unit circle exactly when |a2| < 1 and |a1| < 1 + a2.
+        EXPECT_LT (std::abs (a2), 1.0) << d.name;
+        EXPECT_LT (std::abs (a1), 1.0 + a2) << d.name;
+    }
+}
+
 TEST (BiquadDesign, HighPassFollowsTheClosedForm)
 {
     const double fs = 48000.0, f = 120.0, q = 0.707;

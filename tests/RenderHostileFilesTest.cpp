@@ -195,19 +195,19 @@ TEST_F (OddInput, WithEightChannelsIsRefused)
     expectRefusal (folder, { "surround.wav", "out.wav" }, { "has 8 channels", "only mono and stereo" });
 }
 
-TEST_F (OddInput, AtARateOutsideEightToOneHundredNinetyTwoKilohertzIsRefused)
+TEST_F (OddInput, AtARateOutsideEightToThreeHundredEightyFourKilohertzIsRefused)
 {
-    for (const auto rate : { 1, 7999, 192001, 384000 })
+    for (const auto rate : { 1, 7999, 384001 })
     {
         const auto name = "rate" + juce::String (rate) + ".wav";
         writeAudioFile (folder.file (name), tone (1, frames, rate), rate);
-        expectRefusal (folder, { name, "out.wav" }, { "sample rate of " + std::to_string (rate) + " Hz", "from 8000 Hz to 192000 Hz" });
+        expectRefusal (folder, { name, "out.wav" }, { "sample rate of " + std::to_string (rate) + " Hz", "from 8000 Hz to 384000 Hz" });
     }
 }
 
 TEST_F (OddInput, AtTheEdgesOfTheRateRangeRendersAtFullLengthWithoutDiverging)
 {
-    for (const auto rate : { 8000, 11025, 192000 })
+    for (const auto rate : { 8000, 11025, 192000, 384000 })
     {
         const auto input = tone (2, frames, rate);
         const auto inputName = "rate" + juce::String (rate) + ".wav";

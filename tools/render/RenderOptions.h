@@ -12,8 +12,8 @@ inline constexpr int defaultBlockSize = 512;
 inline constexpr int maximumBlockSize = 65536;
 /** The lowest input sample rate rendered: below it the chain's fixed frequencies (de-essers at 8 kHz, air at 10 kHz) all fold onto the design limit. */
 inline constexpr double minimumSampleRateHz = 8000.0;
-/** The highest input sample rate rendered: above it a 20 Hz high-pass in 32-bit float has less stability margin than its coefficients' rounding (at 384 kHz the wet low-cut diverges). */
-inline constexpr double maximumSampleRateHz = 192000.0;
+/** The highest input sample rate rendered, the highest a host offers. */
+inline constexpr double maximumSampleRateHz = 384000.0;
 
 /** One --set ID=VALUE as typed; the value is checked against the parameter later. */
 struct ParameterSetting
