@@ -170,11 +170,12 @@ void AxStage::process (const AxStageSettings& settings, juce::AudioBuffer<float>
     setSmootherTargets (settings);
     updateDesigns (settings);
 
-    FilterBank* const withPreHighPass[] { &preHighPass, &toneShelf };
-    FilterBank::processInSeries (std::span (withPreHighPass).last (settings.preHighpassHz > 0.0f ? 2 : 1), buffer);
+    // Neighbouring filters run in one pass; each high-pass only when it is set above 0.
+    FilterBank* const beforeSaturation[] { &preHighPass, &toneShelf };
+    FilterBank::processInSeries (std::span (beforeSaturation).last (settings.preHighpassHz > 0.0f ? 2 : 1), buffer);
     withGenerator (axGeneratorIndex (settings.generatorMode), [&] (auto curve) { saturate (curve, buffer); });
-    FilterBank* const withPostLowCut[] { &airShelf, &postLowCut };
-    FilterBank::processInSeries (std::span (withPostLowCut).first (settings.postLowcutHz > 0.0f ? 2 : 1), buffer);
+    FilterBank* const afterSaturation[] { &airShelf, &postLowCut };
+    FilterBank::processInSeries (std::span (afterSaturation).first (settings.postLowcutHz > 0.0f ? 2 : 1), buffer);
 
     blendWithDryCopy (buffer);
 }
@@ -314,13 +315,15 @@ void AxStage::blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept
     const auto* const* dry = dryCopy.getArrayOfReadPointers();
     const auto numChannels = std::min (buffer.getNumChannels(), dryCopy.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
+    const auto blend = [] (float processed, float drySample, float mix) noexcept { return processed * mix + drySample * (1.0f - mix); };
 
     if (! mixSmoother.isSmoothing())
     {
+        // At rest the mix is the same for every sample, so the block blends channel by channel.
         const auto mix = mixSmoother.getTargetValue();
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < numSamples; ++i)
-                channels[channel][i] = channels[channel][i] * mix + dry[channel][i] * (1.0f - mix);
+                channels[channel][i] = blend (channels[channel][i], dry[channel][i], mix);
         return;
     }
 
@@ -328,7 +331,7 @@ void AxStage::blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept
     {
         const auto mix = mixSmoother.getNextValue();
         for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][i] = channels[channel][i] * mix + dry[channel][i] * (1.0f - mix);
+            channels[channel][i] = blend (channels[channel][i], dry[channel][i], mix);
     }
 }
 } // namespace vyre::dsp

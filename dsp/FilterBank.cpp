@@ -135,6 +135,10 @@ void FilterBank::processInSeries (std::span<FilterBank* const> banks, juce::Audi
     for (const auto* bank : banks)
         channels = std::min (channels, bank->getNumChannels());
 
+    // Nothing to filter leaves the buffer, and its silence flag, untouched.
+    if (banks.empty() || channels == 0)
+        return;
+
     auto* const* data = buffer.getArrayOfWritePointers();
     const auto samples = buffer.getNumSamples();
 

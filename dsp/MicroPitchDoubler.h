@@ -99,9 +99,6 @@ private:
         bool shifting = false;
     };
 
-    void resetVoice (Voice& voice, double startPhase, const DoublerVoiceSettings& start) noexcept;
-    void setTargets (const MicroPitchDoublerSettings& settings) noexcept;
-    static void setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept;
     // The block's input as the voices hear it; right is left again for a mono buffer.
     struct StereoInput
     {
@@ -109,6 +106,9 @@ private:
         const float* right;
     };
 
+    void resetVoice (Voice& voice, double startPhase, const DoublerVoiceSettings& start) noexcept;
+    void setTargets (const MicroPitchDoublerSettings& settings) noexcept;
+    static void setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept;
     VoiceTiming nextVoiceTiming (Voice& voice) const noexcept;
     static float nextVoiceSample (Voice& voice, const VoiceTiming& timing) noexcept;
     void computeLineInputs (const StereoInput& dry, float* leftInput, float* rightInput, int numSamples) noexcept;
