@@ -2,6 +2,8 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
+# Seconds each fuzz target runs as part of `make test`.
+FUZZ_SMOKE_SECONDS ?= 15
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
@@ -20,7 +22,11 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
+# A short fuzzing pass first, then every test of the build.
 test: build
+	@FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh > $(BUILD_DIR)/fuzz-smoke.log 2>&1 \
+		|| { tail -n 60 $(BUILD_DIR)/fuzz-smoke.log; echo "fuzzing found a problem: see $(BUILD_DIR)/fuzz-smoke.log"; exit 1; }
+	@grep -E '^fuzz:|stat::number_of_executed_units' $(BUILD_DIR)/fuzz-smoke.log
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
 demo: build
