@@ -27,6 +27,21 @@ namespace
     constexpr float maximumCompensationLimitDb = 24.0f;
     constexpr float percent = 0.01f;
 
+    // The largest finite magnitude: one infinite or NaN sample must not hold the meter's level for good.
+    float finitePeak (const float* samples, int numSamples) noexcept
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+        const auto peak = std::max (-range.getStart(), range.getEnd());
+        if (std::isfinite (peak))
+            return peak;
+
+        float finiteMaximum = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            if (std::isfinite (samples[i]))
+                finiteMaximum = std::max (finiteMaximum, std::abs (samples[i]));
+        return finiteMaximum;
+    }
+
     void copyOrClear (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, int channels, int samples) noexcept
     {
         destination.setSize (channels, samples, false, false, true);
@@ -58,7 +73,7 @@ void LevelMeter::update (const juce::AudioBuffer<float>& buffer) noexcept
     float peak = 0.0f;
     if (! buffer.hasBeenCleared())
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            peak = std::max (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+            peak = std::max (peak, finitePeak (buffer.getReadPointer (channel), buffer.getNumSamples()));
 
     if (peak >= level)
         level = peak + (level - peak) * attack;

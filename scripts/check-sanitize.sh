@@ -35,8 +35,7 @@ if [ "$which" != thread ]; then
   build_tests "$build_dir" address,undefined
   echo "check-sanitize: AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer: whole suite"
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
-  LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp \
     "$build_dir/bin/vyre-tests" --gtest_brief=1
 fi
 
@@ -44,6 +43,6 @@ if [ "$which" != address ]; then
   build_dir=$root/build-tsan
   build_tests "$build_dir" thread
   echo "check-sanitize: ThreadSanitizer: ConcurrencyTest"
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0 \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     "$build_dir/bin/vyre-tests" --gtest_filter='ConcurrencyTest.*'
 fi

@@ -194,6 +194,27 @@ TEST (OutputStage, MeterBallisticsAtFiveHundredTwelveSamplesAndFortyEightKiloher
     EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (firstLevel * meter.getRelease()), 1.0e-4f);
 }
 
+TEST (OutputStage, NonFiniteSamplesDoNotHoldTheMeter)
+{
+    Fixture fixture;
+    auto& meter = fixture.stage.getInputMeter();
+    for (const auto bad : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        meter.reset();
+        juce::AudioBuffer<float> block (2, blockSize);
+        block.clear();
+        block.setSample (0, 3, bad);
+        block.setSample (1, 9, 0.25f);
+        meter.update (block);
+        EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (0.25f * (1.0f - meter.getAttack())), 1.0e-4f);
+
+        block.clear();
+        meter.update (block);
+        EXPECT_TRUE (std::isfinite (meter.getLevelDb()));
+        EXPECT_GT (meter.getLevelDb(), -100.0f);
+    }
+}
+
 TEST (OutputStage, WetLowCutClampsItsFrequencyBetweenTwentyHertzAndPointFourFiveOfTheRate)
 {
     const struct

@@ -124,7 +124,7 @@ protected:
             switchEveryStageOnWithNonDefaultSettings (processor);
         vyre::test::setParameter (processor, id::bypass, bypass ? 1.0f : 0.0f);
         processor.prepareToPlay (sampleRate, preparedBlockSize);
-        hostBypass = bypass;
+        bypassOn = bypass;
         // The host's buffer has as many channels as the wider of its buses.
         source.setSize (std::max (layout.inputs, layout.outputs), largestBlock);
     }
@@ -133,7 +133,7 @@ protected:
 
     AudioProcessor processor;
     juce::AudioBuffer<float> source;
-    bool hostBypass = false;
+    bool bypassOn = false;
 };
 
 TEST_P (RealtimeSafety, NoBlockUpToThePreparedSizeAllocatesOrLocks)
@@ -143,7 +143,7 @@ TEST_P (RealtimeSafety, NoBlockUpToThePreparedSizeAllocatesOrLocks)
         const auto size = (step * sizeStride) % (preparedBlockSize + 1);
         for (const auto viaHostBypass : { false, true })
         {
-            if (viaHostBypass && ! hostBypass)
+            if (viaHostBypass && ! bypassOn)
                 continue;
             const auto counts = processCounted (processor, source, size, viaHostBypass);
             ASSERT_EQ (counts.allocations, 0) << "block of " << size;

@@ -27,6 +27,8 @@ struct Layout
     int inputs;
     int outputs;
 };
+constexpr std::array layouts { Layout { 1, 1 }, Layout { 1, 2 }, Layout { 2, 2 } };
+
 // With every stage on at its defaults (trim 0 dB, compensation limit 12 dB) the output stays
 // within 12 dB of the input peak: the compensation only adds gain where the wet copy cancels
 // part of the dry, and the dry plus a wet copy of the same peak is +6 dB (the measured worst).
@@ -34,14 +36,17 @@ constexpr float defaultsInputPeak = 0.5f;
 constexpr float defaultsHeadroomDb = 12.0f;
 
 // The most the chain can add on a full-scale input with every control at its limit, as a sum of
-// maximum boosts: three EQ bands of +18 dB stacked (the AX stage's own saturated ceiling,
-// +33 dBFS before a +12 dB air shelf, is lower); the input auto-gain undo of up to +36 dB after
-// the AX stage's limiter; the doubler's +12 dB gain and 1.5 width; the +12 dB output trim and a
-// compensation of up to +24 dB. Filter overshoot is not in the sum, hence the margin. Runaway
-// (an unstable filter, a gain applied in the wrong unit) passes it within a few blocks.
-constexpr float chainCeilingDbfs = 3.0f * 18.0f + 36.0f + 12.0f + 3.52f + 12.0f + 24.0f;
+// the largest boosts in its path. The AX stage's own saturated ceiling (+33 dBFS, then a +12 dB
+// air shelf) is below the EQ's, so the EQ counts. Filter overshoot is not in the sum, hence the
+// margin. Runaway (an unstable filter, a gain applied in the wrong unit) passes it in a few blocks.
+constexpr float toneEqBoostDb = 3.0f * 18.0f;  // three bands of +18 dB at one frequency
+constexpr float autoGainUndoDb = 36.0f;        // the undo of the largest attenuation, after the AX limiter
+constexpr float doublerGainDb = 12.0f;
+constexpr float doublerWidthDb = 3.52f;        // width 1.5
+constexpr float outputTrimDb = 12.0f;
+constexpr float compensationDb = 24.0f;
+constexpr float chainCeilingDbfs = toneEqBoostDb + autoGainUndoDb + doublerGainDb + doublerWidthDb + outputTrimDb + compensationDb;
 constexpr float ceilingMarginDb = 10.0f;
-constexpr std::array layouts { Layout { 1, 1 }, Layout { 1, 2 }, Layout { 2, 2 } };
 
 std::string describe (const Layout& layout)
 {
@@ -164,6 +169,7 @@ public:
     {
         EXPECT_TRUE (vyre::test::setLayout (processor, layout.inputs, layout.outputs));
         parameters = vyre::test::allParameters (processor);
+        EXPECT_EQ (parameters.size(), static_cast<size_t> (vyre::numParameters));
     }
 
     void run (int preparations, int blocksPerPreparation)
@@ -236,8 +242,8 @@ private:
 
 TEST (Stress, LongRandomAutomationOfEveryParameterStaysFiniteAndUnderTheChainsCeiling)
 {
-    constexpr int preparations = 12;
-    constexpr int blocksPerPreparation = 150;
+    constexpr int preparations = 20;
+    constexpr int blocksPerPreparation = 250;
 
     for (size_t index = 0; index < layouts.size(); ++index)
     {
