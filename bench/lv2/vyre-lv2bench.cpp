@@ -76,56 +76,35 @@ float pcmSample (const unsigned char* bytes, uint32_t bitsPerSample)
 // A minimal RIFF/WAVE reader: 16-, 24- or 32-bit integer PCM or 32-bit float, channels averaged.
 std::optional<std::vector<float>> decodeWav (const std::vector<unsigned char>& file)
 {
-    constexpr size_t riffHeaderBytes = 12;
-    constexpr size_t chunkHeaderBytes = 8;
-    constexpr uint32_t formatPcm = 1, formatFloat = 3, formatExtensible = 0xFFFE;
+    const auto layout = vyre::lv2host::findWavLayout (file);
+    if (! layout)
+        return std::nullopt;
 
-    uint32_t format = 0, channels = 0, bitsPerSample = 0;
-    for (size_t pos = riffHeaderBytes; pos + chunkHeaderBytes <= file.size();)
+    const auto bits = layout->bitsPerSample;
+    const bool isFloat = layout->format == vyre::lv2host::WavLayout::formatFloat && bits == 32;
+    const bool isPcm = layout->format == vyre::lv2host::WavLayout::formatPcm && (bits == 16 || bits == 24 || bits == 32);
+    if (! isFloat && ! isPcm)
+        return std::nullopt;
+
+    const size_t channels = layout->channels;
+    const size_t frameBytes = channels * bits / 8;
+    std::vector<float> samples (layout->dataBytes / frameBytes);
+    for (size_t frame = 0; frame < samples.size(); ++frame)
     {
-        const std::string_view id (reinterpret_cast<const char*> (&file[pos]), 4);
-        const auto size = readLittleEndian (&file[pos + 4], 4);
-        const auto body = pos + chunkHeaderBytes;
-        const auto available = std::min<size_t> (size, file.size() - body);
-
-        if (id == "fmt " && available >= 16)
+        float sum = 0.0f;
+        for (size_t channel = 0; channel < channels; ++channel)
         {
-            format = readLittleEndian (&file[body], 2);
-            channels = readLittleEndian (&file[body + 2], 2);
-            bitsPerSample = readLittleEndian (&file[body + 14], 2);
-            if (format == formatExtensible && available >= 26)
-                format = readLittleEndian (&file[body + 24], 2);
+            const auto* bytes = &file[layout->dataOffset + frame * frameBytes + channel * bits / 8];
+            float value = 0.0f;
+            if (isFloat)
+                std::memcpy (&value, bytes, sizeof (float));
+            else
+                value = pcmSample (bytes, bits);
+            sum += value;
         }
-        else if (id == "data" && channels > 0)
-        {
-            const bool isFloat = format == formatFloat && bitsPerSample == 32;
-            const bool isPcm = format == formatPcm && (bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32);
-            if (! isFloat && ! isPcm)
-                return std::nullopt;
-
-            const size_t frameBytes = channels * bitsPerSample / 8;
-            std::vector<float> samples (available / frameBytes);
-            for (size_t frame = 0; frame < samples.size(); ++frame)
-            {
-                float sum = 0.0f;
-                for (size_t channel = 0; channel < channels; ++channel)
-                {
-                    const auto* bytes = &file[body + frame * frameBytes + channel * bitsPerSample / 8];
-                    float value = 0.0f;
-                    if (isFloat)
-                        std::memcpy (&value, bytes, sizeof (float));
-                    else
-                        value = pcmSample (bytes, bitsPerSample);
-                    sum += value;
-                }
-                samples[frame] = sum / static_cast<float> (channels);
-            }
-            return samples;
-        }
-
-        pos = body + size + (size & 1u);
+        samples[frame] = sum / static_cast<float> (channels);
     }
-    return std::nullopt;
+    return samples;
 }
 
 std::optional<std::vector<float>> loadSignal (const char* path)

@@ -38,7 +38,6 @@
 namespace
 {
 using vyre::lv2host::HostFeatures;
-using vyre::lv2host::readLittleEndian;
 using vyre::lv2host::UridTable;
 
 constexpr uint32_t defaultBlockSize = 512;
@@ -76,48 +75,25 @@ struct Audio
 
 Audio readWav (const char* path)
 {
-    constexpr size_t riffHeaderBytes = 12;
-    constexpr size_t chunkHeaderBytes = 8;
-    constexpr uint32_t formatFloat = 3, formatExtensible = 0xFFFE;
     constexpr uint32_t floatBits = 32;
 
     std::ifstream stream (path, std::ios::binary);
     const std::vector<unsigned char> file ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char>());
     if (! stream.good() && ! stream.eof())
         throw Failure (std::string ("cannot read ") + path);
-    if (file.size() < riffHeaderBytes || std::memcmp (file.data(), "RIFF", 4) != 0 || std::memcmp (&file[8], "WAVE", 4) != 0)
-        throw Failure (std::string (path) + " is not a WAV file");
+
+    const auto layout = vyre::lv2host::findWavLayout (file);
+    if (! layout)
+        throw Failure (std::string (path) + " is not a WAV file with audio data");
+    if (layout->format != vyre::lv2host::WavLayout::formatFloat || layout->bitsPerSample != floatBits)
+        throw Failure (std::string (path) + " is not 32-bit float WAV");
 
     Audio audio;
-    uint32_t format = 0, bitsPerSample = 0;
-    for (size_t pos = riffHeaderBytes; pos + chunkHeaderBytes <= file.size();)
-    {
-        const std::string_view id (reinterpret_cast<const char*> (&file[pos]), 4);
-        const auto size = readLittleEndian (&file[pos + 4], 4);
-        const auto body = pos + chunkHeaderBytes;
-        const auto available = std::min<size_t> (size, file.size() - body);
-
-        if (id == "fmt " && available >= 16)
-        {
-            format = readLittleEndian (&file[body], 2);
-            audio.channels = readLittleEndian (&file[body + 2], 2);
-            audio.sampleRate = readLittleEndian (&file[body + 4], 4);
-            bitsPerSample = readLittleEndian (&file[body + 14], 2);
-            if (format == formatExtensible && available >= 26)
-                format = readLittleEndian (&file[body + 24], 2);
-        }
-        else if (id == "data")
-        {
-            if (format != formatFloat || bitsPerSample != floatBits || audio.channels == 0)
-                throw Failure (std::string (path) + " is not 32-bit float WAV");
-            audio.samples.resize (available / sizeof (float));
-            std::memcpy (audio.samples.data(), &file[body], audio.samples.size() * sizeof (float));
-            return audio;
-        }
-
-        pos = body + size + (size & 1u);
-    }
-    throw Failure (std::string (path) + " has no audio data");
+    audio.channels = layout->channels;
+    audio.sampleRate = layout->sampleRate;
+    audio.samples.resize (layout->dataBytes / sizeof (float));
+    std::memcpy (audio.samples.data(), &file[layout->dataOffset], audio.samples.size() * sizeof (float));
+    return audio;
 }
 
 void writeLittleEndian (std::ofstream& stream, uint32_t value, size_t count)

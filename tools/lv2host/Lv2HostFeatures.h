@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vyre::lv2host
@@ -118,5 +120,59 @@ inline uint32_t readLittleEndian (const unsigned char* bytes, size_t count)
     for (size_t i = count; i-- > 0;)
         value = (value << 8) | bytes[i];
     return value;
+}
+// Where a RIFF/WAVE file keeps its samples, and how they are coded.
+struct WavLayout
+{
+    static constexpr uint32_t formatPcm = 1;
+    static constexpr uint32_t formatFloat = 3;
+
+    uint32_t format = 0; // formatPcm or formatFloat; an extensible header gives its sub-format
+    uint32_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint32_t bitsPerSample = 0;
+    size_t dataOffset = 0;
+    size_t dataBytes = 0; // cut to what the file holds
+};
+
+// Walks the chunks of a WAV file to its "fmt " and "data" chunks; nothing when either is missing.
+inline std::optional<WavLayout> findWavLayout (const std::vector<unsigned char>& file)
+{
+    constexpr size_t riffHeaderBytes = 12;
+    constexpr size_t chunkHeaderBytes = 8;
+    constexpr size_t formatChunkBytes = 16;
+    constexpr size_t extensibleFormatChunkBytes = 26;
+    constexpr uint32_t formatExtensible = 0xFFFE;
+
+    if (file.size() < riffHeaderBytes || std::memcmp (file.data(), "RIFF", 4) != 0 || std::memcmp (&file[8], "WAVE", 4) != 0)
+        return std::nullopt;
+
+    WavLayout layout;
+    for (size_t pos = riffHeaderBytes; pos + chunkHeaderBytes <= file.size();)
+    {
+        const std::string_view id (reinterpret_cast<const char*> (&file[pos]), 4);
+        const auto size = readLittleEndian (&file[pos + 4], 4);
+        const auto body = pos + chunkHeaderBytes;
+        const auto available = std::min<size_t> (size, file.size() - body);
+
+        if (id == "fmt " && available >= formatChunkBytes)
+        {
+            layout.format = readLittleEndian (&file[body], 2);
+            layout.channels = readLittleEndian (&file[body + 2], 2);
+            layout.sampleRate = readLittleEndian (&file[body + 4], 4);
+            layout.bitsPerSample = readLittleEndian (&file[body + 14], 2);
+            if (layout.format == formatExtensible && available >= extensibleFormatChunkBytes)
+                layout.format = readLittleEndian (&file[body + 24], 2);
+        }
+        else if (id == "data" && layout.channels > 0)
+        {
+            layout.dataOffset = body;
+            layout.dataBytes = available;
+            return layout;
+        }
+
+        pos = body + size + (size & 1u);
+    }
+    return std::nullopt;
 }
 } // namespace vyre::lv2host
