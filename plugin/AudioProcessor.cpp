@@ -82,7 +82,8 @@ void AudioProcessor::reset()
     microPitchDoubler.reset();
     inputAutoGain.reset();
     outputStage.reset();
-    outputStage.snapSmoothers (vyre::read (parameters.raw (id::vyreAmount)), vyre::read (parameters.raw (id::outputTrimDb)));
+    const auto output = outputStageBinding.read();
+    outputStage.snapSmoothers (output.amount, output.trimDb);
 }
 
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -1,5 +1,6 @@
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
+#include "support/ProcessorDriving.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,7 @@ using vyre::test::makeNoise;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-void setParameter (AudioProcessor& processor, const char* parameterId, float value)
-{
-    auto* parameter = processor.getPublicParameters().getParameter (parameterId);
-    if (parameter == nullptr)
-        parameter = processor.getInternalParameters().getParameter (parameterId);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using vyre::test::setParameter;
 
 float internalMacro (AudioProcessor& processor)
 {

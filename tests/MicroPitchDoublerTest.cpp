@@ -1,6 +1,7 @@
 #include "dsp/MicroPitchDoubler.h"
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
+#include "support/ProcessorDriving.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -412,13 +413,7 @@ TEST (MicroPitchDoubler, ResetForgetsThePastAudioPhasesAndRamps)
     EXPECT_TRUE (identical (afterReset, reference));
 }
 
-void setParameter (AudioProcessor& processor, const char* parameterId, float value)
-{
-    auto* parameter = processor.getPublicParameters().getParameter (parameterId);
-    if (parameter == nullptr)
-        parameter = processor.getInternalParameters().getParameter (parameterId);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using vyre::test::setParameter;
 
 float largestChannelDifference (AudioProcessor& processor, float macro, bool doublerOn)
 {

@@ -1,5 +1,6 @@
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
+#include "support/ProcessorDriving.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -79,11 +80,7 @@ std::vector<float> defaultValues()
     return rawValues (fresh);
 }
 
-void setParameter (AudioProcessor& processor, const char* parameterId, float value)
-{
-    auto* parameter = processor.getPublicParameters().getParameter (parameterId);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using vyre::test::setParameter;
 
 // Every parameter object at its own value, away from its default; variant 1 walks the slots backwards.
 void setDistinctNonDefaultValues (AudioProcessor& processor, int variant = 0)
