@@ -20,6 +20,7 @@ packages=(
   lv2-dev lilv-utils liblilv-dev
   libgtest-dev libbenchmark-dev calf-plugins
   alsa-utils sox python3 python3-numpy python3-matplotlib
+  xvfb xauth xdotool imagemagick jackd2 sndfile-tools
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -1,0 +1,23 @@
+#pragma once
+
+/**
+    The output meter's held peak: it jumps up to every new maximum, stays for two seconds,
+    then falls at 15 dB per second until it meets the level.
+*/
+class PeakHold
+{
+public:
+    /** Held peak at -100 dB and the clock forgotten, as when the host starts playing. */
+    void reset() noexcept;
+    /** One frame at timeSeconds with the current level; returns the held peak in dB. */
+    float advance (float levelDb, double timeSeconds) noexcept;
+    /** The held peak in dB. */
+    float getPeakDb() const noexcept { return peakHoldDb; }
+
+private:
+    float peakHoldDb = restingPeakDb;
+    double peakHoldTime = 0.0;
+    double lastMeterTime = 0.0;
+
+    static constexpr float restingPeakDb = -100.0f;
+};

@@ -1,0 +1,79 @@
+#include "editor/EditorLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (EditorLayout, DefaultWindowFillsWithTheDesignAndPlacesTheKnob)
+{
+    const auto layout = EditorLayout::forWindow (800, 572);
+
+    EXPECT_NEAR (layout.scale, 0.5356, 1.0e-4);
+    EXPECT_EQ (layout.content, juce::Rectangle<int> (0, 0, 800, 572));
+    EXPECT_EQ (layout.amountKnob, juce::Rectangle<int> (223, 96, 353, 353));
+}
+
+TEST (EditorLayout, FullDesignSizeIsTheDesignTable)
+{
+    const auto layout = EditorLayout::forWindow (EditorLayout::designWidth, EditorLayout::designHeight);
+
+    EXPECT_EQ (layout.content, juce::Rectangle<int> (0, 0, 1493, 1068));
+    // Halves round to even: 416.5 becomes 416.
+    EXPECT_EQ (layout.amountKnob, juce::Rectangle<int> (416, 180, 660, 660));
+    EXPECT_EQ (layout.outputMeter, juce::Rectangle<int> (0, 256, 298, 594));
+    EXPECT_EQ (layout.outputSlider, juce::Rectangle<int> (1102, 268, 391, 571));
+    EXPECT_EQ (layout.stereoRow, juce::Rectangle<int> (551, 848, 391, 38));
+    EXPECT_EQ (layout.stereoSlider, juce::Rectangle<int> (541, 894, 411, 38));
+    EXPECT_EQ (layout.stereoValueLabel, juce::Rectangle<int> (832, 848, 110, 38));
+    EXPECT_EQ (layout.menuButton, juce::Rectangle<int> (1450, 22, 40, 40));
+}
+
+TEST (EditorLayout, WideWindowCentresTheDesignBetweenEqualMargins)
+{
+    const auto layout = EditorLayout::forWindow (1400, 700);
+
+    EXPECT_EQ (layout.content.getHeight(), 700);
+    EXPECT_EQ (layout.content.getY(), 0);
+    const auto leftMargin = layout.content.getX();
+    const auto rightMargin = 1400 - layout.content.getRight();
+    EXPECT_GT (leftMargin, 200);
+    EXPECT_LE (std::abs (leftMargin - rightMargin), 1);
+    EXPECT_LE (std::abs (layout.amountKnob.getCentreX() - 700), 1);
+    EXPECT_EQ (layout.outputMeter.getX(), leftMargin);
+    EXPECT_LE (std::abs (layout.outputSlider.getRight() - layout.content.getRight()), 1);
+}
+
+TEST (EditorLayout, UpdateButtonEndsTwentyUnitsLeftOfTheMenuButton)
+{
+    const auto layout = EditorLayout::forWindow (EditorLayout::designWidth, EditorLayout::designHeight);
+    const auto button = layout.updateButtonBounds (180.5f);
+
+    EXPECT_EQ (button, juce::Rectangle<int> (1229, 18, 201, 31));
+    EXPECT_EQ (layout.menuButton.getX() - button.getRight(), 20);
+}
+
+TEST (EditorLayout, MenuPanelHangsBelowTheMenuButtonAtDefaultSize)
+{
+    const auto layout = EditorLayout::forWindow (800, 572);
+    const auto menu = EditorLayout::menuBounds (layout.content, layout.menuButton, 4);
+
+    const auto m = 572.0 / 1068.0;
+    const auto k = 2.0 * m * 0.82758623;
+    EXPECT_NEAR (k, 0.8865, 1.0e-4);
+    const auto margin = 36.0 * k;
+    const auto panelRight = menu.getRight() - margin;
+    const auto panelTop = menu.getY() + margin;
+    EXPECT_NEAR (menu.getWidth() - 2.0 * margin, 193.0, 1.0);
+    EXPECT_NEAR (menu.getHeight() - 2.0 * margin, 230.0, 1.0);
+    EXPECT_NEAR (panelRight, layout.menuButton.getRight() - 12.0 * m, 1.0);
+    EXPECT_NEAR (panelTop, layout.menuButton.getY() + 48.0 * m, 1.0);
+}
+
+TEST (EditorLayout, RoundingIsToTheNearestEvenInteger)
+{
+    EXPECT_EQ (EditorLayout::roundToEven (222.5), 222);
+    EXPECT_EQ (EditorLayout::roundToEven (223.5), 224);
+    EXPECT_EQ (EditorLayout::roundToEven (-0.5), 0);
+    EXPECT_EQ (EditorLayout::roundToEven (7.5), 8);
+}
+} // namespace

@@ -1,0 +1,88 @@
+#include "editor/StereoValueEntry.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class StereoValueEntryTest : public testing::Test
+{
+protected:
+    StereoValueEntryTest()
+    {
+        slider.setRange (0.0, 100.0, 0.01);
+        label.setEditable (false, true, false);
+        slider.setValue (20.0, juce::sendNotificationSync);
+    }
+
+    // Double-click, type, Return: what the user does to the label.
+    void type (const juce::String& text)
+    {
+        label.showEditor();
+        auto* textEditor = label.getCurrentTextEditor();
+        ASSERT_NE (textEditor, nullptr);
+        textEditor->setText (text, false);
+        label.hideEditor (false);
+    }
+
+    juce::Slider slider;
+    juce::Label label;
+    StereoValueEntry entry { slider, label };
+};
+
+TEST_F (StereoValueEntryTest, LabelShowsTheSliderAsAWholePercentage)
+{
+    EXPECT_EQ (label.getText(), "20%");
+    slider.setValue (7.5, juce::sendNotificationSync);
+    EXPECT_EQ (label.getText(), "8%");
+    slider.setValue (42.49, juce::sendNotificationSync);
+    EXPECT_EQ (label.getText(), "42%");
+}
+
+TEST_F (StereoValueEntryTest, EditorOpensWithOneDecimalAllSelectedAndFiltersInput)
+{
+    slider.setValue (33.27, juce::sendNotificationSync);
+    label.showEditor();
+    auto* textEditor = label.getCurrentTextEditor();
+    ASSERT_NE (textEditor, nullptr);
+    EXPECT_EQ (textEditor->getText(), "33.3");
+    EXPECT_EQ (textEditor->getHighlightedRegion(), juce::Range<int> (0, 4));
+
+    textEditor->insertTextAtCaret ("1a2b.5%x99");
+    EXPECT_EQ (textEditor->getText(), "12.5%9");
+    label.hideEditor (true);
+}
+
+TEST_F (StereoValueEntryTest, TypedTextSetsTheValueOrRestoresTheLabel)
+{
+    struct Typed
+    {
+        const char* text;
+        double value;
+        const char* shown;
+    };
+    const Typed cases[] = {
+        { "35%", 35.0, "35%" },
+        { "abc", 35.0, "35%" },
+        { "7.5", 7.5, "8%" },
+        { " 12 ", 12.0, "12%" },
+        { "%", 12.0, "12%" },
+        { "250", 100.0, "100%" },
+    };
+
+    for (const auto& typed : cases)
+    {
+        type (typed.text);
+        EXPECT_DOUBLE_EQ (slider.getValue(), typed.value) << typed.text;
+        EXPECT_EQ (label.getText(), typed.shown) << typed.text;
+    }
+}
+
+TEST (StereoValueEntry, ParsesTheLeadingNumberOfTextWithADigit)
+{
+    EXPECT_EQ (StereoValueEntry::parseTypedValue ("35%"), 35.0);
+    EXPECT_EQ (StereoValueEntry::parseTypedValue ("7.5"), 7.5);
+    EXPECT_EQ (StereoValueEntry::parseTypedValue (".5"), 0.5);
+    EXPECT_FALSE (StereoValueEntry::parseTypedValue ("abc").has_value());
+    EXPECT_FALSE (StereoValueEntry::parseTypedValue ("").has_value());
+}
+} // namespace
