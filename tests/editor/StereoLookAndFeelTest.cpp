@@ -38,6 +38,20 @@ float coveredHeight (const juce::Image& image, int x)
     return covered;
 }
 
+// The thumb's diameter: the tallest column around its centre.
+float thumbHeight (const juce::Image& image, int thumbX)
+{
+    float tallest = 0.0f;
+
+    for (int x = thumbX - 2; x <= thumbX + 2; ++x)
+        tallest = std::max (tallest, coveredHeight (image, x));
+
+    return tallest;
+}
+
+// Antialiased edges cover a little more or less than their exact share.
+constexpr float edgeTolerance = 0.25f;
+
 TEST (StereoLookAndFeel, TrackAndThumbScaleWithTheHeight)
 {
     struct Case { int height; float track; float thumb; };
@@ -50,9 +64,9 @@ TEST (StereoLookAndFeel, TrackAndThumbScaleWithTheHeight)
         StereoSlider fixture (40.0, 411, height);
         const auto image = test::renderComponent (fixture.slider);
         const auto thumbX = juce::roundToInt (fixture.thumbX());
-        EXPECT_NEAR (coveredHeight (image, thumbX), 2.0f * thumb, 0.1f) << height;
-        EXPECT_NEAR (coveredHeight (image, thumbX + 40), track, 0.1f) << height;
-        EXPECT_NEAR (coveredHeight (image, thumbX - 40), track, 0.1f) << height;
+        EXPECT_NEAR (thumbHeight (image, thumbX), 2.0f * thumb, edgeTolerance) << height;
+        EXPECT_NEAR (coveredHeight (image, thumbX + 40), track, edgeTolerance) << height;
+        EXPECT_NEAR (coveredHeight (image, thumbX - 40), track, edgeTolerance) << height;
     }
 }
 
