@@ -65,7 +65,7 @@ juce::Path roundedRectangle (juce::Rectangle<float> area, float corner)
 
 SliderComponent::Configuration SliderComponent::Configuration::outputGain()
 {
-    return { -12.0f, 12.0f, 0.0f, 0.1f, "Output",
+    return { -12.0, 12.0, 0.0, 0.1, "Output",
              { { 12.0f, "+12", true }, { 6.0f, "+6", false }, { 0.0f, "0", true },
                { -6.0f, "-6", false }, { -12.0f, "-12", true } } };
 }
@@ -353,8 +353,7 @@ void SliderComponent::commitValueEditor()
     if (valueEditor == nullptr)
         return;
 
-    const auto typed = juce::jlimit (static_cast<double> (config.minimum), static_cast<double> (config.maximum),
-                                     parseTypedNumber (valueEditor->getText()));
+    const auto typed = juce::jlimit (config.minimum, config.maximum, parseTypedNumber (valueEditor->getText()));
     closeValueEditor();
     setValue (typed, juce::sendNotificationAsync);
     repaint();

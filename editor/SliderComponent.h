@@ -24,10 +24,10 @@ public:
     /** Range, default, step, caption and scale marks; fixed at construction. */
     struct Configuration
     {
-        float minimum = 0.0f;
-        float maximum = 1.0f;
-        float defaultValue = 0.0f;
-        float step = 0.0f;
+        double minimum = 0.0;
+        double maximum = 1.0;
+        double defaultValue = 0.0;
+        double step = 0.0;
         juce::String caption;
         std::vector<ScaleMark> marks;
 

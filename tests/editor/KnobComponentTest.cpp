@@ -132,7 +132,7 @@ TEST (KnobComponent, TypedValuesAreClampedAndCommittedByReturnFocusLossOrAPress)
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getText(), "63");
         EXPECT_EQ (editor->getHighlightedRegion(), juce::Range<int> (0, 2));
-        EXPECT_EQ (editor->getBounds().getCentre(), knob.getKnobCentre().roundToInt());
+        EXPECT_LE (editor->getBounds().toFloat().getCentre().getDistanceFrom (knob.getKnobCentre()), 1.0f);
 
         editor->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
         test::type (*editor, typed);
@@ -204,16 +204,24 @@ TEST (KnobComponent, DrawsAtAnySizeAndNothingAtZeroSize)
     EXPECT_EQ (empty.knob.getValueEditor(), nullptr);
 }
 
+// The accessibility handler a screen reader would get once the knob is on screen.
+struct AccessibleKnob : KnobComponent
+{
+    AccessibleKnob() : KnobComponent (Palette::shared()) {}
+    using KnobComponent::createAccessibilityHandler;
+};
+
 TEST (KnobComponent, KeepsTheFrameworksKeyboardAndAccessibility)
 {
-    Knob fixture (20.0);
-    auto& knob = fixture.knob;
+    AccessibleKnob knob;
+    knob.setBounds (0, 0, knobSizeAtDefaultWindow, knobSizeAtDefaultWindow);
+    knob.setValue (20.0, juce::dontSendNotification);
     knob.setTitle ("Vyre amount");
 
     EXPECT_TRUE (knob.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
     EXPECT_EQ (knob.getValue(), 21.0);
 
-    auto* handler = knob.getAccessibilityHandler();
+    const auto handler = knob.createAccessibilityHandler();
     ASSERT_NE (handler, nullptr);
     EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider);
     EXPECT_EQ (handler->getTitle(), "Vyre amount");

@@ -35,6 +35,9 @@ struct OutputSlider
 
 const auto shift = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier;
 
+// Values land on the step grid from the minimum, up to the rounding of decimal steps.
+constexpr double gridTolerance = 1.0e-9;
+
 TEST (SliderComponent, TrackLeavesRoomForTheCaptionAndCentresInItsUnits)
 {
     const OutputSlider fixture (0.0);
@@ -63,16 +66,16 @@ TEST (SliderComponent, PressesMoveTheThumbExceptOnTheBadge)
     auto& slider = fixture.slider;
 
     test::click (slider, fixture.onTrack (0.0), shift);
-    EXPECT_EQ (slider.getValue(), 0.0) << "Shift-click returns to the default";
+    EXPECT_NEAR (slider.getValue(), 0.0, gridTolerance) << "Shift-click returns to the default";
 
     test::drag (slider, fixture.onBadge(), fixture.onBadge().translated (0.0f, -150.0f));
-    EXPECT_EQ (slider.getValue(), 0.0) << "pressing and dragging on the badge leaves the value";
+    EXPECT_NEAR (slider.getValue(), 0.0, gridTolerance) << "pressing and dragging on the badge leaves the value";
 
     test::drag (slider, fixture.onTrack (0.0), fixture.onTrack (6.0));
-    EXPECT_NEAR (slider.getValue(), 6.0, 1.0e-9);
+    EXPECT_NEAR (slider.getValue(), 6.0, gridTolerance);
 
     test::doubleClick (slider, fixture.onTrack (-9.0));
-    EXPECT_EQ (slider.getValue(), 0.0) << "a double-click on the track returns to the default";
+    EXPECT_NEAR (slider.getValue(), 0.0, gridTolerance) << "a double-click on the track returns to the default";
     EXPECT_EQ (slider.getValueEditor(), nullptr);
 }
 
@@ -95,7 +98,7 @@ TEST (SliderComponent, TypedValuesAreClampedToTheRange)
         test::type (*editor, typed);
         test::press (*editor, juce::KeyPress::returnKey);
         EXPECT_EQ (slider.getValueEditor(), nullptr);
-        EXPECT_NEAR (slider.getValue(), committed, 1.0e-9) << typed;
+        EXPECT_NEAR (slider.getValue(), committed, gridTolerance) << typed;
     }
 }
 
@@ -106,21 +109,21 @@ TEST (SliderComponent, EscapeFocusLossAndAPressCloseTheEditor)
     test::type (*escape.slider.getValueEditor(), "-8");
     test::press (*escape.slider.getValueEditor(), juce::KeyPress::escapeKey);
     EXPECT_EQ (escape.slider.getValueEditor(), nullptr);
-    EXPECT_EQ (escape.slider.getValue(), 5.0);
+    EXPECT_NEAR (escape.slider.getValue(), 5.0, gridTolerance);
 
     OutputSlider focusLoss (5.0);
     focusLoss.slider.openValueEditor();
     test::type (*focusLoss.slider.getValueEditor(), "-8");
     focusLoss.slider.getValueEditor()->focusLost (juce::Component::focusChangedDirectly);
     test::deliverPendingMessages();
-    EXPECT_EQ (focusLoss.slider.getValue(), -8.0);
+    EXPECT_NEAR (focusLoss.slider.getValue(), -8.0, gridTolerance);
 
     OutputSlider press (5.0);
     press.slider.openValueEditor();
     test::type (*press.slider.getValueEditor(), "2");
     test::click (press.slider, press.onTrack (-10.0));
     EXPECT_EQ (press.slider.getValueEditor(), nullptr);
-    EXPECT_EQ (press.slider.getValue(), 2.0) << "the press commits and does not move the thumb";
+    EXPECT_NEAR (press.slider.getValue(), 2.0, gridTolerance) << "the press commits and does not move the thumb";
 }
 
 TEST (SliderComponent, DrawsTrackThumbScaleBadgeAndCaption)
@@ -168,26 +171,33 @@ TEST (SliderComponent, DrawsAtAnySizeAndNothingAtZeroSize)
     EXPECT_EQ (empty.slider.getTrackLength(), 0.0f);
     EXPECT_TRUE (test::isBlank (renderComponent (empty.slider)));
     test::doubleClick (empty.slider, {});
-    EXPECT_EQ (empty.slider.getValue(), 2.0);
+    EXPECT_NEAR (empty.slider.getValue(), 2.0, gridTolerance);
     EXPECT_EQ (empty.slider.getValueEditor(), nullptr);
 }
 
+// The accessibility handler a screen reader would get once the slider is on screen.
+struct AccessibleSlider : SliderComponent
+{
+    AccessibleSlider() : SliderComponent (Configuration::outputGain(), Palette::shared()) {}
+    using SliderComponent::createAccessibilityHandler;
+};
+
 TEST (SliderComponent, KeepsTheFrameworksKeyboardAndAccessibility)
 {
-    OutputSlider fixture (0.0);
-    auto& slider = fixture.slider;
+    AccessibleSlider slider;
+    slider.setBounds (0, 0, 391, 571);
     slider.setTitle ("Output gain");
 
     EXPECT_TRUE (slider.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
-    EXPECT_NEAR (slider.getValue(), -0.1, 1.0e-9);
+    EXPECT_NEAR (slider.getValue(), -0.1, gridTolerance);
 
-    auto* handler = slider.getAccessibilityHandler();
+    const auto handler = slider.createAccessibilityHandler();
     ASSERT_NE (handler, nullptr);
     EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider);
     EXPECT_EQ (handler->getTitle(), "Output gain");
     ASSERT_NE (handler->getValueInterface(), nullptr);
     handler->getValueInterface()->setValue (4.5);
-    EXPECT_EQ (slider.getValue(), 4.5);
+    EXPECT_NEAR (slider.getValue(), 4.5, gridTolerance);
 }
 } // namespace
 } // namespace vyre
