@@ -1,7 +1,5 @@
 #include "editor/KnobComponent.h"
 
-#include "editor/ValueEntry.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -74,7 +72,7 @@ void KnobComponent::mouseDown (const juce::MouseEvent& event)
 {
     pressGoesToSlider = false;
 
-    if (valueEditor != nullptr)
+    if (valueEditor.isOpen())
         commitValueEditor();
     else if (event.mods.isShiftDown())
         setValue (0.0, juce::sendNotificationAsync);
@@ -122,7 +120,7 @@ void KnobComponent::resized()
     dotShadow.setShadows ({ downwardShadow (palette.base300, dotShadowSize * radius) });
     dotInnerShadow.setShadows ({ downwardShadow (palette.brandDark, dotInnerShadowSize * radius) });
 
-    placeValueEditor();
+    valueEditor.place (valueEditorBounds(), valueFont());
 }
 
 void KnobComponent::valueChanged()
@@ -157,7 +155,7 @@ void KnobComponent::paint (juce::Graphics& g)
     drawInnerDisc (g);
     drawDot (g, proportion);
 
-    if (valueEditor == nullptr)
+    if (! valueEditor.isOpen())
         drawValueText (g, proportion);
 }
 
@@ -229,56 +227,30 @@ void KnobComponent::drawValueText (juce::Graphics& g, float proportion) const
 
 void KnobComponent::openValueEditor()
 {
-    closeValueEditor();
-
     ValueEntryStyle style;
     style.justification = juce::Justification::centred;
     style.maximumLength = valueEntryMaximumLength;
     style.allowedCharacters = valueEntryCharacters;
     style.font = valueFont();
     style.textColour = palette.brand;
-
-    valueEditor = createValueEditor (style, juce::String (roundHalfEven (getValue())));
-    valueEditor->onReturnKey = [this] { commitValueEditor(); };
-    valueEditor->onFocusLost = [this] { commitValueEditor(); };
-    valueEditor->onEscapeKey = [this]
-    {
-        closeValueEditor();
-        repaint();
-    };
-
-    placeValueEditor();
-    addAndMakeVisible (*valueEditor);
-    valueEditor->grabKeyboardFocus();
-    repaint();
+    valueEditor.open (style, juce::String (roundHalfEven (getValue())), valueEditorBounds());
 }
 
-void KnobComponent::placeValueEditor()
+juce::Rectangle<int> KnobComponent::valueEditorBounds() const
 {
-    if (valueEditor == nullptr)
-        return;
-
     const auto width = editorWidthOfInnerDisc * innerDiscRadius * radius;
     const auto height = editorHeightOfText * valueTextHeight * radius;
-    valueEditor->applyFontToAllText (valueFont());
-    valueEditor->setBounds (juce::Rectangle<float> (width, height).withCentre (centre).toNearestInt());
+    return juce::Rectangle<float> (width, height).withCentre (centre).toNearestInt();
 }
 
 void KnobComponent::commitValueEditor()
 {
-    if (valueEditor == nullptr)
-        return;
-
-    const auto typed = juce::jlimit (0.0, static_cast<double> (maximumValue), parseTypedNumber (valueEditor->getText()));
-    closeValueEditor();
-    setValue (typed, juce::sendNotificationAsync);
-    repaint();
+    valueEditor.commit();
 }
 
-void KnobComponent::closeValueEditor()
+void KnobComponent::applyTypedValue (double typedValue)
 {
-    // Handed over first, so that the focus loss of a closing editor finds no editor to commit.
-    if (auto closing = std::move (valueEditor))
-        removeChildComponent (closing.get());
+    setValue (juce::jlimit (0.0, static_cast<double> (maximumValue), typedValue), juce::sendNotificationAsync);
+    repaint();
 }
 } // namespace vyre

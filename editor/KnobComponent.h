@@ -1,12 +1,11 @@
 #pragma once
 
 #include "editor/FontRegistry.h"
+#include "editor/ValueEntry.h"
 #include "editor/shadows/PathShadow.h"
 #include "visuals/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
 
 namespace vyre
 {
@@ -46,7 +45,7 @@ public:
     /** Takes the typed number (0 when none), clamps it to 0..100, closes the editor and sets the value. */
     void commitValueEditor();
     /** The open typed-value editor, or nullptr. */
-    juce::TextEditor* getValueEditor() const noexcept { return valueEditor.get(); }
+    juce::TextEditor* getValueEditor() const noexcept { return valueEditor.getEditor(); }
 
     /** Knob centre in pixels, from the last resize. */
     juce::Point<float> getKnobCentre() const noexcept { return centre; }
@@ -54,8 +53,8 @@ public:
     float getKnobRadius() const noexcept { return radius; }
 
 private:
-    void placeValueEditor();
-    void closeValueEditor();
+    juce::Rectangle<int> valueEditorBounds() const;
+    void applyTypedValue (double typedValue);
     float proportionOfScale() const noexcept;
     juce::Colour dotColour (float proportion) const noexcept;
     juce::Font valueFont() const;
@@ -76,7 +75,7 @@ private:
     melatonin::DropShadow outerDiscShadow, innerDiscShadow, dotShadow;
     melatonin::InnerShadow dotInnerShadow;
 
-    std::unique_ptr<juce::TextEditor> valueEditor;
+    ValueEntry valueEditor { *this, [this] (double typedValue) { applyTypedValue (typedValue); } };
     bool pressGoesToSlider = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobComponent)

@@ -1,7 +1,5 @@
 #include "editor/SliderComponent.h"
 
-#include "editor/ValueEntry.h"
-
 #include <algorithm>
 
 namespace vyre
@@ -137,7 +135,7 @@ void SliderComponent::mouseDown (const juce::MouseEvent& event)
 {
     pressGoesToSlider = false;
 
-    if (valueEditor != nullptr)
+    if (valueEditor.isOpen())
         commitValueEditor();
     else if (event.mods.isShiftDown())
         setValue (config.defaultValue, juce::sendNotificationAsync);
@@ -199,7 +197,7 @@ void SliderComponent::resized()
                               { palette.accentDark, thumbShadowSize, { 0, thumbShadowSize }, 0 } });
     gripShadow.setShadows ({ { palette.base300, gripShadowSize, { 0, -gripShadowSize }, 0 } });
 
-    placeValueEditor();
+    valueEditor.place (valueEditorBounds(), badgeFont());
 }
 
 void SliderComponent::valueChanged()
@@ -221,7 +219,7 @@ void SliderComponent::paint (juce::Graphics& g)
     drawThumb (g, yValue);
     drawMarks (g);
 
-    if (valueEditor == nullptr)
+    if (! valueEditor.isOpen())
         drawBadge (g, yValue);
 
     drawCaption (g, yBottom);
@@ -310,59 +308,32 @@ void SliderComponent::drawCaption (juce::Graphics& g, float yBottom) const
 
 void SliderComponent::openValueEditor()
 {
-    closeValueEditor();
-
     ValueEntryStyle style;
     style.justification = juce::Justification::centredLeft;
     style.maximumLength = valueEntryMaximumLength;
     style.allowedCharacters = valueEntryCharacters;
     style.font = badgeFont();
     style.textColour = palette.brand;
-
-    valueEditor = createValueEditor (style, juce::String (roundHalfEven (getValue())));
-    valueEditor->onReturnKey = [this] { commitValueEditor(); };
-    valueEditor->onFocusLost = [this] { commitValueEditor(); };
-    valueEditor->onEscapeKey = [this]
-    {
-        closeValueEditor();
-        repaint();
-    };
-
-    placeValueEditor();
-    addAndMakeVisible (*valueEditor);
-    valueEditor->grabKeyboardFocus();
-    repaint();
+    valueEditor.open (style, juce::String (roundHalfEven (getValue())), valueEditorBounds());
 }
 
-void SliderComponent::placeValueEditor()
+juce::Rectangle<int> SliderComponent::valueEditorBounds() const
 {
-    if (valueEditor == nullptr)
-        return;
-
     const auto u = unit();
     const auto height = editorHeightOfText * badgeTextHeight();
-    valueEditor->applyFontToAllText (badgeFont());
-    valueEditor->setBounds (juce::Rectangle<float> (trackCentreX + thumbRadius + badgeGapUnits * u,
-                                                    getTrackY (getValue()) - height / 2.0f,
-                                                    editorWidthUnits * u, height)
-                                .toNearestInt());
+    return juce::Rectangle<float> (trackCentreX + thumbRadius + badgeGapUnits * u, getTrackY (getValue()) - height / 2.0f,
+                                   editorWidthUnits * u, height)
+        .toNearestInt();
 }
 
 void SliderComponent::commitValueEditor()
 {
-    if (valueEditor == nullptr)
-        return;
-
-    const auto typed = juce::jlimit (config.minimum, config.maximum, parseTypedNumber (valueEditor->getText()));
-    closeValueEditor();
-    setValue (typed, juce::sendNotificationAsync);
-    repaint();
+    valueEditor.commit();
 }
 
-void SliderComponent::closeValueEditor()
+void SliderComponent::applyTypedValue (double typedValue)
 {
-    // Handed over first, so that the focus loss of a closing editor finds no editor to commit.
-    if (auto closing = std::move (valueEditor))
-        removeChildComponent (closing.get());
+    setValue (juce::jlimit (config.minimum, config.maximum, typedValue), juce::sendNotificationAsync);
+    repaint();
 }
 } // namespace vyre

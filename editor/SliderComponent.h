@@ -2,13 +2,13 @@
 
 #include "editor/FontRegistry.h"
 #include "editor/ScaleMark.h"
+#include "editor/ValueEntry.h"
 #include "editor/shadows/PathShadow.h"
 #include "visuals/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <memory>
 #include <vector>
 
 namespace vyre
@@ -71,7 +71,7 @@ public:
     /** Takes the typed number (0 when none), clamps it to the range, closes the editor and sets the value. */
     void commitValueEditor();
     /** The open typed-value editor, or nullptr. */
-    juce::TextEditor* getValueEditor() const noexcept { return valueEditor.get(); }
+    juce::TextEditor* getValueEditor() const noexcept { return valueEditor.getEditor(); }
 
     /** The configuration given at construction. */
     const Configuration& getConfiguration() const noexcept { return config; }
@@ -100,8 +100,8 @@ private:
     void drawBadge (juce::Graphics& g, float yValue) const;
     void drawCaption (juce::Graphics& g, float yBottom) const;
 
-    void placeValueEditor();
-    void closeValueEditor();
+    juce::Rectangle<int> valueEditorBounds() const;
+    void applyTypedValue (double typedValue);
 
     const Configuration config;
     const Palette palette;
@@ -117,7 +117,7 @@ private:
     melatonin::InnerShadow thumbShadow;
     melatonin::InnerShadow gripShadow;
 
-    std::unique_ptr<juce::TextEditor> valueEditor;
+    ValueEntry valueEditor { *this, [this] (double typedValue) { applyTypedValue (typedValue); } };
     bool pressGoesToSlider = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderComponent)
