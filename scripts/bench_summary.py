@@ -19,7 +19,7 @@ def load(path):
         name, args = run["name"].split("/", 1)
         values = dict(part.split(":") for part in args.split("/"))
         if "rate" not in values:
-            paints[run["name"]] = run["real_time"] * MICROSECONDS_PER_UNIT[run["time_unit"]]
+            paints[run["name"]] = run["cpu_time"] * MICROSECONDS_PER_UNIT[run["time_unit"]]
             continue
         key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
         table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
@@ -34,9 +34,9 @@ def print_table(table):
 
 
 def print_paints(paints):
-    print(f"{'editor control paint, default window':<44}{'us/paint':>12}")
+    print(f"{'editor control paint, default window':<44}{'us/paint (CPU)':>16}")
     for name, micros in paints.items():
-        print(f"{name:<44}{micros:>12.1f}")
+        print(f"{name:<44}{micros:>16.1f}")
 
 
 def check(label, passed, detail):

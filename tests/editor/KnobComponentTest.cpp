@@ -20,9 +20,11 @@ constexpr float dotDistanceOfKnob = 0.53002f;
 
 struct Knob
 {
-    explicit Knob (double value, int size = knobSizeAtDefaultWindow)
+    explicit Knob (double value, int size = knobSizeAtDefaultWindow) : Knob (value, { size, size }) {}
+
+    Knob (double value, juce::Rectangle<int> bounds)
     {
-        knob.setBounds (0, 0, size, size);
+        knob.setBounds (bounds);
         knob.setValue (value, juce::dontSendNotification);
     }
 
@@ -190,12 +192,12 @@ TEST (KnobComponent, DrawsTheValueAsAWholeNumberUnlessTheEditorIsOpen)
 
 TEST (KnobComponent, DrawsAtAnySizeAndNothingAtZeroSize)
 {
-    for (const auto size : { 10, 2000 })
+    for (const auto size : test::extremeSizes)
     {
         Knob fixture (75.0, size);
         const auto image = renderComponent (fixture.knob);
         const auto centre = fixture.knob.getKnobCentre().roundToInt();
-        EXPECT_EQ (image.getPixelAt (centre.x, centre.y).getAlpha(), 0xFF) << size;
+        EXPECT_EQ (image.getPixelAt (centre.x, centre.y).getAlpha(), 0xFF) << size.toString();
     }
 
     Knob empty (75.0, 0);

@@ -216,8 +216,8 @@ TEST (MeterComponent, DrawsLitPeakAndDarkDotsTwoWide)
 
 TEST (MeterComponent, DrawsAtAnySizeAndNothingAtZeroSize)
 {
-    for (const auto size : { 10, 2000 })
-        EXPECT_FALSE (test::isBlank (OutputMeter (size, size).show (-10.0f, -5.0f))) << size;
+    for (const auto size : test::extremeSizes)
+        EXPECT_FALSE (test::isBlank (OutputMeter (size.getWidth(), size.getHeight()).show (-10.0f, -5.0f))) << size.toString();
 
     EXPECT_TRUE (test::isBlank (OutputMeter (0, 0).show (-10.0f, -5.0f)));
 }

@@ -160,11 +160,11 @@ TEST (SliderComponent, FilledBarGrowsFromTheBottomAlsoForCuts)
 
 TEST (SliderComponent, DrawsAtAnySizeAndNothingAtZeroSize)
 {
-    for (const auto size : { 10, 2000 })
+    for (const auto size : test::extremeSizes)
     {
-        OutputSlider fixture (2.0, size, size);
+        OutputSlider fixture (2.0, size.getWidth(), size.getHeight());
         EXPECT_GT (fixture.slider.getTrackLength(), 0.0f);
-        EXPECT_FALSE (test::isBlank (renderComponent (fixture.slider))) << size;
+        EXPECT_FALSE (test::isBlank (renderComponent (fixture.slider))) << size.toString();
     }
 
     OutputSlider empty (2.0, 0, 0);

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace vyre::test
 {
+/** The smallest and largest sizes a control must draw at, square and stretched either way. */
+inline const std::array<juce::Rectangle<int>, 4> extremeSizes { juce::Rectangle<int> (10, 10), juce::Rectangle<int> (2000, 2000),
+                                                                juce::Rectangle<int> (10, 2000), juce::Rectangle<int> (2000, 10) };
+
 /** The component painted at its own size into a transparent ARGB image, without a display. */
 juce::Image renderComponent (juce::Component& component);
 
