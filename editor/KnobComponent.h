@@ -66,7 +66,7 @@ private:
     void drawValueText (juce::Graphics& g, float proportion) const;
 
     const Palette palette;
-    FontRegistry::Ptr fonts;
+    FontRegistry::Handle fonts;
 
     juce::Point<float> centre;
     float radius = 0.0f;

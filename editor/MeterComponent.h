@@ -114,7 +114,7 @@ private:
     const Configuration config;
     const Palette palette;
     const std::array<DotStyle, 4> dotStyles;
-    FontRegistry::Ptr fonts;
+    FontRegistry::Handle fonts;
 
     float levelDb = -100.0f;
     float secondLevelDb = -100.0f;

@@ -105,7 +105,7 @@ private:
 
     const Configuration config;
     const Palette palette;
-    FontRegistry::Ptr fonts;
+    FontRegistry::Handle fonts;
     SliderLAF lookAndFeel;
 
     float trackLength = 0.0f;

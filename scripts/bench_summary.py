@@ -10,14 +10,14 @@ MICROSECONDS_PER_UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
 def load(path):
-    """The audio runs by (name, rate, block, full) and the editor paint runs by name, in microseconds."""
+    """The audio runs by (name, rate, block, full) and the editor drawing runs by name, in CPU microseconds."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     table = {}
     paints = {}
     for run in runs:
-        name, args = run["name"].split("/", 1)
-        values = dict(part.split(":") for part in args.split("/"))
+        name, _, args = run["name"].partition("/")
+        values = dict(part.split(":") for part in args.split("/") if ":" in part)
         if "rate" not in values:
             paints[run["name"]] = run["cpu_time"] * MICROSECONDS_PER_UNIT[run["time_unit"]]
             continue
@@ -34,7 +34,7 @@ def print_table(table):
 
 
 def print_paints(paints):
-    print(f"{'editor control paint, default window':<44}{'us/paint (CPU)':>16}")
+    print(f"{'editor drawing':<44}{'us CPU':>16}")
     for name, micros in paints.items():
         print(f"{name:<44}{micros:>16.1f}")
 
