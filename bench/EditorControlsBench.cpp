@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 namespace
 {
 // Sizes at the default window: design sizes x 572 / 1068, rounded.

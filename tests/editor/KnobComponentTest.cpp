@@ -159,7 +159,7 @@ TEST (KnobComponent, TypedValuesAreClampedAndCommittedByReturnFocusLossOrAPress)
     EXPECT_EQ (press.knob.getValue(), 33.0) << "the press commits and does not drag";
 }
 
-TEST (KnobComponent, EscapeLeavesTheValueAndHidesNoText)
+TEST (KnobComponent, EscapeLeavesTheValueAndShowsItsTextAgain)
 {
     Knob fixture (30.0);
     auto& knob = fixture.knob;
