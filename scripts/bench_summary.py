@@ -6,18 +6,24 @@ import sys
 REALTIME_TARGET = 200.0        # whole processor, 48 kHz stereo, 512-sample blocks, one core
 PEER_RATIO_TARGET = 0.5        # our cost over the Calf chain's
 SMALL_BLOCK_COST_LIMIT = 1.5   # cost per sample at 32 samples over the cost at 512
+MICROSECONDS_PER_UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
 def load(path):
+    """The audio runs by (name, rate, block, full) and the editor drawing runs by name, in CPU microseconds."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     table = {}
+    paints = {}
     for run in runs:
-        name, args = run["name"].split("/", 1)
-        values = dict(part.split(":") for part in args.split("/"))
+        name, _, args = run["name"].partition("/")
+        values = dict(part.split(":") for part in args.split("/") if ":" in part)
+        if "rate" not in values:
+            paints[run["name"]] = run["cpu_time"] * MICROSECONDS_PER_UNIT[run["time_unit"]]
+            continue
         key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
         table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
-    return table
+    return table, paints
 
 
 def print_table(table):
@@ -27,15 +33,24 @@ def print_table(table):
         print(f"{name:<20}{rate:>8}{block:>7}{setting:>10}{ns:>12.2f}{realtime:>12.0f}")
 
 
+def print_paints(paints):
+    print(f"{'editor drawing':<44}{'us CPU':>16}")
+    for name, micros in paints.items():
+        print(f"{name:<44}{micros:>16.1f}")
+
+
 def check(label, passed, detail):
     print(f"{'PASS' if passed else 'FAIL'}  {label}: {detail}")
     return passed
 
 
 def main():
-    table = load(sys.argv[1])
+    table, paints = load(sys.argv[1])
     print_table(table)
     print()
+    if paints:
+        print_paints(paints)
+        print()
 
     results = []
     for full in (0, 1):
