@@ -10,7 +10,7 @@ build_dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 unit_timeout=10 # seconds one input may take before it counts as a hang
-fuzzers=(state render)
+fuzzers=(state render fonttables)
 
 bash "$root/scripts/setup.sh"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/shadows/ShadowMask.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <initializer_list>
@@ -46,9 +48,7 @@ private:
     void rerender (const juce::Path& path, float pixelScale);
     juce::Rectangle<int> pixelAreaOf (const ShadowParameters& shadow, const juce::Path& pixelPath, float pixelScale) const;
     void renderShadow (const ShadowParameters& shadow, const juce::Path& pixelPath, float pixelScale, bool blendOver);
-    void blurShape (const ShadowParameters& shadow, const juce::Path& pixelPath, float pixelScale, juce::Rectangle<int> area);
-    void multiplyByPathCoverage (const juce::Path& pixelPath, juce::Rectangle<int> area);
-    void paintInto (juce::Rectangle<int> area, juce::Colour colour, bool blendOver);
+    void paintRows (juce::Rectangle<int> area, juce::Colour colour, const juce::Image& pathCoverage, bool blendOver);
 
     ShadowKind kind;
     std::vector<ShadowParameters> shadows;
@@ -60,11 +60,7 @@ private:
     juce::Image image;
     juce::Point<int> imageOrigin;
 
-    // Scratch buffers kept between renders.
-    std::vector<float> grid;
-    std::vector<float> blurScratch;
-    std::vector<float> upsampledRows;
-    std::vector<float> alpha;
+    ShadowMask mask;
 };
 
 /** A drop shadow: the offset, spread and blurred shape of a path, drawn under it. */
