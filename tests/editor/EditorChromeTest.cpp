@@ -1,6 +1,7 @@
 #include "editor/HostBypassOverlay.h"
 #include "editor/InvisibleCorner.h"
 #include "editor/MenuButtonLookAndFeel.h"
+#include "editor/UpdateButton.h"
 #include "support/SynthesisedMouse.h"
 #include "visuals/Palette.h"
 
@@ -17,6 +18,14 @@ juce::Image paintToImage (juce::Component& component, juce::Colour background = 
     g.fillAll (background);
     component.paintEntireComponent (g, false);
     return image;
+}
+
+// Red, green and blue within a tolerance, whatever the alpha.
+void expectColourNear (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    EXPECT_NEAR (actual.getRed(), expected.getRed(), tolerance);
+    EXPECT_NEAR (actual.getGreen(), expected.getGreen(), tolerance);
+    EXPECT_NEAR (actual.getBlue(), expected.getBlue(), tolerance);
 }
 
 bool isFullyTransparent (const juce::Image& image)
@@ -104,5 +113,82 @@ TEST (HostBypassOverlayTest, VeilsTheEditorInGreyAndLetsClicksThrough)
 
     EXPECT_EQ (editor.getComponentAt (40, 30), &control);
     EXPECT_EQ (editor.getComponentAt (150, 80), &editor);
+}
+// An editor-sized parent: 1068 pixels high, so one design unit is one pixel.
+class UpdateButtonTest : public testing::Test
+{
+protected:
+    UpdateButtonTest()
+    {
+        editor.setSize (1493, 1068);
+        editor.addChildComponent (button);
+        button.setColour (juce::TextButton::buttonColourId, palette.base0);
+        button.setColour (juce::TextButton::textColourOffId, palette.brand);
+    }
+
+    juce::Image paintButton (bool highlighted)
+    {
+        juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+        juce::Graphics g (image);
+        button.paintButton (g, highlighted, false);
+        return image;
+    }
+
+    const Palette& palette = Palette::shared();
+    juce::Component editor;
+    UpdateButton button;
+};
+
+TEST_F (UpdateButtonTest, StartsHiddenAndShowsTheVersionLeftOfTheMenuButton)
+{
+    EXPECT_FALSE (button.isVisible());
+    EXPECT_EQ (button.getTitle(), "Available update");
+
+    button.showVersion ("1.0.2");
+    EXPECT_TRUE (button.isVisible());
+    EXPECT_EQ (button.getButtonText(), "Update to version 1.0.2");
+
+    // Right edge 20 units left of the menu button at 1450; top 3.5 units above its top at 22, 30 high.
+    button.placeLeftOfMenuButton ({ 0, 0 }, 1.0f);
+    EXPECT_EQ (button.getRight(), 1430);
+    EXPECT_EQ (button.getY(), 18);
+    EXPECT_EQ (button.getBottom(), 49);
+    const auto shortWidth = button.getWidth();
+    EXPECT_GT (shortWidth, 20 + 100);
+
+    button.showVersion ("10.20.300");
+    button.placeLeftOfMenuButton ({ 0, 0 }, 1.0f);
+    EXPECT_GT (button.getWidth(), shortWidth);
+
+    // Half the scale, in a design area that starts at (100, 7).
+    button.placeLeftOfMenuButton ({ 100, 7 }, 0.5f);
+    EXPECT_EQ (button.getRight(), 100 + 715);
+    EXPECT_EQ (button.getY(), 7 + 9);
+    EXPECT_EQ (button.getBottom(), 7 + 25);
+}
+
+TEST_F (UpdateButtonTest, PaintsATranslucentBackgroundAnOutlineAndTheText)
+{
+    button.showVersion ("1.0.2");
+    button.placeLeftOfMenuButton ({ 0, 0 }, 1.0f);
+
+    // Clear of the outline and the text: the background alone.
+    const juce::Point<int> background { 4, button.getHeight() / 2 };
+    const auto idle = paintButton (false).getPixelAt (background.x, background.y);
+    EXPECT_EQ (idle.getAlpha(), 0xBF);
+    expectColourNear (idle, palette.base0, 3);
+
+    const auto hovered = paintButton (true).getPixelAt (background.x, background.y);
+    EXPECT_EQ (hovered.getAlpha(), 0x1F);
+    // Premultiplied at alpha 0x1F, the colour keeps only about five bits per channel.
+    expectColourNear (hovered, palette.brand, 8);
+
+    const auto image = paintButton (false);
+    EXPECT_EQ (image.getPixelAt (button.getWidth() / 2, 0), palette.brand);
+
+    int textPixels = 0;
+    for (int x = 12; x < button.getWidth() - 12; ++x)
+        textPixels += image.getPixelAt (x, button.getHeight() / 2).getAlpha() == 0xFF ? 1 : 0;
+    EXPECT_GT (textPixels, 10);
 }
 } // namespace
