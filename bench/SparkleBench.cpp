@@ -38,15 +38,16 @@ void sparkleFrame (benchmark::State& state)
     juce::Graphics g (window);
     sparkles.paint (g);
 
-    auto fullFrames = 0;
+    auto liveParticles = 0.0;
     for (auto _ : state)
     {
         sparkles.advanceFrame (frameSeconds, targets);
         sparkles.paint (g);
-        fullFrames += countLive (sparkles) == SparkleComponent::poolSize ? 1 : 0;
+        liveParticles += countLive (sparkles);
         benchmark::ClobberMemory();
     }
-    state.counters["full_pool_share"] = static_cast<double> (fullFrames) / static_cast<double> (state.iterations());
+    // Every step refills the pool; the few that die in its motion are missing from the paint.
+    state.counters["live_particles"] = liveParticles / static_cast<double> (state.iterations());
 }
 } // namespace
 

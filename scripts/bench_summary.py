@@ -1,4 +1,5 @@
-"""Prints the benchmark table (ns per sample, real-time factor) and checks the performance targets."""
+"""Prints the benchmark tables (ns per sample and real-time factor; ms per particle frame) and checks the
+performance targets."""
 import json
 import re
 import sys
@@ -6,18 +7,25 @@ import sys
 REALTIME_TARGET = 200.0        # whole processor, 48 kHz stereo, 512-sample blocks, one core
 PEER_RATIO_TARGET = 0.5        # our cost over the Calf chain's
 SMALL_BLOCK_COST_LIMIT = 1.5   # cost per sample at 32 samples over the cost at 512
+FRAME_TARGET_MS = 2.0          # particle frame step + paint, full pool, CPU time, minimum of the repetitions
 
 
 def load(path):
+    """The audio runs by (name, rate, block, full) and the particle frames' minimum by (width, height)."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     table = {}
+    frames = {}
     for run in runs:
         name, args = run["name"].split("/", 1)
         values = dict(part.split(":") for part in args.split("/"))
-        key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
-        table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
-    return table
+        if "rate" in values:
+            key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
+            table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
+        elif name == "sparkleFrame" and run.get("aggregate_name") == "min":
+            frames[(int(values["width"]), int(values["height"]))] = (run["cpu_time"], run["real_time"],
+                                                                     run["live_particles"])
+    return table, frames
 
 
 def print_table(table):
@@ -27,15 +35,24 @@ def print_table(table):
         print(f"{name:<20}{rate:>8}{block:>7}{setting:>10}{ns:>12.2f}{realtime:>12.0f}")
 
 
+def print_frames(frames):
+    print(f"{'particle frame':<20}{'size':>12}{'ms cpu':>10}{'ms wall':>10}{'particles':>11}")
+    for (width, height), (cpu, wall, live) in sorted(frames.items()):
+        print(f"{'step + paint':<20}{f'{width}x{height}':>12}{cpu:>10.3f}{wall:>10.3f}{live:>11.1f}")
+
+
 def check(label, passed, detail):
     print(f"{'PASS' if passed else 'FAIL'}  {label}: {detail}")
     return passed
 
 
 def main():
-    table = load(sys.argv[1])
+    table, frames = load(sys.argv[1])
     print_table(table)
     print()
+    if frames:
+        print_frames(frames)
+        print()
 
     results = []
     for full in (0, 1):
@@ -50,6 +67,10 @@ def main():
             ratio = table[key32][0] / table[key512][0]
             results.append(check(f"32-sample blocks, {setting}", ratio <= SMALL_BLOCK_COST_LIMIT,
                                  f"{ratio:.2f} x the cost per sample at 512 (limit {SMALL_BLOCK_COST_LIMIT})"))
+
+    for (width, height), (cpu, _, _) in sorted(frames.items()):
+        results.append(check(f"particle frame, {width} x {height}, full pool", cpu < FRAME_TARGET_MS,
+                             f"{cpu:.2f} ms CPU, best of the repetitions (target under {FRAME_TARGET_MS:.0f} ms)"))
 
     for line in sys.argv[2:]:
         match = re.search(r"at (\d+) samples: ([0-9.]+)", line)

@@ -7,33 +7,14 @@
 namespace
 {
 using juce::uint8;
-using juce::uint32;
 
 constexpr int bytesPerPixel = 4;
-constexpr int subPixelSteps = 256;
+// Weights, fractions and opacities are fixed-point with 8 fractional bits.
+constexpr int fixedBits = 8;
+constexpr int fixedOne = 1 << fixedBits;
+constexpr int fixedRounding = fixedOne / 2;
 
-// Each 8-bit channel: (3a + b + 2) >> 2, two channels at a time in 16-bit lanes.
-inline uint32 mixThreeToOne (uint32 a, uint32 b) noexcept
-{
-    constexpr uint32 lanes = 0x00FF00FFu;
-    constexpr uint32 rounding = 0x00020002u;
-    const auto even = (((a & lanes) * 3 + (b & lanes) + rounding) >> 2) & lanes;
-    const auto odd = ((((a >> 8) & lanes) * 3 + ((b >> 8) & lanes) + rounding) >> 2) & lanes;
-    return even | (odd << 8);
-}
-
-inline uint32 loadPixel (const uint8* row, int index) noexcept
-{
-    uint32 pixel;
-    std::memcpy (&pixel, row + bytesPerPixel * index, sizeof (pixel));
-    return pixel;
-}
-
-inline void storePixel (uint8* row, int index, uint32 pixel) noexcept
-{
-    std::memcpy (row + bytesPerPixel * index, &pixel, sizeof (pixel));
-}
-
+// The doubling's rule for one 8-bit channel.
 inline uint8 mixThreeToOne (uint8 nearer, uint8 neighbour) noexcept
 {
     return static_cast<uint8> ((3 * nearer + neighbour + 2) >> 2);
@@ -105,7 +86,7 @@ void interpolateColumns (const uint8* __restrict source, uint8* __restrict out, 
                          std::uint16_t near, std::uint16_t far) noexcept
 {
     for (int byte = 0; byte < byteCount; ++byte)
-        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (source[byte + bytesPerPixel] * near + source[byte] * far + 128) >> 8);
+        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (source[byte + bytesPerPixel] * near + source[byte] * far + fixedRounding) >> fixedBits);
 }
 
 void interpolateRowsWithOpacity (const uint8* __restrict current, const uint8* __restrict above, uint8* __restrict out,
@@ -113,8 +94,8 @@ void interpolateRowsWithOpacity (const uint8* __restrict current, const uint8* _
 {
     for (int byte = 0; byte < byteCount; ++byte)
     {
-        const auto value = static_cast<std::uint16_t> (static_cast<std::uint16_t> (current[byte] * near + above[byte] * far + 128) >> 8);
-        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (value * alphaScale) >> 8);
+        const auto value = static_cast<std::uint16_t> (static_cast<std::uint16_t> (current[byte] * near + above[byte] * far + fixedRounding) >> fixedBits);
+        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (value * alphaScale) >> fixedBits);
     }
 }
 
@@ -123,10 +104,10 @@ void blendOver (const uint8* __restrict source, uint8* __restrict destination, i
 {
     for (int byte = 0; byte < byteCount; byte += bytesPerPixel)
     {
-        const auto keep = static_cast<std::uint16_t> (subPixelSteps - source[byte + juce::PixelARGB::indexA]);
+        const auto keep = static_cast<std::uint16_t> (fixedOne - source[byte + juce::PixelARGB::indexA]);
         for (int channel = 0; channel < bytesPerPixel; ++channel)
             destination[byte + channel] = static_cast<uint8> (source[byte + channel]
-                                                              + (static_cast<std::uint16_t> (destination[byte + channel] * keep) >> 8));
+                                                              + (static_cast<std::uint16_t> (destination[byte + channel] * keep) >> fixedBits));
     }
 }
 
@@ -135,9 +116,9 @@ struct SubPixel
 {
     explicit SubPixel (float position) noexcept
     {
-        const auto fixed = static_cast<int> (std::floor (position * static_cast<float> (subPixelSteps)));
-        whole = fixed >> 8;
-        fraction = fixed & (subPixelSteps - 1);
+        const auto fixed = static_cast<int> (std::floor (position * static_cast<float> (fixedOne)));
+        whole = fixed >> fixedBits;
+        fraction = fixed & (fixedOne - 1);
     }
 
     int whole;
@@ -209,9 +190,9 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
     const auto rowEnd = std::min (side + 1, halfHeight - y.whole);
     markTiles (x.whole + columnBegin - 1, y.whole + rowBegin - 1, x.whole + columnEnd + 1, y.whole + rowEnd + 1);
 
-    const auto nearX = static_cast<std::uint16_t> (subPixelSteps - x.fraction);
+    const auto nearX = static_cast<std::uint16_t> (fixedOne - x.fraction);
     const auto farX = static_cast<std::uint16_t> (x.fraction);
-    const auto nearY = static_cast<std::uint16_t> (subPixelSteps - y.fraction);
+    const auto nearY = static_cast<std::uint16_t> (fixedOne - y.fraction);
     const auto farY = static_cast<std::uint16_t> (y.fraction);
     const auto alphaScale = static_cast<std::uint16_t> (alpha + 1);
     const auto stride = (side + 2) * bytesPerPixel;

@@ -11,6 +11,7 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr double goldenAngle = 2.3999632297286535;
 
 constexpr float maxStepSeconds = 0.05f;
+constexpr float silenceDb = -100.0f;
 constexpr float silentLevelDb = -62.0f;
 constexpr float levelRangeDb = 44.0f;
 constexpr float amountRate = 6.0f;
@@ -18,6 +19,31 @@ constexpr float stereoRate = 4.0f;
 constexpr float levelRiseRate = 7.0f;
 constexpr float levelFallRate = 2.0f;
 constexpr float amountSnapThreshold = 0.001f;
+constexpr float percent = 0.01f;
+
+// A value drawn uniformly from [lowest, lowest + span).
+struct Range
+{
+    float lowest;
+    float span;
+
+    float at (float draw) const noexcept { return lowest + span * draw; }
+};
+
+constexpr Range birthSpeed { 19.0f, 22.0f };        // design units per second
+constexpr Range lifetimeShare { 0.73f, 0.54f };     // of the mean lifetime
+constexpr Range diameter { 22.0f, 16.0f };          // before the size multiplier
+constexpr Range brightnessShare { 0.65f, 0.35f };   // of the brightness at birth
+constexpr Range twinkleRate { 1.6f, 2.2f };         // radians per second
+constexpr Range brightnessAtBirth { 0.7f, 0.3f };   // over the amount 0 to 1
+
+// Motion and twinkle at zero level, added to the level's response.
+constexpr float restingMotion = 0.8f;
+constexpr float restingTwinkle = 0.65f;
+constexpr float fadeInRate = 5.0f;                  // per share of the lifetime
+constexpr float fadeOutRate = 3.5f;
+constexpr float twinkleLevelShare = 0.5f;
+constexpr float maxTwinkleDepth = 0.5f;
 
 // Visible band in design Y: fades in over the first 100 units and out over the last 100.
 constexpr float bandTop = 135.0f;
@@ -26,7 +52,6 @@ constexpr float bandFade = 100.0f;
 constexpr float outerFade = 24.0f;
 
 constexpr int sourceSpriteSide = 40;
-constexpr float smallestSpriteDiameter = 22.0f;
 
 float clamp01 (float value) noexcept { return std::clamp (value, 0.0f, 1.0f); }
 
@@ -63,7 +88,7 @@ SparkleComponent::Targets SparkleComponent::Targets::fromProcessor (bool bypasse
                                                                     float amount, float stereo) noexcept
 {
     if (bypassed)
-        return { -100.0f, 0.0f, stereo };
+        return { silenceDb, 0.0f, stereo };
     return { inputLevelDb, amount, stereo };
 }
 
@@ -81,7 +106,7 @@ void SparkleComponent::setColours (const Palette& palette)
 {
     sourceSprites[0] = makeSourceSprite (palette.brand);
     sourceSprites[1] = makeSourceSprite (palette.accent);
-    scaledSpritesScale = -1.0f;
+    scaledSpritesScale = -1.0f; // no scale matches: rebuilt at the next render
     halfImageDirty = true;
     repaint();
 }
@@ -98,7 +123,7 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
     if (smoothed.amount < amountSnapThreshold && targets.amount <= 0.0f)
         smoothed.amount = 0.0f;
 
-    smoothed.stereo = smoothTowards (smoothed.stereo, clamp01 (targets.stereo * 0.01f), stereoRate, dt);
+    smoothed.stereo = smoothTowards (smoothed.stereo, clamp01 (targets.stereo * percent), stereoRate, dt);
 
     const auto levelRate = targetLevel > smoothed.level ? levelRiseRate : levelFallRate;
     smoothed.level = smoothTowards (smoothed.level, targetLevel, levelRate, dt);
@@ -121,7 +146,7 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
 
 void SparkleComponent::spawn (float amount) noexcept
 {
-    const auto brightnessBase = 0.7f + 0.3f * amount;
+    const auto brightnessBase = brightnessAtBirth.at (amount);
     while (spawnAccumulator >= 1.0f)
     {
         // A spawn that finds the pool full is dropped.
@@ -139,9 +164,9 @@ void SparkleComponent::initialiseParticle (Particle& particle, float brightnessB
     spawnAngle = std::fmod (spawnAngle + goldenAngle, juce::MathConstants<double>::twoPi);
 
     const auto distance = settings.spawnRadius + settings.spawnBand * random.nextFloat();
-    const auto velocityMagnitude = 19.0f + 22.0f * random.nextFloat();
+    const auto velocityMagnitude = birthSpeed.at (random.nextFloat());
     particle.age = 0.0f;
-    particle.lifetime = (0.73f + 0.54f * random.nextFloat()) * settings.lifetimeSeconds;
+    particle.lifetime = lifetimeShare.at (random.nextFloat()) * settings.lifetimeSeconds;
     particle.dirX = static_cast<float> (std::cos (angle));
     particle.dirY = static_cast<float> (std::sin (angle));
     particle.spawnDistance = distance;
@@ -150,10 +175,10 @@ void SparkleComponent::initialiseParticle (Particle& particle, float brightnessB
     particle.y = distance * particle.dirY;
     particle.vx = velocityMagnitude * particle.dirX;
     particle.vy = velocityMagnitude * particle.dirY;
-    particle.size = 22.0f + 16.0f * random.nextFloat();
-    particle.brightness = brightnessBase * (0.65f + 0.35f * random.nextFloat());
+    particle.size = diameter.at (random.nextFloat());
+    particle.brightness = brightnessBase * brightnessShare.at (random.nextFloat());
     particle.twinklePhase = twoPi * random.nextFloat();
-    particle.twinkleRate = 1.6f + 2.2f * random.nextFloat();
+    particle.twinkleRate = twinkleRate.at (random.nextFloat());
     particle.colourIndex = random.nextFloat() < settings.greenProportion ? 1 : 0;
 }
 
@@ -161,8 +186,8 @@ bool SparkleComponent::moveParticles (float dt) noexcept
 {
     const auto response = settings.audioResponse * smoothed.level;
     const auto wavePhaseStep = twoPi * dt * settings.waveFrequencyHz;
-    const auto twinkleScale = response + 0.65f;
-    const auto velocityScale = settings.speed * (response + 0.8f);
+    const auto twinkleScale = response + restingTwinkle;
+    const auto velocityScale = settings.speed * (response + restingMotion);
 
     auto anyLive = false;
     for (auto& particle : particles)
@@ -184,8 +209,8 @@ SparkleComponent::Placement SparkleComponent::place (const Particle& particle, c
                                                      const Smoothed& inputs) noexcept
 {
     const auto progress = particle.age / particle.lifetime;
-    const auto fadeIn = clamp01 (5.0f * progress);
-    const auto fadeOut = clamp01 (3.5f * (1.0f - progress));
+    const auto fadeIn = clamp01 (fadeInRate * progress);
+    const auto fadeOut = clamp01 (fadeOutRate * (1.0f - progress));
 
     // The distance travelled since birth stretches as the amount rises.
     const auto expansion = inputs.amount * tuning.vyreExpansion;
@@ -200,7 +225,8 @@ SparkleComponent::Placement SparkleComponent::place (const Particle& particle, c
     const auto y = particle.dirY * reach + sideways * particle.dirX + centreY;
 
     const auto edge = clamp01 ((y - bandTop) / bandFade) * clamp01 ((bandBottom - y) / bandFade);
-    const auto depth = std::clamp ((tuning.audioResponse * 0.5f * inputs.level + 1.0f) * tuning.twinkle, 0.0f, 0.5f);
+    const auto depth = std::clamp ((tuning.audioResponse * twinkleLevelShare * inputs.level + 1.0f) * tuning.twinkle,
+                                   0.0f, maxTwinkleDepth);
     const auto twinkleFactor = depth * std::sin (particle.twinklePhase) + (1.0f - depth);
     const auto outerRadius = tuning.spawnRadius + tuning.spawnBand + tuning.baseReach + expansion;
     const auto outer = clamp01 ((outerRadius - reach) / outerFade);
@@ -256,8 +282,8 @@ void SparkleComponent::ensureScaledSprites (int width, int height)
     {
         for (int sizeIndex = 0; sizeIndex < spriteSizeCount; ++sizeIndex)
         {
-            const auto diameter = static_cast<float> (sizeIndex) + smallestSpriteDiameter;
-            const auto side = std::max (roundHalfEven (diameter * settings.size * scale), 1);
+            const auto nominalDiameter = static_cast<float> (sizeIndex) + diameter.lowest;
+            const auto side = std::max (roundHalfEven (nominalDiameter * settings.size * scale), 1);
             scaledSprites[colour * spriteSizeCount + static_cast<size_t> (sizeIndex)]
                 = SparkleCanvas::Sprite::fromImage (sourceSprites[colour].rescaled (side, side, juce::Graphics::mediumResamplingQuality));
         }
@@ -277,7 +303,7 @@ void SparkleComponent::renderParticles() noexcept
             continue;
 
         const auto placement = place (particle, settings, smoothed);
-        const auto sizeIndex = std::clamp (roundHalfEven (particle.size - smallestSpriteDiameter), 0, spriteSizeCount - 1);
+        const auto sizeIndex = std::clamp (roundHalfEven (particle.size - diameter.lowest), 0, spriteSizeCount - 1);
         const auto& sprite = scaledSprites[static_cast<size_t> (particle.colourIndex * spriteSizeCount + sizeIndex)];
         canvas.drawSprite (sprite, placement.x * scaleX, placement.y * scaleY, placement.alpha);
     }
