@@ -1,4 +1,5 @@
-"""Prints the benchmark table (ns per sample, real-time factor) and checks the performance targets."""
+"""Prints the benchmark tables (ns per sample and real-time factor; ms per particle frame; editor drawing)
+and checks the performance targets."""
 import json
 import re
 import sys
@@ -6,24 +7,30 @@ import sys
 REALTIME_TARGET = 200.0        # whole processor, 48 kHz stereo, 512-sample blocks, one core
 PEER_RATIO_TARGET = 0.5        # our cost over the Calf chain's
 SMALL_BLOCK_COST_LIMIT = 1.5   # cost per sample at 32 samples over the cost at 512
+FRAME_TARGET_MS = 2.0          # particle frame step + paint, full pool, CPU time, minimum of the repetitions
 MICROSECONDS_PER_UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
 def load(path):
-    """The audio runs by (name, rate, block, full) and the editor drawing runs by name, in CPU microseconds."""
+    """The audio runs by (name, rate, block, full), the particle frames' minimum by (name, width, height)
+    and the editor drawing runs by name, in CPU microseconds."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     table = {}
+    frames = {}
     paints = {}
     for run in runs:
         name, _, args = run["name"].partition("/")
         values = dict(part.split(":") for part in args.split("/") if ":" in part)
-        if "rate" not in values:
+        if "rate" in values:
+            key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
+            table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
+        elif name in ("sparkleFrame", "sparkleRender"):
+            if run.get("aggregate_name") == "min":
+                frames[(name, int(values["width"]), int(values["height"]))] = (run["cpu_time"], run["real_time"])
+        else:
             paints[run["name"]] = run["cpu_time"] * MICROSECONDS_PER_UNIT[run["time_unit"]]
-            continue
-        key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
-        table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
-    return table, paints
+    return table, frames, paints
 
 
 def print_table(table):
@@ -31,6 +38,13 @@ def print_table(table):
     for (name, rate, block, full), (ns, realtime) in sorted(table.items()):
         setting = "full" if full else "default"
         print(f"{name:<20}{rate:>8}{block:>7}{setting:>10}{ns:>12.2f}{realtime:>12.0f}")
+
+
+def print_frames(frames):
+    labels = {"sparkleFrame": "step + paint", "sparkleRender": "step + render"}
+    print(f"{'particle frame':<20}{'size':>12}{'ms cpu':>10}{'ms wall':>10}")
+    for (name, width, height), (cpu, wall) in sorted(frames.items()):
+        print(f"{labels[name]:<20}{f'{width}x{height}':>12}{cpu:>10.3f}{wall:>10.3f}")
 
 
 def print_paints(paints):
@@ -45,9 +59,12 @@ def check(label, passed, detail):
 
 
 def main():
-    table, paints = load(sys.argv[1])
+    table, frames, paints = load(sys.argv[1])
     print_table(table)
     print()
+    if frames:
+        print_frames(frames)
+        print()
     if paints:
         print_paints(paints)
         print()
@@ -65,6 +82,12 @@ def main():
             ratio = table[key32][0] / table[key512][0]
             results.append(check(f"32-sample blocks, {setting}", ratio <= SMALL_BLOCK_COST_LIMIT,
                                  f"{ratio:.2f} x the cost per sample at 512 (limit {SMALL_BLOCK_COST_LIMIT})"))
+
+    for (name, width, height), (cpu, _) in sorted(frames.items()):
+        if name != "sparkleFrame":
+            continue
+        results.append(check(f"particle frame, {width} x {height}, full pool", cpu < FRAME_TARGET_MS,
+                             f"{cpu:.2f} ms CPU, best of the repetitions (target under {FRAME_TARGET_MS:.0f} ms)"))
 
     for line in sys.argv[2:]:
         match = re.search(r"at (\d+) samples: ([0-9.]+)", line)
