@@ -8,7 +8,7 @@ FUZZ_SMOKE_SECONDS ?= 15
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all setup configure build test demo bench fuzz check-sanitize clean
+.PHONY: all setup configure build test demo bench screenshot fuzz check-sanitize clean
 
 all: build
 
@@ -34,6 +34,11 @@ demo: build
 
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
+
+# The editor drawn without a display, with the bundled voice playing: out/editor-*.png.
+screenshot: configure
+	@cmake --build $(BUILD_DIR) --target vyre-screenshot --parallel $(JOBS)
+	@$(BUILD_DIR)/bin/vyre-screenshot --voice resources/voice/voice.wav out
 
 # libFuzzer targets in their own clang build (build-fuzz), FUZZ_SECONDS each (default 60).
 fuzz:

@@ -18,13 +18,6 @@ struct EditorLayout
     /** Nearest integer, ties to even, as every layout figure rounds. */
     static int roundToEven (double value) noexcept;
 
-    /** The update button: its text of the given width in pixels, padded, to the left of the menu button. */
-    juce::Rectangle<int> updateButtonBounds (float textWidth) const noexcept;
-
-    /** The drop-down menu: its panel hangs below the menu button, right-aligned with it, with room
-        for the panel's shadow on every side. */
-    static juce::Rectangle<int> menuBounds (juce::Rectangle<int> contentBounds, juce::Rectangle<int> menuButtonBounds, int numItems) noexcept;
-
     float scale = 0.0f;                     // pixels per design unit
     juce::Rectangle<int> content;           // the scaled design, centred in the window
     juce::Rectangle<int> amountKnob;

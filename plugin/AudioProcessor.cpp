@@ -1,5 +1,6 @@
 #include "plugin/AudioProcessor.h"
 
+#include "editor/CompactAudioProcessorEditor.h"
 #include "plugin/FiniteInput.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginIdentity.h"
@@ -198,7 +199,7 @@ juce::AudioProcessorParameter* AudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* AudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CompactAudioProcessorEditor (*this);
 }
 
 bool AudioProcessor::hasEditor() const

@@ -1,6 +1,7 @@
 #include "editor/AmountBinding.h"
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
+#include "support/SynthesisedMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,6 @@ protected:
 
     ~AmountBindingTest() override { processor.removeListener (&host); }
 
-    juce::MouseEvent mouseAt (juce::MouseInputSource source, juce::Point<float> position, juce::Point<float> downPosition, bool dragged)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { source, position, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &knob, &knob, now, downPosition, now, 1, dragged };
-    }
-
     AudioProcessor processor;
     juce::RangedAudioParameter& amount = *processor.getPublicParameters().getParameter (id::vyreAmount);
     juce::Slider knob;
@@ -63,13 +57,13 @@ TEST_F (AmountBindingTest, KnobFollowsTheHostWithoutEchoingBack)
 TEST_F (AmountBindingTest, DragIsOneGestureWithEverySetInside)
 {
     const AmountBinding binding (amount, knob);
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    using vyre::test::mouseEventAt;
     const juce::Point<float> down { 100.0f, 100.0f };
 
-    knob.mouseDown (mouseAt (source, down, down, false));
+    knob.mouseDown (mouseEventAt (knob, down));
     for (const auto dy : { -10.0f, -20.0f, -30.0f })
-        knob.mouseDrag (mouseAt (source, down.translated (0.0f, dy), down, true));
-    knob.mouseUp (mouseAt (source, down.translated (0.0f, -30.0f), down, true));
+        knob.mouseDrag (mouseEventAt (knob, down.translated (0.0f, dy), down));
+    knob.mouseUp (mouseEventAt (knob, down.translated (0.0f, -30.0f), down));
 
     ASSERT_GE (host.events.size(), 3u);
     EXPECT_EQ (host.events.front(), "begin");

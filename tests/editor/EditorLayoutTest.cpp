@@ -43,32 +43,6 @@ TEST (EditorLayout, WideWindowCentresTheDesignBetweenEqualMargins)
     EXPECT_LE (std::abs (layout.outputSlider.getRight() - layout.content.getRight()), 1);
 }
 
-TEST (EditorLayout, UpdateButtonEndsTwentyUnitsLeftOfTheMenuButton)
-{
-    const auto layout = EditorLayout::forWindow (EditorLayout::designWidth, EditorLayout::designHeight);
-    const auto button = layout.updateButtonBounds (180.5f);
-
-    EXPECT_EQ (button, juce::Rectangle<int> (1229, 18, 201, 31));
-    EXPECT_EQ (layout.menuButton.getX() - button.getRight(), 20);
-}
-
-TEST (EditorLayout, MenuPanelHangsBelowTheMenuButtonAtDefaultSize)
-{
-    const auto layout = EditorLayout::forWindow (800, 572);
-    const auto menu = EditorLayout::menuBounds (layout.content, layout.menuButton, 4);
-
-    const auto m = 572.0 / 1068.0;
-    const auto k = 2.0 * m * 0.82758623;
-    EXPECT_NEAR (k, 0.8865, 1.0e-4);
-    const auto margin = 36.0 * k;
-    const auto panelRight = menu.getRight() - margin;
-    const auto panelTop = menu.getY() + margin;
-    EXPECT_NEAR (menu.getWidth() - 2.0 * margin, 193.0, 1.0);
-    EXPECT_NEAR (menu.getHeight() - 2.0 * margin, 230.0, 1.0);
-    EXPECT_NEAR (panelRight, layout.menuButton.getRight() - 12.0 * m, 1.0);
-    EXPECT_NEAR (panelTop, layout.menuButton.getY() + 48.0 * m, 1.0);
-}
-
 TEST (EditorLayout, RoundingIsToTheNearestEvenInteger)
 {
     EXPECT_EQ (EditorLayout::roundToEven (222.5), 222);

@@ -1,0 +1,277 @@
+// vyre-screenshot: renders the editor into PNG files without a display, with a voice
+// playing through the processor so that the meter and the particles show something.
+
+#include "editor/CompactAudioProcessorEditor.h"
+#include "plugin/AudioProcessor.h"
+#include "plugin/Parameters.h"
+#include "tools/render/ParameterSettings.h"
+#include "tools/render/RenderError.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+namespace
+{
+namespace id = vyre::ParameterIds;
+using vyre::render::RenderError;
+
+constexpr int blockSize = 512;
+constexpr double silentSampleRate = 48000.0;
+// Vertical blanks of a 60 Hz display; the editor steps at 30 Hz of them.
+constexpr double displayHz = 60.0;
+// Time stamps start where a running display's would, never at zero.
+constexpr double firstBlankSeconds = 1.0;
+constexpr double defaultSecondsPerShot = 3.0;
+
+struct ScreenshotOptions
+{
+    std::optional<juce::File> voice;
+    std::vector<vyre::render::ParameterSetting> settings;
+    std::vector<juce::Rectangle<int>> sizes;
+    double secondsPerShot = defaultSecondsPerShot;
+    juce::File outputFolder;
+};
+
+const char* const usage =
+    "usage: vyre-screenshot [--voice FILE] [--set ID=VALUE]... [--size WIDTHxHEIGHT]... [--seconds S] OUTPUT_FOLDER\n"
+    "Renders the editor into OUTPUT_FOLDER/editor-WIDTHxHEIGHT.png, one file per size (800x572 and\n"
+    "1493x1068 unless --size is given), each after S seconds (default 3) of FILE playing through the\n"
+    "processor (silence without --voice). Without --set the amount is 0.5 and the stereo macro 40.\n";
+
+juce::Rectangle<int> parseSize (const juce::String& text)
+{
+    const auto width = text.upToFirstOccurrenceOf ("x", false, false);
+    const auto height = text.fromFirstOccurrenceOf ("x", false, false);
+    if (! width.containsOnly ("0123456789") || ! height.containsOnly ("0123456789") || width.isEmpty() || height.isEmpty())
+        throw RenderError ("--size takes WIDTHxHEIGHT in pixels, not '" + text.toStdString() + "'");
+    const auto size = juce::Rectangle<int> (width.getIntValue(), height.getIntValue());
+    if (size.isEmpty() || size.getWidth() > 8192 || size.getHeight() > 8192)
+        throw RenderError ("--size must lie between 1x1 and 8192x8192, not '" + text.toStdString() + "'");
+    return size;
+}
+
+ScreenshotOptions parseArguments (const juce::StringArray& arguments)
+{
+    ScreenshotOptions options;
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    const auto valueAfter = [&arguments] (int& index) {
+        if (index + 1 >= arguments.size())
+            throw RenderError (arguments[index].toStdString() + " needs a value");
+        return arguments[++index];
+    };
+
+    for (int index = 0; index < arguments.size(); ++index)
+    {
+        const auto& argument = arguments[index];
+        if (argument == "--voice")
+            options.voice = workingFolder.getChildFile (valueAfter (index));
+        else if (argument == "--set")
+        {
+            const auto setting = valueAfter (index);
+            if (! setting.contains ("="))
+                throw RenderError ("--set takes ID=VALUE, not '" + setting.toStdString() + "'");
+            options.settings.push_back ({ setting.upToFirstOccurrenceOf ("=", false, false), setting.fromFirstOccurrenceOf ("=", false, false) });
+        }
+        else if (argument == "--size")
+            options.sizes.push_back (parseSize (valueAfter (index)));
+        else if (argument == "--seconds")
+        {
+            const auto text = valueAfter (index);
+            options.secondsPerShot = text.getDoubleValue();
+            if (! text.containsOnly ("0123456789.") || options.secondsPerShot <= 0.0 || options.secondsPerShot > 600.0)
+                throw RenderError ("--seconds takes a number of seconds from 0 to 600, not '" + text.toStdString() + "'");
+        }
+        else if (argument.startsWith ("-") || options.outputFolder != juce::File())
+            throw RenderError ("unexpected argument '" + argument.toStdString() + "'");
+        else
+            options.outputFolder = workingFolder.getChildFile (argument);
+    }
+
+    if (options.outputFolder == juce::File())
+        throw RenderError ("no OUTPUT_FOLDER given");
+    if (options.sizes.empty())
+        options.sizes = { { 800, 572 }, { 1493, 1068 } };
+    return options;
+}
+
+/** The editor keeps its settings in the user's folder; the tool lends it an empty home of its own. */
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryHome() { folder.deleteRecursively(); }
+
+    TemporaryHome (const TemporaryHome&) = delete;
+    TemporaryHome& operator= (const TemporaryHome&) = delete;
+
+private:
+    juce::File folder = juce::File::createTempFile ("vyre-screenshot-home");
+};
+
+/** Plays a clip (or silence) through the processor, looping, block by block up to a time. */
+class VoicePlayer
+{
+public:
+    VoicePlayer (AudioProcessor& processorToFeed, juce::AudioBuffer<float> clipToPlay, double clipSampleRate)
+        : processor (processorToFeed), clip (std::move (clipToPlay)), sampleRate (clipSampleRate),
+          block (processor.getTotalNumOutputChannels(), blockSize)
+    {
+    }
+
+    void playUntil (double seconds)
+    {
+        while (samplesPlayed / sampleRate < seconds)
+        {
+            fillBlock();
+            processor.processBlock (block, midi);
+            samplesPlayed += blockSize;
+        }
+    }
+
+private:
+    void fillBlock()
+    {
+        block.clear();
+        if (clip.getNumSamples() == 0)
+            return;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto position = static_cast<int> ((samplesPlayed + i) % clip.getNumSamples());
+            for (int channel = 0; channel < clip.getNumChannels(); ++channel)
+                block.setSample (channel, i, clip.getSample (channel, position));
+        }
+    }
+
+    AudioProcessor& processor;
+    juce::AudioBuffer<float> clip;
+    double sampleRate;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+    juce::int64 samplesPlayed = 0;
+};
+
+struct Clip
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = silentSampleRate;
+};
+
+Clip readClip (const std::optional<juce::File>& voice)
+{
+    if (! voice.has_value())
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (*voice));
+    if (reader == nullptr)
+        throw RenderError ("cannot read the voice '" + voice->getFullPathName().toStdString() + "' as audio");
+    if (reader->numChannels < 1 || reader->numChannels > 2 || reader->lengthInSamples < 1
+        || reader->lengthInSamples > std::numeric_limits<int>::max() || reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)
+        throw RenderError ("the voice must be mono or stereo audio at 8 kHz to 384 kHz");
+
+    Clip clip;
+    clip.sampleRate = reader->sampleRate;
+    clip.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&clip.samples, 0, clip.samples.getNumSamples(), 0, true, true);
+    return clip;
+}
+
+void prepare (AudioProcessor& processor, const Clip& clip)
+{
+    AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (clip.samples.getNumChannels() == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor.setBusesLayout (layout);
+    processor.prepareToPlay (clip.sampleRate, blockSize);
+}
+
+void writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        throw RenderError ("cannot write '" + file.getFullPathName().toStdString() + "'");
+}
+
+void render (const ScreenshotOptions& options)
+{
+    if (! options.outputFolder.createDirectory())
+        throw RenderError ("cannot create the folder '" + options.outputFolder.getFullPathName().toStdString() + "'");
+
+    const auto clip = readClip (options.voice);
+    AudioProcessor processor;
+    prepare (processor, clip);
+    vyre::render::applySetting (processor, { id::vyreAmount, "0.5" });
+    vyre::render::applySetting (processor, { id::microPitchMacro, "40" });
+    for (const auto& setting : options.settings)
+        vyre::render::applySetting (processor, setting);
+
+    VoicePlayer player (processor, clip.samples, clip.sampleRate);
+    const std::unique_ptr<juce::AudioProcessorEditor> hostedEditor (processor.createEditorIfNeeded());
+    auto& editor = dynamic_cast<CompactAudioProcessorEditor&> (*hostedEditor);
+
+    auto blank = 0;
+    for (const auto& size : options.sizes)
+    {
+        editor.setSize (size.getWidth(), size.getHeight());
+        const auto shotTime = blank / displayHz + options.secondsPerShot;
+        for (; blank / displayHz < shotTime; ++blank)
+        {
+            const auto seconds = blank / displayHz;
+            player.playUntil (seconds);
+            editor.frameCallback (firstBlankSeconds + seconds, true);
+        }
+
+        const auto name = "editor-" + juce::String (size.getWidth()) + "x" + juce::String (size.getHeight()) + ".png";
+        const auto file = options.outputFolder.getChildFile (name);
+        writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file);
+        std::cout << file.getFullPathName() << "\n";
+    }
+    processor.editorBeingDeleted (hostedEditor.get());
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const TemporaryHome home;
+
+    juce::StringArray arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.add (juce::String::fromUTF8 (argv[index]));
+
+    ScreenshotOptions options;
+    try
+    {
+        options = parseArguments (arguments);
+    }
+    catch (const RenderError& error)
+    {
+        std::cerr << "vyre-screenshot: " << error.what() << "\n" << usage;
+        return 2;
+    }
+
+    try
+    {
+        render (options);
+    }
+    catch (const RenderError& error)
+    {
+        std::cerr << "vyre-screenshot: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
