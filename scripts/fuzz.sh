@@ -12,7 +12,7 @@ build_dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 unit_timeout=10 # seconds one input may take before it counts as a hang
-fuzzers=(state render)
+fuzzers=(state render fonttables)
 # A renderer run (tests/fuzz/RenderToolFuzz.cpp) that loads the bytes after it as in.state.
 state_run_prefix='\x03--load-state\nin.state\n--save-state\nout.state\x00'
 
