@@ -11,7 +11,7 @@ FRAME_TARGET_MS = 2.0          # particle frame step + paint, full pool, CPU tim
 
 
 def load(path):
-    """The audio runs by (name, rate, block, full) and the particle frames' minimum by (width, height)."""
+    """The audio runs by (name, rate, block, full) and the particle frames' minimum by (name, width, height)."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     table = {}
@@ -22,9 +22,8 @@ def load(path):
         if "rate" in values:
             key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
             table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
-        elif name == "sparkleFrame" and run.get("aggregate_name") == "min":
-            frames[(int(values["width"]), int(values["height"]))] = (run["cpu_time"], run["real_time"],
-                                                                     run["live_particles"])
+        elif name in ("sparkleFrame", "sparkleRender") and run.get("aggregate_name") == "min":
+            frames[(name, int(values["width"]), int(values["height"]))] = (run["cpu_time"], run["real_time"])
     return table, frames
 
 
@@ -36,9 +35,10 @@ def print_table(table):
 
 
 def print_frames(frames):
-    print(f"{'particle frame':<20}{'size':>12}{'ms cpu':>10}{'ms wall':>10}{'particles':>11}")
-    for (width, height), (cpu, wall, live) in sorted(frames.items()):
-        print(f"{'step + paint':<20}{f'{width}x{height}':>12}{cpu:>10.3f}{wall:>10.3f}{live:>11.1f}")
+    labels = {"sparkleFrame": "step + paint", "sparkleRender": "step + render"}
+    print(f"{'particle frame':<20}{'size':>12}{'ms cpu':>10}{'ms wall':>10}")
+    for (name, width, height), (cpu, wall) in sorted(frames.items()):
+        print(f"{labels[name]:<20}{f'{width}x{height}':>12}{cpu:>10.3f}{wall:>10.3f}")
 
 
 def check(label, passed, detail):
@@ -68,7 +68,9 @@ def main():
             results.append(check(f"32-sample blocks, {setting}", ratio <= SMALL_BLOCK_COST_LIMIT,
                                  f"{ratio:.2f} x the cost per sample at 512 (limit {SMALL_BLOCK_COST_LIMIT})"))
 
-    for (width, height), (cpu, _, _) in sorted(frames.items()):
+    for (name, width, height), (cpu, _) in sorted(frames.items()):
+        if name != "sparkleFrame":
+            continue
         results.append(check(f"particle frame, {width} x {height}, full pool", cpu < FRAME_TARGET_MS,
                              f"{cpu:.2f} ms CPU, best of the repetitions (target under {FRAME_TARGET_MS:.0f} ms)"))
 
