@@ -49,6 +49,17 @@ double minimum (const std::vector<double>& values)
     return *std::min_element (values.begin(), values.end());
 }
 
+// The default and the largest window, five repetitions and their minimum.
+void windowSizes (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "width", "height" })
+        ->Args ({ 800, 572 })
+        ->Args ({ 1920, 1373 })
+        ->Unit (benchmark::kMillisecond)
+        ->Repetitions (5)
+        ->ComputeStatistics ("min", minimum);
+}
+
 // One frame step and one paint into a window-sized image, as the editor's frame callback and
 // its repaint do.
 void sparkleFrame (benchmark::State& state)
@@ -82,18 +93,5 @@ void sparkleRender (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (sparkleFrame)
-    ->ArgNames ({ "width", "height" })
-    ->Args ({ 800, 572 })
-    ->Args ({ 1920, 1373 })
-    ->Unit (benchmark::kMillisecond)
-    ->Repetitions (5)
-    ->ComputeStatistics ("min", minimum);
-
-BENCHMARK (sparkleRender)
-    ->ArgNames ({ "width", "height" })
-    ->Args ({ 800, 572 })
-    ->Args ({ 1920, 1373 })
-    ->Unit (benchmark::kMillisecond)
-    ->Repetitions (5)
-    ->ComputeStatistics ("min", minimum);
+BENCHMARK (sparkleFrame)->Apply (windowSizes);
+BENCHMARK (sparkleRender)->Apply (windowSizes);
