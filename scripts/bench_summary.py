@@ -6,24 +6,26 @@ import sys
 REALTIME_TARGET = 200.0        # whole processor, 48 kHz stereo, 512-sample blocks, one core
 PEER_RATIO_TARGET = 0.5        # our cost over the Calf chain's
 SMALL_BLOCK_COST_LIMIT = 1.5   # cost per sample at 32 samples over the cost at 512
-MICROSECONDS_PER_UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+SHADOW_RENDER_LIMIT_MS = 1.0   # rendering the four shadows of a 660-pixel knob again, one core
+
+MS_PER_UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
 def load(path):
-    """The audio runs by (name, rate, block, full) and the editor drawing runs by name, in CPU microseconds."""
+    """The audio benchmarks keyed by (name, rate, block, full), and the others (editor drawing, CPU ms) by name."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     table = {}
-    paints = {}
+    others = {}
     for run in runs:
         name, _, args = run["name"].partition("/")
         values = dict(part.split(":") for part in args.split("/") if ":" in part)
         if "rate" not in values:
-            paints[run["name"]] = run["cpu_time"] * MICROSECONDS_PER_UNIT[run["time_unit"]]
+            others[run["name"]] = run["cpu_time"] * MS_PER_UNIT[run["time_unit"]]
             continue
         key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
         table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
-    return table, paints
+    return table, others
 
 
 def print_table(table):
@@ -33,24 +35,17 @@ def print_table(table):
         print(f"{name:<20}{rate:>8}{block:>7}{setting:>10}{ns:>12.2f}{realtime:>12.0f}")
 
 
-def print_paints(paints):
-    print(f"{'editor drawing':<44}{'us CPU':>16}")
-    for name, micros in paints.items():
-        print(f"{name:<44}{micros:>16.1f}")
-
-
 def check(label, passed, detail):
     print(f"{'PASS' if passed else 'FAIL'}  {label}: {detail}")
     return passed
 
 
 def main():
-    table, paints = load(sys.argv[1])
+    table, others = load(sys.argv[1])
     print_table(table)
+    for name, milliseconds in sorted(others.items()):
+        print(f"{name:<36}{milliseconds:>10.3f} ms")
     print()
-    if paints:
-        print_paints(paints)
-        print()
 
     results = []
     for full in (0, 1):
@@ -72,6 +67,13 @@ def main():
             ratio = float(match.group(2))
             results.append(check(f"peer chain, {match.group(1)}-sample blocks", ratio <= PEER_RATIO_TARGET,
                                  f"{ratio:.2f} of the Calf chain's cost (target {PEER_RATIO_TARGET})"))
+
+    # A repaint after a resize renders the shadows and draws them; a cached repaint only draws.
+    if "knobShadowsRerendered" in others and "knobShadowsCached" in others:
+        rendering = others["knobShadowsRerendered"] - others["knobShadowsCached"]
+        results.append(check("knob shadows rendered again, 660 px", rendering <= SHADOW_RENDER_LIMIT_MS,
+                             f"{rendering:.3f} ms to render (limit {SHADOW_RENDER_LIMIT_MS} ms) "
+                             f"+ {others['knobShadowsCached']:.3f} ms to draw"))
 
     print()
     print(f"{sum(results)} of {len(results)} performance targets met")
