@@ -22,16 +22,17 @@ def load(path):
     frames = {}
     others = {}
     for run in runs:
-        if "/" not in run["name"]:
+        name, _, args = run["name"].partition("/")
+        values = dict(part.split(":") for part in args.split("/") if ":" in part)
+        if name in ("sparkleFrame", "sparkleRender"):
+            if run.get("aggregate_name") == "min":
+                frames[(name, int(values["width"]), int(values["height"]))] = (run["cpu_time"], run["real_time"])
+            continue
+        if "rate" not in values:
             others[run["name"]] = run["cpu_time"] * MS_PER_UNIT[run["time_unit"]]
             continue
-        name, args = run["name"].split("/", 1)
-        values = dict(part.split(":") for part in args.split("/"))
-        if "rate" in values:
-            key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
-            table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
-        elif name in ("sparkleFrame", "sparkleRender") and run.get("aggregate_name") == "min":
-            frames[(name, int(values["width"]), int(values["height"]))] = (run["cpu_time"], run["real_time"])
+        key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
+        table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
     return table, frames, others
 
 
