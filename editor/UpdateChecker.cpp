@@ -74,7 +74,7 @@ public:
         const auto remoteVersion = fetchRemoteVersion();
 
         if (remoteVersion && isNewerVersion (*remoteVersion, currentVersion))
-            juce::MessageManager::callAsync ([callback = onNewerVersion, version = *remoteVersion]
+            juce::MessageManager::callAsync ([callback = std::move (onNewerVersion), version = *remoteVersion]
                                              { callback (version); });
 
         return jobHasFinished;
@@ -134,7 +134,7 @@ private:
 
     const juce::URL endpoint;
     const juce::String currentVersion;
-    const std::function<void (const juce::String&)> onNewerVersion;
+    std::function<void (const juce::String&)> onNewerVersion;
     const int connectionTimeoutMs;
 
     juce::CriticalSection requestLock;

@@ -1,5 +1,6 @@
 #include "editor/shadows/GaussianBlur.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vyre::shadows
@@ -20,78 +21,92 @@ double doublyIntegratedGaussian (double u)
 
 // The weights are the Gaussian convolved with the triangle in which two unit cells overlap, so
 // the blurred average of a cell comes out exact even for a Gaussian narrower than a cell.
-GaussianBlur::GaussianBlur (float sigmaCells)
+void GaussianBlur::setSigma (float sigmaCells)
 {
+    weights.clear();
+    reach = 0;
     if (! (sigmaCells > 0.0f))
         return;
 
     const auto sigma = static_cast<double> (sigmaCells);
     reach = static_cast<int> (std::ceil (reachInSigmas * sigma)) + 1;
-    weights.resize (static_cast<size_t> (2 * reach + 1));
-
     const auto integral = [sigma] (int cells) { return sigma * doublyIntegratedGaussian (static_cast<double> (cells) / sigma); };
+
+    std::vector<double> exact;
     double sum = 0.0;
-    std::vector<double> exact (weights.size());
     for (int tap = -reach; tap <= reach; ++tap)
     {
-        const auto weight = integral (tap + 1) - 2.0 * integral (tap) + integral (tap - 1);
-        exact[static_cast<size_t> (tap + reach)] = weight;
-        sum += weight;
+        exact.push_back (integral (tap + 1) - 2.0 * integral (tap) + integral (tap - 1));
+        sum += exact.back();
     }
-
-    for (size_t tap = 0; tap < exact.size(); ++tap)
-        weights[tap] = static_cast<float> (exact[tap] / sum);
+    for (const auto weight : exact)
+        weights.push_back (static_cast<float> (weight / sum));
 }
 
-void GaussianBlur::apply (std::vector<float>& grid, std::vector<float>& scratch, int width, int height) const
+void GaussianBlur::apply (std::vector<float>& grid, int width, int height, float border)
 {
     if (reach == 0)
         return;
 
-    scratch = grid;
-    blurRows (grid, scratch, width, height);
-    blurColumns (scratch, grid, width, height);
+    blurRows (grid, width, height, border);
+    scratch.resize (grid.size());
+    blurColumns (grid, scratch, width, height, border);
+    grid.swap (scratch);
 }
 
-// Tap-major loops over contiguous cells, so the compiler can vectorise them.
-void GaussianBlur::blurRows (const std::vector<float>& source, std::vector<float>& target, int width, int height) const
+// Adds the taps to the output four at a time in loops over contiguous cells, which vectorise.
+// sourceRow (tap) is the row of cells that tap multiplies, aligned with the output.
+template <typename SourceRow>
+void convolve (float* out, size_t cells, const std::vector<float>& weights, SourceRow sourceRow)
 {
-    const auto taps = static_cast<int> (weights.size());
-    for (int y = 0; y < height; ++y)
+    std::fill (out, out + cells, 0.0f);
+    size_t tap = 0;
+    for (; tap + 4 <= weights.size(); tap += 4)
     {
-        const float* in = source.data() + static_cast<size_t> (y) * static_cast<size_t> (width);
-        float* out = target.data() + static_cast<size_t> (y) * static_cast<size_t> (width);
-
-        for (int x = reach; x < width - reach; ++x)
-            out[x] = 0.0f;
-
-        for (int tap = 0; tap < taps; ++tap)
-        {
-            const auto weight = weights[static_cast<size_t> (tap)];
-            const float* shifted = in + tap - reach;
-            for (int x = reach; x < width - reach; ++x)
-                out[x] += weight * shifted[x];
-        }
+        const float* in0 = sourceRow (tap);
+        const float* in1 = sourceRow (tap + 1);
+        const float* in2 = sourceRow (tap + 2);
+        const float* in3 = sourceRow (tap + 3);
+        const auto w0 = weights[tap], w1 = weights[tap + 1], w2 = weights[tap + 2], w3 = weights[tap + 3];
+        for (size_t x = 0; x < cells; ++x)
+            out[x] += w0 * in0[x] + w1 * in1[x] + w2 * in2[x] + w3 * in3[x];
+    }
+    for (; tap < weights.size(); ++tap)
+    {
+        const float* in = sourceRow (tap);
+        const auto weight = weights[tap];
+        for (size_t x = 0; x < cells; ++x)
+            out[x] += weight * in[x];
     }
 }
 
-void GaussianBlur::blurColumns (const std::vector<float>& source, std::vector<float>& target, int width, int height) const
+void GaussianBlur::blurRows (std::vector<float>& grid, int width, int height, float border)
 {
-    const auto taps = static_cast<int> (weights.size());
-    const auto stride = static_cast<size_t> (width);
-    for (int y = reach; y < height - reach; ++y)
-    {
-        float* out = target.data() + static_cast<size_t> (y) * stride;
-        for (int x = reach; x < width - reach; ++x)
-            out[x] = 0.0f;
+    const auto cells = static_cast<size_t> (width);
+    const auto pad = static_cast<size_t> (reach);
+    paddedRow.assign (cells + 2 * pad, border);
 
-        for (int tap = 0; tap < taps; ++tap)
+    for (int y = 0; y < height; ++y)
+    {
+        float* row = grid.data() + static_cast<size_t> (y) * cells;
+        std::copy (row, row + cells, paddedRow.begin() + static_cast<std::ptrdiff_t> (pad));
+        convolve (row, cells, weights, [this] (size_t tap) { return paddedRow.data() + tap; });
+    }
+}
+
+void GaussianBlur::blurColumns (const std::vector<float>& source, std::vector<float>& target, int width, int height, float border)
+{
+    const auto cells = static_cast<size_t> (width);
+    borderRow.assign (cells, border);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto sourceRow = [&, y] (size_t tap)
         {
-            const auto weight = weights[static_cast<size_t> (tap)];
-            const float* in = source.data() + static_cast<size_t> (y + tap - reach) * stride;
-            for (int x = reach; x < width - reach; ++x)
-                out[x] += weight * in[x];
-        }
+            const auto row = y + static_cast<int> (tap) - reach;
+            return row >= 0 && row < height ? source.data() + static_cast<size_t> (row) * cells : borderRow.data();
+        };
+        convolve (target.data() + static_cast<size_t> (y) * cells, cells, weights, sourceRow);
     }
 }
 } // namespace vyre::shadows

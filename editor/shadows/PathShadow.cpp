@@ -19,6 +19,12 @@ juce::Point<float> offsetInPixels (const ShadowParameters& shadow, float pixelSc
     return shadow.offset.toFloat() * pixelScale;
 }
 
+// The mask's alpha at pixel x of a row.
+float levelAt (const ShadowMask::RowPair& rows, size_t x)
+{
+    return std::clamp (rows.above[x] + rows.weight * (rows.below[x] - rows.above[x]), 0.0f, 1.0f);
+}
+
 // The colour's premultiplied channels at an alpha level from 0 to 1.
 struct PremultipliedColour
 {
@@ -155,10 +161,14 @@ void PathShadow::paintRows (juce::Rectangle<int> area, juce::Colour colour, cons
     juce::Image::BitmapData pixels (image, local.getX(), local.getY(), local.getWidth(), local.getHeight(), juce::Image::BitmapData::readWrite);
     const PremultipliedColour premultiplied (colour);
     const auto width = static_cast<size_t> (area.getWidth());
+    levels.resize (width);
 
     for (int y = 0; y < area.getHeight(); ++y)
     {
-        auto* levels = mask.row (y);
+        const auto rows = mask.rowPair (y);
+        for (size_t x = 0; x < width; ++x)
+            levels[x] = levelAt (rows, x);
+
         if (pathCoverage.isValid())
         {
             const juce::Image::BitmapData coverage (pathCoverage, 0, y, area.getWidth(), 1);

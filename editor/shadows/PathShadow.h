@@ -35,7 +35,7 @@ class PathShadow
 {
 public:
     /** A shadow of this kind made of these shadows, drawn in order. */
-    PathShadow (ShadowKind kind, std::initializer_list<ShadowParameters> shadows);
+    PathShadow (ShadowKind kind, std::initializer_list<ShadowParameters> initialShadows);
 
     /** Replaces the shadows; the next render re-renders if they differ. */
     void setShadows (std::vector<ShadowParameters> newShadows);
@@ -61,6 +61,7 @@ private:
     juce::Point<int> imageOrigin;
 
     ShadowMask mask;
+    std::vector<float> levels;
 };
 
 /** A drop shadow: the offset, spread and blurred shape of a path, drawn under it. */

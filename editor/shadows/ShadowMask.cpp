@@ -16,11 +16,8 @@ int pixelsPerCellFor (float sigmaPixels)
     return sigmaPixels > largestSigmaPerCell ? static_cast<int> (std::ceil (sigmaPixels / largestSigmaPerCell)) : 1;
 }
 
-// Cells on each side that the blur reaches, plus one for the interpolation.
-int marginCellsFor (float sigmaPixels)
-{
-    return GaussianBlur (sigmaPixels / static_cast<float> (pixelsPerCellFor (sigmaPixels))).getReach() + 1;
-}
+// Beyond three standard deviations a blurred edge stays below half a level of 255.
+constexpr float visibleReachInSigmas = 3.0f;
 
 // Antialiased coverage of the shape grown by spread (shrunk when negative), as an alpha mask;
 // corners stay sharp, as a box shadow's do.
@@ -56,15 +53,16 @@ juce::Image coverageOf (const juce::Path& shape, float spread, int width, int he
     return mask;
 }
 
-// For each of the pixels, the cell at or before its centre and the weight of the cell after it.
-void interpolationTaps (int pixels, int pixelsPerCell, int marginCells, std::vector<int>& cells, std::vector<float>& weights)
+// For each of the pixels, the cell at or before its centre and the weight of the cell after it;
+// the first pixel lies offsetPixels after the grid's first cell begins.
+void interpolationTaps (int pixels, int offsetPixels, int pixelsPerCell, std::vector<int>& cells, std::vector<float>& weights)
 {
     cells.resize (static_cast<size_t> (pixels));
     weights.resize (static_cast<size_t> (pixels));
     const auto cellsPerPixel = 1.0f / static_cast<float> (pixelsPerCell);
     for (int pixel = 0; pixel < pixels; ++pixel)
     {
-        const auto position = (static_cast<float> (pixel) + 0.5f) * cellsPerPixel + static_cast<float> (marginCells) - 0.5f;
+        const auto position = (static_cast<float> (pixel + offsetPixels) + 0.5f) * cellsPerPixel - 0.5f;
         const auto cell = static_cast<int> (std::floor (position));
         cells[static_cast<size_t> (pixel)] = cell;
         weights[static_cast<size_t> (pixel)] = position - static_cast<float> (cell);
@@ -74,26 +72,29 @@ void interpolationTaps (int pixels, int pixelsPerCell, int marginCells, std::vec
 
 int ShadowMask::reachInPixels (float sigmaPixels)
 {
-    return marginCellsFor (sigmaPixels) * pixelsPerCellFor (sigmaPixels);
+    return static_cast<int> (std::ceil (visibleReachInSigmas * std::max (sigmaPixels, 0.0f)));
 }
 
 void ShadowMask::build (const juce::Path& castingShape, float spreadPixels, bool inverted, float sigmaPixels, juce::Rectangle<int> maskArea)
 {
     area = maskArea;
     pixelsPerCell = pixelsPerCellFor (sigmaPixels);
-    const GaussianBlur blur (sigmaPixels / static_cast<float> (pixelsPerCell));
-    marginCells = blur.getReach() + 1;
+    blur.setSigma (sigmaPixels / static_cast<float> (pixelsPerCell));
 
-    // The grid covers the area and a margin of cells around it, plus one cell for rounding up.
-    gridWidth = (area.getWidth() + pixelsPerCell - 1) / pixelsPerCell + 2 * marginCells + 1;
-    gridHeight = (area.getHeight() + pixelsPerCell - 1) / pixelsPerCell + 2 * marginCells + 1;
-    const auto gridOrigin = area.getPosition() - juce::Point<int> (1, 1) * (marginCells * pixelsPerCell);
+    // The grid covers the area and the whole casting shape, with one more cell on every side for
+    // the interpolation; beyond it lies only what is outside the shape.
+    const auto shapeBounds = castingShape.getBounds().expanded (std::max (spreadPixels, 0.0f)).getSmallestIntegerContainer();
+    const auto covered = area.getUnion (shapeBounds);
+    const auto gridOrigin = covered.getPosition() - juce::Point<int> (pixelsPerCell, pixelsPerCell);
+    gridWidth = (covered.getWidth() + pixelsPerCell - 1) / pixelsPerCell + 3;
+    gridHeight = (covered.getHeight() + pixelsPerCell - 1) / pixelsPerCell + 3;
 
+    const auto outside = inverted ? 1.0f : 0.0f;
     fillGrid (castingShape, spreadPixels, inverted, gridOrigin);
-    blur.apply (grid, blurScratch, gridWidth, gridHeight);
+    blur.apply (grid, gridWidth, gridHeight, outside);
 
-    interpolationTaps (area.getWidth(), pixelsPerCell, marginCells, columnCells, columnWeights);
-    interpolationTaps (area.getHeight(), pixelsPerCell, marginCells, rowCells, rowWeights);
+    interpolationTaps (area.getWidth(), area.getX() - gridOrigin.x, pixelsPerCell, columnCells, columnWeights);
+    interpolationTaps (area.getHeight(), area.getY() - gridOrigin.y, pixelsPerCell, rowCells, rowWeights);
     interpolateAcross();
 }
 
@@ -123,7 +124,6 @@ void ShadowMask::interpolateAcross()
     firstRow = rowCells.front();
     const auto rows = static_cast<size_t> (rowCells.back() + 2 - firstRow);
     acrossRows.resize (rows * width);
-    rowValues.resize (width);
 
     for (size_t gridRow = 0; gridRow < rows; ++gridRow)
     {
@@ -137,14 +137,10 @@ void ShadowMask::interpolateAcross()
     }
 }
 
-float* ShadowMask::row (int y)
+ShadowMask::RowPair ShadowMask::rowPair (int y) const
 {
     const auto width = static_cast<size_t> (area.getWidth());
     const auto* above = acrossRows.data() + static_cast<size_t> (rowCells[static_cast<size_t> (y)] - firstRow) * width;
-    const auto* below = above + width;
-    const auto weight = rowWeights[static_cast<size_t> (y)];
-    for (size_t x = 0; x < width; ++x)
-        rowValues[x] = std::clamp (above[x] + weight * (below[x] - above[x]), 0.0f, 1.0f);
-    return rowValues.data();
+    return { above, above + width, rowWeights[static_cast<size_t> (y)] };
 }
 } // namespace vyre::shadows

@@ -32,11 +32,11 @@ class LocalHttpServer final : private juce::Thread
 {
 public:
     explicit LocalHttpServer (std::map<std::string, CannedResponse> routesToServe)
-        : juce::Thread ("Local HTTP server"), routes (std::move (routesToServe))
+        : juce::Thread ("Local HTTP server"),
+          routes (std::move (routesToServe)),
+          // A client that hangs up before reading everything must not end the test process.
+          previousBrokenPipeHandler (std::signal (SIGPIPE, SIG_IGN))
     {
-        // A client that hangs up before reading everything must not end the test process.
-        std::signal (SIGPIPE, SIG_IGN);
-
         if (listener.createListener (0, "127.0.0.1"))
             startThread();
     }
@@ -45,6 +45,7 @@ public:
     {
         stopThread (5000);
         listener.close();
+        std::signal (SIGPIPE, previousBrokenPipeHandler);
     }
 
     bool isListening() const { return isThreadRunning(); }
@@ -115,8 +116,9 @@ private:
         return head.substr (pathStart, head.find (' ', pathStart) - pathStart);
     }
 
-    juce::StreamingSocket listener;
     const std::map<std::string, CannedResponse> routes;
+    const decltype (SIG_IGN) previousBrokenPipeHandler;
+    juce::StreamingSocket listener;
     juce::WaitableEvent answered { true };
     std::atomic<int> requestCount { 0 };
 };
