@@ -297,44 +297,49 @@ void CompactAudioProcessorEditor::setLabelFonts (const juce::Font& font)
 
 void CompactAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (palette.base0);
-    paintBackground (g);
+    const auto& content = layout.content;
+    juce::RectangleList<int> margins (getLocalBounds());
+    margins.subtract (content);
+    g.setColour (palette.base0);
+    g.fillRectList (margins);
 
-    const auto unit = static_cast<float> (layout.content.getHeight()) / EditorLayout::designHeight;
+    if (content.isEmpty() || ! g.clipRegionIntersects (content))
+        return;
+    if (! backgroundCache.isValid())
+        backgroundCache = drawBackground();
+    g.drawImageAt (backgroundCache, content.getX(), content.getY());
+}
+
+juce::Image CompactAudioProcessorEditor::drawBackground() const
+{
+    const auto& content = layout.content;
+    const BackgroundGradient gradients[] = {
+        { 0.9894f, 0.0517f, 0.0161f, 0.9866f, palette.base0, palette.base400, 0.1f },
+        { 0.7126f, 0.7422f, 1.3334f, 1.4795f, palette.base0.withAlpha (juce::uint8 { 0 }), palette.base500, 0.5f },
+        { 0.3137f, -0.1402f, 0.4555f, 0.5235f, palette.brand.withAlpha (juce::uint8 { 0x1A }), palette.base0.withAlpha (juce::uint8 { 0 }), 0.5f },
+    };
+
+    // Everything behind the controls that does not move, drawn once per size into an opaque image:
+    // repainting it under the particles is then a copy, not a blend, and no text is set again.
+    juce::Image image (juce::Image::RGB, content.getWidth(), content.getHeight(), false);
+    juce::Graphics g (image);
+    g.fillAll (palette.base0);
+
+    const auto w = static_cast<float> (content.getWidth());
+    const auto h = static_cast<float> (content.getHeight());
+    for (const auto& gradient : gradients)
+    {
+        g.setGradientFill (juce::ColourGradient (withOpacity (gradient.from, gradient.opacity), gradient.fromX * w, gradient.fromY * h,
+                                                 withOpacity (gradient.to, gradient.opacity), gradient.toX * w, gradient.toY * h, false));
+        g.fillAll();
+    }
+
+    g.setOrigin (-content.getPosition());
+    const auto unit = static_cast<float> (content.getHeight()) / EditorLayout::designHeight;
     paintTitle (g, unit);
     paintMakerName (g, unit);
     paintStereoSymbols (g, unit);
-}
-
-void CompactAudioProcessorEditor::paintBackground (juce::Graphics& g)
-{
-    const auto& content = layout.content;
-    if (content.isEmpty())
-        return;
-
-    if (! backgroundCache.isValid())
-    {
-        const BackgroundGradient gradients[] = {
-            { 0.9894f, 0.0517f, 0.0161f, 0.9866f, palette.base0, palette.base400, 0.1f },
-            { 0.7126f, 0.7422f, 1.3334f, 1.4795f, palette.base0.withAlpha (juce::uint8 { 0 }), palette.base500, 0.5f },
-            { 0.3137f, -0.1402f, 0.4555f, 0.5235f, palette.brand.withAlpha (juce::uint8 { 0x1A }), palette.base0.withAlpha (juce::uint8 { 0 }), 0.5f },
-        };
-
-        // Cleared, unlike uninitialised memory, so the translucent gradients blend onto nothing.
-        backgroundCache = juce::Image (juce::Image::ARGB, content.getWidth(), content.getHeight(), true);
-        juce::Graphics cache (backgroundCache);
-        const auto w = static_cast<float> (content.getWidth());
-        const auto h = static_cast<float> (content.getHeight());
-        for (const auto& gradient : gradients)
-        {
-            cache.setGradientFill (juce::ColourGradient (withOpacity (gradient.from, gradient.opacity), gradient.fromX * w, gradient.fromY * h,
-                                                         withOpacity (gradient.to, gradient.opacity), gradient.toX * w, gradient.toY * h, false));
-            cache.fillAll();
-        }
-    }
-
-    if (g.clipRegionIntersects (content))
-        g.drawImageAt (backgroundCache, content.getX(), content.getY());
+    return image;
 }
 
 void CompactAudioProcessorEditor::paintTitle (juce::Graphics& g, float unit) const

@@ -45,7 +45,7 @@ public:
     /** Stops the frame callback, saves the settings and waits for a running version check. */
     ~CompactAudioProcessorEditor() override;
 
-    /** Background, title, maker's name and the stereo symbols. */
+    /** Background gradients, title, maker's name and the stereo symbols. */
     void paint (juce::Graphics& g) override;
     /** Lays every child out for the new size and saves the size once the saved one was restored. */
     void resized() override;
@@ -80,7 +80,7 @@ private:
     void updateBypassOverlay();
 
     void setLabelFonts (const juce::Font& font);
-    void paintBackground (juce::Graphics& g);
+    juce::Image drawBackground() const;
     void paintTitle (juce::Graphics& g, float unit) const;
     void paintMakerName (juce::Graphics& g, float unit) const;
     void paintStereoSymbols (juce::Graphics& g, float unit) const;
@@ -122,7 +122,7 @@ private:
     std::optional<juce::AudioProcessorValueTreeState::SliderAttachment> stereoAttachment;
 
     EditorLayout layout;  // contentBounds and stereoRowBounds among the rest
-    juce::Image backgroundCache;
+    juce::Image backgroundCache;  // everything behind the controls that does not move
 
     FramePacer framePacer;
     PeakHold peakHold;

@@ -35,10 +35,12 @@ struct ScreenshotOptions
     std::vector<juce::Rectangle<int>> sizes;
     double secondsPerShot = defaultSecondsPerShot;
     juce::File outputFolder;
+    bool showHelp = false;
 };
 
 const char* const usage =
     "usage: vyre-screenshot [--voice FILE] [--set ID=VALUE]... [--size WIDTHxHEIGHT]... [--seconds S] OUTPUT_FOLDER\n"
+    "       vyre-screenshot --help\n"
     "Renders the editor into OUTPUT_FOLDER/editor-WIDTHxHEIGHT.png, one file per size (800x572 and\n"
     "1493x1068 unless --size is given), each after S seconds (default 3) of FILE playing through the\n"
     "processor (silence without --voice). Without --set the amount is 0.5 and the stereo macro 40.\n";
@@ -68,7 +70,9 @@ ScreenshotOptions parseArguments (const juce::StringArray& arguments)
     for (int index = 0; index < arguments.size(); ++index)
     {
         const auto& argument = arguments[index];
-        if (argument == "--voice")
+        if (argument == "--help")
+            options.showHelp = true;
+        else if (argument == "--voice")
             options.voice = workingFolder.getChildFile (valueAfter (index));
         else if (argument == "--set")
         {
@@ -92,7 +96,7 @@ ScreenshotOptions parseArguments (const juce::StringArray& arguments)
             options.outputFolder = workingFolder.getChildFile (argument);
     }
 
-    if (options.outputFolder == juce::File())
+    if (options.outputFolder == juce::File() && ! options.showHelp)
         throw RenderError ("no OUTPUT_FOLDER given");
     if (options.sizes.empty())
         options.sizes = { { 800, 572 }, { 1493, 1068 } };
@@ -262,6 +266,12 @@ int main (int argc, char* argv[])
     {
         std::cerr << "vyre-screenshot: " << error.what() << "\n" << usage;
         return 2;
+    }
+
+    if (options.showHelp)
+    {
+        std::cout << usage;
+        return 0;
     }
 
     try

@@ -1,0 +1,112 @@
+#include "editor/CompactAudioProcessorEditor.h"
+#include "plugin/AudioProcessor.h"
+#include "plugin/Parameters.h"
+#include "tests/support/TemporaryHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+namespace id = vyre::ParameterIds;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr float voiceLevel = 0.1f;
+// Steps a little slower than the editor's 30 per second, so that every call is a step.
+constexpr double frameSeconds = 0.04;
+constexpr int warmUpFrames = 150;
+
+double minimum (const std::vector<double>& values)
+{
+    return *std::min_element (values.begin(), values.end());
+}
+
+// The window at the default and the largest size, with the processor running at the given Mix.
+struct Window
+{
+    Window (const benchmark::State& state, float mix)
+        : width (static_cast<int> (state.range (0))), height (static_cast<int> (state.range (1)))
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        setParameter (id::vyreAmount, mix);
+        setParameter (id::microPitchMacro, 40.0f);
+        editor.reset (dynamic_cast<CompactAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        editor->setSize (width, height);
+        for (int frame = 0; frame < warmUpFrames; ++frame)
+            step();
+    }
+
+    ~Window() { processor.editorBeingDeleted (editor.get()); }
+
+    void setParameter (const char* parameterId, float value)
+    {
+        auto& parameter = *processor.getPublicParameters().getParameter (parameterId);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    }
+
+    // One block of a steady tone, then the frame callback.
+    void step()
+    {
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (channel, i, voiceLevel * (i % 64 < 32 ? 1.0f : -1.0f));
+        processor.processBlock (block, midi);
+        time += frameSeconds;
+        editor->frameCallback (time, true);
+    }
+
+    vyre::test::TemporaryHome home;
+    int width;
+    int height;
+    AudioProcessor processor;
+    std::unique_ptr<CompactAudioProcessorEditor> editor;
+    juce::AudioBuffer<float> block { 2, blockSize };
+    juce::MidiBuffer midi;
+    double time = 1.0;
+};
+
+void windowSizes (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "width", "height" })
+        ->Args ({ 800, 572 })
+        ->Args ({ 1920, 1373 })
+        ->Unit (benchmark::kMillisecond)
+        ->Repetitions (5)
+        ->ComputeStatistics ("min", minimum);
+}
+
+// One animation step of the whole window at Mix 50: the frame callback, then the repaint that the
+// particles ask for, which redraws everything inside the design area.
+void editorFrame (benchmark::State& state)
+{
+    Window window (state, 0.5f);
+    juce::Image image (juce::Image::ARGB, window.width, window.height, true);
+    juce::Graphics g (image);
+    for (auto _ : state)
+    {
+        window.step();
+        window.editor->paintEntireComponent (g, true);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same window painted once with nothing moving (Mix 0: no particles).
+void editorPaint (benchmark::State& state)
+{
+    Window window (state, 0.0f);
+    juce::Image image (juce::Image::ARGB, window.width, window.height, true);
+    juce::Graphics g (image);
+    for (auto _ : state)
+    {
+        window.editor->paintEntireComponent (g, true);
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK (editorFrame)->Apply (windowSizes);
+BENCHMARK (editorPaint)->Apply (windowSizes);
