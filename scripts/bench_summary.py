@@ -68,12 +68,10 @@ def main():
             results.append(check(f"peer chain, {match.group(1)}-sample blocks", ratio <= PEER_RATIO_TARGET,
                                  f"{ratio:.2f} of the Calf chain's cost (target {PEER_RATIO_TARGET})"))
 
-    # A repaint after a resize renders the shadows and draws them; a cached repaint only draws.
-    if "knobShadowsRerendered" in others and "knobShadowsCached" in others:
-        rendering = others["knobShadowsRerendered"] - others["knobShadowsCached"]
+    if "knobShadowsRenderedOnly" in others:
+        rendering = others["knobShadowsRenderedOnly"]
         results.append(check("knob shadows rendered again, 660 px", rendering <= SHADOW_RENDER_LIMIT_MS,
-                             f"{rendering:.3f} ms to render (limit {SHADOW_RENDER_LIMIT_MS} ms) "
-                             f"+ {others['knobShadowsCached']:.3f} ms to draw"))
+                             f"{rendering:.3f} ms (limit {SHADOW_RENDER_LIMIT_MS} ms)"))
 
     print()
     print(f"{sum(results)} of {len(results)} performance targets met")
