@@ -103,7 +103,7 @@ std::vector<float> rawValues (AudioProcessor& processor)
 {
     std::vector<float> values;
     for (auto* parameter : vyre::test::allParameters (processor))
-        values.push_back (vyre::read (vyre::test::rawValue (processor, parameter->paramID)));
+        values.push_back (vyre::test::rawValue (processor, parameter->paramID));
     return values;
 }
 
