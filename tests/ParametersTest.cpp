@@ -134,8 +134,8 @@ TEST (Parameters, EveryLayoutCallMakesNewObjectsAndTheTwoTreesTogetherHoldAllSix
         for (auto* p : tree->processor.getParameters())
             ids.addIfNotAlreadyThere (dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID());
 
-    EXPECT_EQ (ids.size(), vyre::numParameters);
-    EXPECT_EQ (publicOwner.getParameters().size() + internalOwner.getParameters().size(), vyre::numParameters + 1);
+    EXPECT_EQ (ids.size(), 69);
+    EXPECT_EQ (publicOwner.getParameters().size() + internalOwner.getParameters().size(), 70);
 }
 
 using Settings = vyre::dsp::ChainSettings;
