@@ -29,34 +29,42 @@ namespace
         return text.indexOf (documentStart + 1, "<?") >= 0;
     }
 
+    struct ReadDocument
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        RestoreResult result;
+    };
+
     /*  The framework's XML-in-binary reader, with checks of its own: text that is not UTF-8
         or that would hang the parser is refused before parsing, and the root must name the
         public tree exactly (the framework's tag check ignores case).
     */
-    std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes, const juce::Identifier& rootType)
+    ReadDocument readDocument (const void* data, int sizeInBytes, const juce::Identifier& rootType)
     {
         if (data == nullptr || sizeInBytes <= blockHeaderBytes || juce::ByteOrder::littleEndianInt (data) != blockMagicNumber)
-            return {};
+            return { nullptr, RestoreResult::notASavedBlock };
 
         const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, lengthFieldOffset)));
         if (storedLength <= 0)
-            return {};
+            return { nullptr, RestoreResult::notASavedBlock };
 
         const auto* text = static_cast<const char*> (data) + blockHeaderBytes;
         const auto textBytes = std::min (storedLength, sizeInBytes - blockHeaderBytes);
         // The text ends at its terminating 0 byte, as the framework reads it.
         const std::string_view stored (text, static_cast<size_t> (textBytes));
         if (! isUtf8Text (stored.substr (0, stored.find ('\0'))))
-            return {};
+            return { nullptr, RestoreResult::textNotUtf8 };
 
         const auto documentText = juce::String::fromUTF8 (text, textBytes);
         if (hasInnerProcessingInstruction (documentText))
-            return {};
+            return { nullptr, RestoreResult::processingInstruction };
 
         auto xml = juce::parseXML (documentText);
-        if (xml == nullptr || xml->getTagName() != rootType.toString())
-            return {};
-        return xml;
+        if (xml == nullptr)
+            return { nullptr, RestoreResult::notXml };
+        if (xml->getTagName() != rootType.toString())
+            return { nullptr, RestoreResult::otherRoot };
+        return { std::move (xml), RestoreResult::restored };
     }
 
     /*  A name given twice (a repeated attribute, or "x" beside "base64:x") is read from its
@@ -154,16 +162,30 @@ void save (juce::AudioProcessorValueTreeState& publicTree,
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
-void restore (juce::AudioProcessorValueTreeState& publicTree,
-              juce::AudioProcessorValueTreeState& internalTree,
-              const void* data,
-              int sizeInBytes)
+juce::String describe (RestoreResult result)
 {
-    const auto xml = readDocument (data, sizeInBytes, publicTree.state.getType());
-    if (xml == nullptr)
-        return;
+    switch (result)
+    {
+        case RestoreResult::restored:              return {};
+        case RestoreResult::notASavedBlock:        return "it does not start with a saved state's header";
+        case RestoreResult::textNotUtf8:           return "its text is not UTF-8";
+        case RestoreResult::processingInstruction: return "its XML holds a processing instruction";
+        case RestoreResult::notXml:                return "its text is not XML";
+        case RestoreResult::otherRoot:             return juce::String ("its XML root is not \"") + publicTreeType + "\"";
+    }
+    return {};
+}
 
-    const auto document = copyWithUniquePropertyNames (juce::ValueTree::fromXml (*xml));
+RestoreResult restore (juce::AudioProcessorValueTreeState& publicTree,
+                       juce::AudioProcessorValueTreeState& internalTree,
+                       const void* data,
+                       int sizeInBytes)
+{
+    const auto read = readDocument (data, sizeInBytes, publicTree.state.getType());
+    if (read.xml == nullptr)
+        return read.result;
+
+    const auto document = copyWithUniquePropertyNames (juce::ValueTree::fromXml (*read.xml));
     juce::ValueTree newPublic { publicTree.state.getType() };
     juce::ValueTree newInternal { internalTree.state.getType() };
 
@@ -189,5 +211,6 @@ void restore (juce::AudioProcessorValueTreeState& publicTree,
 
     publicTree.replaceState (newPublic);
     internalTree.replaceState (newInternal);
+    return RestoreResult::restored;
 }
 } // namespace vyre::state

@@ -1,4 +1,5 @@
-"""Prints the benchmark table (ns per sample, real-time factor) and checks the performance targets."""
+"""Prints the benchmark tables (ns per sample and real-time factor; ms per particle frame) and checks the
+performance targets."""
 import json
 import re
 import sys
@@ -6,18 +7,33 @@ import sys
 REALTIME_TARGET = 200.0        # whole processor, 48 kHz stereo, 512-sample blocks, one core
 PEER_RATIO_TARGET = 0.5        # our cost over the Calf chain's
 SMALL_BLOCK_COST_LIMIT = 1.5   # cost per sample at 32 samples over the cost at 512
+FRAME_TARGET_MS = 2.0          # particle frame step + paint, full pool, CPU time, minimum of the repetitions
+SHADOW_RENDER_LIMIT_MS = 1.0   # rendering the four shadows of a 660-pixel knob again, one core
+
+MS_PER_UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
 def load(path):
+    """The audio runs by (name, rate, block, full), the particle frames' minimum by (name, width, height)
+    and the other benchmarks by name."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     table = {}
+    frames = {}
+    others = {}
     for run in runs:
-        name, args = run["name"].split("/", 1)
-        values = dict(part.split(":") for part in args.split("/"))
+        name, _, args = run["name"].partition("/")
+        values = dict(part.split(":") for part in args.split("/") if ":" in part)
+        if name in ("sparkleFrame", "sparkleRender"):
+            if run.get("aggregate_name") == "min":
+                frames[(name, int(values["width"]), int(values["height"]))] = (run["cpu_time"], run["real_time"])
+            continue
+        if "rate" not in values:
+            others[run["name"]] = run["cpu_time"] * MS_PER_UNIT[run["time_unit"]]
+            continue
         key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
         table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
-    return table
+    return table, frames, others
 
 
 def print_table(table):
@@ -27,15 +43,27 @@ def print_table(table):
         print(f"{name:<20}{rate:>8}{block:>7}{setting:>10}{ns:>12.2f}{realtime:>12.0f}")
 
 
+def print_frames(frames):
+    labels = {"sparkleFrame": "step + paint", "sparkleRender": "step + render"}
+    print(f"{'particle frame':<20}{'size':>12}{'ms cpu':>10}{'ms wall':>10}")
+    for (name, width, height), (cpu, wall) in sorted(frames.items()):
+        print(f"{labels[name]:<20}{f'{width}x{height}':>12}{cpu:>10.3f}{wall:>10.3f}")
+
+
 def check(label, passed, detail):
     print(f"{'PASS' if passed else 'FAIL'}  {label}: {detail}")
     return passed
 
 
 def main():
-    table = load(sys.argv[1])
+    table, frames, others = load(sys.argv[1])
     print_table(table)
+    for name, milliseconds in sorted(others.items()):
+        print(f"{name:<36}{milliseconds:>10.3f} ms")
     print()
+    if frames:
+        print_frames(frames)
+        print()
 
     results = []
     for full in (0, 1):
@@ -50,6 +78,19 @@ def main():
             ratio = table[key32][0] / table[key512][0]
             results.append(check(f"32-sample blocks, {setting}", ratio <= SMALL_BLOCK_COST_LIMIT,
                                  f"{ratio:.2f} x the cost per sample at 512 (limit {SMALL_BLOCK_COST_LIMIT})"))
+
+    # A repaint after a resize renders the shadows and draws them; a cached repaint only draws.
+    if "knobShadowsRerendered" in others and "knobShadowsCached" in others:
+        rendering = others["knobShadowsRerendered"] - others["knobShadowsCached"]
+        results.append(check("knob shadows rendered again, 660 px", rendering <= SHADOW_RENDER_LIMIT_MS,
+                             f"{rendering:.3f} ms to render (limit {SHADOW_RENDER_LIMIT_MS} ms) "
+                             f"+ {others['knobShadowsCached']:.3f} ms to draw"))
+
+    for (name, width, height), (cpu, _) in sorted(frames.items()):
+        if name != "sparkleFrame":
+            continue
+        results.append(check(f"particle frame, {width} x {height}, full pool", cpu < FRAME_TARGET_MS,
+                             f"{cpu:.2f} ms CPU, best of the repetitions (target under {FRAME_TARGET_MS:.0f} ms)"))
 
     for line in sys.argv[2:]:
         match = re.search(r"at (\d+) samples: ([0-9.]+)", line)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and AddressSanitizer in their own build
 # directory (build-fuzz/) and runs each for FUZZ_SECONDS (default 60) on a scratch
-# copy of its seed corpus, so the corpus in the tree never changes. A crashing
-# input is kept in build-fuzz/findings/<name>/; the exit status is non-zero then.
+# copy of its seed corpus, so the corpus in the tree never changes. The renderer's
+# corpus also gets every saved state of the state loader's corpus as a --load-state
+# file. A crashing or hanging input is kept in build-fuzz/findings/<name>/; the exit
+# status is non-zero then.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +12,9 @@ build_dir=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 unit_timeout=10 # seconds one input may take before it counts as a hang
-fuzzers=(state render)
+fuzzers=(state render fonttables)
+# A renderer run (tests/fuzz/RenderToolFuzz.cpp) that loads the bytes after it as in.state.
+state_run_prefix='\x03--load-state\nin.state\n--save-state\nout.state\x00'
 
 bash "$root/scripts/setup.sh"
 
@@ -25,6 +29,11 @@ status=0
 for name in "${fuzzers[@]}"; do
   scratch=$(mktemp -d)
   cp -R "$root/tests/fuzz/corpus/$name/." "$scratch/"
+  if [ "$name" = render ]; then
+    for seed in "$root"/tests/fuzz/corpus/state/*; do
+      { printf "$state_run_prefix"; cat "$seed"; } > "$scratch/state-$(basename "$seed")"
+    done
+  fi
   findings="$build_dir/findings/$name"
   mkdir -p "$findings"
   dictionary=()

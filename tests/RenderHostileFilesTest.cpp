@@ -1,3 +1,4 @@
+#include "support/RenderProcess.h"
 #include "support/RenderToolRuns.h"
 #include "support/TestSignals.h"
 
@@ -32,6 +33,10 @@ constexpr int framesLeftInCutData = 1000;
 constexpr int headerBytesLeft = 20;
 // An output more than 12 dB above its input has diverged.
 constexpr float divergenceGain = 4.0f;
+// Wall time after which a run counts as hung; its own work is measured in CPU time.
+constexpr double hangDeadlineSeconds = 20.0;
+constexpr double stateRefusalCpuSeconds = 1.0;
+constexpr juce::uint32 stateMagicNumber = 0x21324356;
 
 /** Writes samples in the format that the file's extension names. */
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate = sampleRate, int bits = bitsPerSample)
@@ -314,4 +319,62 @@ TEST_F (UnwritableOutput, ThatIsAPipeIsRefusedAndKept)
     expectRefusal (folder, { "--force", "in.wav", "pipe.wav" }, { "pipe.wav", "is not a regular file" });
     EXPECT_TRUE (std::filesystem::is_fifo (pipe.getFullPathName().toStdString()));
 }
+
+/** A saved-state block around text, with a header that announces its length. */
+juce::MemoryBlock stateBlock (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (static_cast<int> (stateMagicNumber));
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+struct CraftedStateCase
+{
+    const char* description;
+    std::string text;
+    const char* reason;
+};
+
+void PrintTo (const CraftedStateCase& c, std::ostream* stream)
+{
+    *stream << c.description;
+}
+
+class CraftedState : public testing::TestWithParam<CraftedStateCase>
+{
+protected:
+    TemporaryFolder folder;
+};
+
+// Run as the program itself: the framework's reader looped for ever on the first case and
+// the process then ignored SIGTERM; the second read past the end of the block.
+TEST_P (CraftedState, EndsTheRendererAtOnceWithAClearErrorAndNoOutput)
+{
+    const auto& c = GetParam();
+    writeAudioFile (folder.file ("in.wav"), tone (2, frames));
+    const auto block = stateBlock (c.text);
+    ASSERT_TRUE (folder.file ("crafted.vyrestate").replaceWithData (block.getData(), block.getSize()));
+    const auto before = snapshot (folder.get());
+
+    vyre::test::RenderProcess run (folder.get(), { "--load-state", "crafted.vyrestate", "in.wav", "out.wav" });
+    ASSERT_TRUE (run.wasStarted());
+    const auto end = run.waitForEnd (hangDeadlineSeconds);
+
+    ASSERT_FALSE (end.hung) << "the renderer hung";
+    EXPECT_LT (end.cpuSeconds, stateRefusalCpuSeconds);
+    EXPECT_EQ (end.exitCode, exitFailure);
+    EXPECT_EQ (end.err, "vyre-render: state file '" + folder.file ("crafted.vyrestate").getFullPathName().toStdString()
+                            + "' is not a saved Velmarok Vyre state: " + c.reason + "\n");
+    EXPECT_TRUE (snapshot (folder.get()) == before) << "files were created or changed";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Files, CraftedState, testing::Values (
+    CraftedStateCase { "processingInstruction", "<Parameters><?pi?>x</Parameters>",                                    "its XML holds a processing instruction" },
+    CraftedStateCase { "cutMultiByteCharacter", "<Parameters><PARAM id=\"vyreAmount\" value=\"0.5\"/></Parameters>\xf0", "its text is not UTF-8" }),
+    caseName<CraftedStateCase>);
+// clang-format on
 } // namespace

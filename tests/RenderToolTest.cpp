@@ -1,3 +1,4 @@
+#include "support/RenderProcess.h"
 #include "support/RenderToolRuns.h"
 #include "tools/render/RenderTool.h"
 
@@ -9,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -175,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P (CommandLine, RenderToolErrors, testing::Values (
     ErrorCase { "setWithoutValue",     { "--set", "vyreAmount", "in.wav", "out.wav" },          exitUsage, { "write ID=VALUE" } },
     ErrorCase { "missingOutput",       { "in.wav" },                                            exitUsage, { "missing output file" } },
     ErrorCase { "nothingToDo",         {},                                                      exitUsage, { "missing input and output" } },
-    ErrorCase { "extraArgument",       { "in.wav", "out.wav", "more.wav" },                     exitUsage, { "unexpected argument 'more.wav'" } }),
+    ErrorCase { "extraArgument",       { "in.wav", "out.wav", "more.wav" },                     exitUsage, { "unexpected argument 'more.wav'" } },
+    ErrorCase { "badSampleFormat",     { "--sample-format", "32", "in.wav", "out.wav" },        exitUsage, { "bad sample format '32'", "16, 24 or float" } },
+    ErrorCase { "ditheredFloat",       { "--dither", "--sample-format", "float", "in.wav", "out.wav" }, exitUsage, { "--dither needs integer samples" } }),
     caseName<ErrorCase>);
 
 INSTANTIATE_TEST_SUITE_P (Parameters, RenderToolErrors, testing::Values (
@@ -196,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P (Files, RenderToolErrors, testing::Values (
     ErrorCase { "unsupportedInput",    { "in.ogg", "out.wav" },                                 exitFailure, { "cannot read input", "WAV" } },
     ErrorCase { "threeChannels",       { "three.wav", "out.wav" },                              exitFailure, { "3 channels", "mono and stereo" } },
     ErrorCase { "unsupportedOutput",   { "in.wav", "out.mp3" },                                 exitFailure, { "unsupported output format '.mp3'" } },
+    ErrorCase { "floatAsFlac",         { "--sample-format", "float", "in.wav", "out.flac" },    exitFailure, { "cannot write 32-bit float samples to a .flac file", ".wav output" } },
+    ErrorCase { "floatAsAiff",         { "--sample-format", "float", "in.wav", "out.aif" },     exitFailure, { "cannot write 32-bit float samples to a .aif file" } },
     ErrorCase { "outputIsInput",       { "--force", "in.wav", "in.wav" },                       exitFailure, { "is the input file" } },
     ErrorCase { "outputLinksToInput",  { "--force", "in.wav", "alias.wav" },                    exitFailure, { "is the input file" } },
     ErrorCase { "outputExists",        { "in.wav", "existing.wav" },                            exitFailure, { "existing.wav", "already exists", "--force" } },
@@ -209,20 +218,6 @@ INSTANTIATE_TEST_SUITE_P (Files, RenderToolErrors, testing::Values (
     ErrorCase { "stateOverInput",      { "--force", "--save-state", "in.wav", "in.wav", "out.wav" }, exitFailure, { "would overwrite the input" } }),
     caseName<ErrorCase>);
 // clang-format on
-
-TEST_F (RenderToolErrors, FailureMidRenderRemovesThePartialOutputAndKeepsTheOldOne)
-{
-    const auto before = snapshot (folder.get());
-    const std::atomic<bool> interrupted { true };
-    std::ostringstream out, err;
-
-    const auto code = vyre::render::runRenderTool ({ "--force", "--block-size", "64", "in.wav", "existing.wav" },
-                                                   folder.get(), { out, err, false, &interrupted });
-
-    EXPECT_EQ (code, exitFailure);
-    EXPECT_EQ (err.str(), "vyre-render: interrupted; no output was written\n");
-    EXPECT_TRUE (snapshot (folder.get()) == before) << "files were created or changed";
-}
 
 TEST_F (RenderToolErrors, RefusesAnArgumentThatIsNotUtf8Text)
 {
@@ -280,6 +275,144 @@ INSTANTIATE_TEST_SUITE_P (Formats, RenderToolPassThrough, testing::Values (
     caseName<PassThroughCase>);
 // clang-format on
 
+constexpr int floatBits = 32;
+constexpr int wordBits = 32;
+constexpr int exactnessLength = 1 << 16;
+// A 16-bit value that the framework's float-to-integer conversion wrote one step lower.
+constexpr int formerlyMovedValue16 = 17126;
+
+/**
+    Writes samples that sit on the word length's grid exactly: as integers straight to
+    the writer (the framework's float conversion would move some), floats as they are.
+*/
+void writeExactly (const juce::File& file, const juce::AudioBuffer<float>& samples, int bits)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    ASSERT_NE (format, nullptr);
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    const auto channels = samples.getNumChannels();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), fixtureSampleRate, static_cast<unsigned int> (channels), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+
+    if (writer->isFloatingPoint())
+    {
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+        return;
+    }
+
+    const auto stepsPerUnit = std::ldexp (1.0, bits - 1);
+    const auto justification = 1 << (wordBits - bits);
+    std::vector<std::vector<int>> integers (static_cast<size_t> (channels));
+    std::vector<const int*> pointers;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto& values = integers[static_cast<size_t> (channel)];
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+            values.push_back (static_cast<int> (samples.getSample (channel, i) * stepsPerUnit) * justification);
+        pointers.push_back (values.data());
+    }
+    pointers.push_back (nullptr);
+    ASSERT_TRUE (writer->write (pointers.data(), samples.getNumSamples()));
+}
+
+/** Random samples of the word length over its whole range, with both extremes and a value the old conversion moved. */
+juce::AudioBuffer<float> fullRangeSamples (int bits, int channels)
+{
+    juce::Random random (bits);
+    juce::AudioBuffer<float> samples (channels, exactnessLength);
+    if (bits == floatBits)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+            for (int i = 0; i < exactnessLength; ++i)
+                samples.setSample (channel, i, 2.0f * random.nextFloat() - 1.0f);
+        return samples;
+    }
+
+    const auto levels = 1 << bits;
+    const auto stepSize = std::ldexp (1.0f, 1 - bits);
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        for (int i = 0; i < exactnessLength; ++i)
+            samples.setSample (channel, i, static_cast<float> (random.nextInt (levels) - levels / 2) * stepSize);
+        samples.setSample (channel, 0, -1.0f);
+        samples.setSample (channel, 1, 1.0f - stepSize);
+        samples.setSample (channel, 2, static_cast<float> (formerlyMovedValue16) * leastSignificantBit (16));
+    }
+    return samples;
+}
+
+/** Samples of b that are not bit for bit those of a. */
+int differingSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    int differing = 0;
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::memcmp (a.getReadPointer (channel) + i, b.getReadPointer (channel) + i, sizeof (float)) != 0)
+                ++differing;
+    return differing;
+}
+
+struct ExactnessCase
+{
+    const char* description;
+    const char* extension;
+    int bits;
+    const char* setting;
+};
+
+void PrintTo (const ExactnessCase& c, std::ostream* stream)
+{
+    *stream << c.description;
+}
+
+class RenderToolExactness : public testing::TestWithParam<ExactnessCase>
+{
+protected:
+    TemporaryFolder folder;
+};
+
+TEST_P (RenderToolExactness, GivesTheInputBackSampleForSample)
+{
+    const auto& c = GetParam();
+    const auto inputName = juce::String ("in.") + c.extension;
+    const auto outputName = juce::String ("out.") + c.extension;
+    writeExactly (folder.file (inputName), fullRangeSamples (c.bits, 2), c.bits);
+
+    const auto result = runRenderTool (folder, { "--quiet", "--set", c.setting, inputName, outputName });
+    ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
+
+    const auto input = readAudio (folder.file (inputName));
+    const auto output = readAudio (folder.file (outputName));
+    ASSERT_EQ (output.samples.getNumSamples(), exactnessLength);
+    ASSERT_EQ (output.samples.getNumChannels(), 2);
+    EXPECT_EQ (output.bits, c.bits);
+    EXPECT_EQ (differingSamples (input.samples, output.samples), 0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (MixZeroAndBypass, RenderToolExactness, testing::Values (
+    ExactnessCase { "wav16MixZero",    "wav",  16, "vyreAmount=0" },
+    ExactnessCase { "wav24MixZero",    "wav",  24, "vyreAmount=0" },
+    ExactnessCase { "aiff16MixZero",   "aif",  16, "vyreAmount=0" },
+    ExactnessCase { "aiff24MixZero",   "aif",  24, "vyreAmount=0" },
+    ExactnessCase { "flac16MixZero",   "flac", 16, "vyreAmount=0" },
+    ExactnessCase { "flac24MixZero",   "flac", 24, "vyreAmount=0" },
+    ExactnessCase { "wavFloatMixZero", "wav",  32, "vyreAmount=0" },
+    ExactnessCase { "wav16Bypass",     "wav",  16, "bypass=1" },
+    ExactnessCase { "wav24Bypass",     "wav",  24, "bypass=1" },
+    ExactnessCase { "aiff16Bypass",    "aif",  16, "bypass=1" },
+    ExactnessCase { "aiff24Bypass",    "aif",  24, "bypass=1" },
+    ExactnessCase { "flac16Bypass",    "flac", 16, "bypass=1" },
+    ExactnessCase { "flac24Bypass",    "flac", 24, "bypass=1" },
+    ExactnessCase { "wavFloatBypass",  "wav",  32, "bypass=1" }),
+    caseName<ExactnessCase>);
+// clang-format on
+
 class RenderTool : public testing::Test
 {
 protected:
@@ -306,6 +439,52 @@ TEST_F (RenderTool, SettingsReachTheProcessor)
 
     const auto wetOnlyAtAmountZero = renderWith ({ "--set", "wetOnly=1" }, "silent.wav");
     EXPECT_EQ (wetOnlyAtAmountZero.samples.getMagnitude (0, fixtureLength), 0.0f);
+}
+
+TEST_F (RenderTool, SampleFormatOptionSetsTheOutputsWordLength)
+{
+    const auto input = readAudio (folder.file ("in.wav"));
+
+    struct Case
+    {
+        const char* sampleFormat;
+        const char* outputName;
+        int bits;
+    };
+
+    for (const auto& c : { Case { "16", "to16.aif", 16 }, Case { "24", "to24.flac", 24 }, Case { "float", "toFloat.wav", floatBits } })
+    {
+        const auto output = renderWith ({ "--sample-format", c.sampleFormat }, c.outputName);
+        EXPECT_EQ (output.bits, c.bits) << c.outputName;
+        EXPECT_EQ (output.samples.getNumSamples(), fixtureLength) << c.outputName;
+    }
+
+    EXPECT_EQ (differingSamples (input.samples, readAudio (folder.file ("toFloat.wav")).samples), 0) << "24 bits fit in a float";
+}
+
+TEST_F (RenderTool, ShorterWordsRoundToTheNearestStepAndDitherStaysWithinOneStep)
+{
+    const auto input = readAudio (folder.file ("in.wav"));
+    const auto rounded = renderWith ({ "--sample-format", "16" }, "rounded.wav");
+    const auto dithered = renderWith ({ "--sample-format", "16", "--dither" }, "dithered.wav");
+    const auto step = leastSignificantBit (16);
+
+    int notNearest = 0;
+    int ditherMoved = 0;
+    for (int channel = 0; channel < input.samples.getNumChannels(); ++channel)
+    {
+        for (int i = 0; i < fixtureLength; ++i)
+        {
+            const auto nearest = std::round (input.samples.getSample (channel, i) / step) * step;
+            const auto undithered = rounded.samples.getSample (channel, i);
+            const auto withDither = dithered.samples.getSample (channel, i);
+            notNearest += juce::exactlyEqual (undithered, nearest) ? 0 : 1;
+            ditherMoved += juce::exactlyEqual (withDither, undithered) ? 0 : 1;
+            ASSERT_LE (std::abs (withDither - undithered), step) << channel << " at " << i;
+        }
+    }
+    EXPECT_EQ (notNearest, 0);
+    EXPECT_GT (ditherMoved, 0);
 }
 
 TEST_F (RenderTool, StereoOutputFeedsAMonoInputToBothChannels)
@@ -386,5 +565,102 @@ TEST_F (RenderTool, ListsEveryParameterOnce)
     EXPECT_TRUE (lines.contains ("microPitchMacro\tStereo\tboth\t0\t100\t20"));
     EXPECT_TRUE (lines.contains ("lowShelfQ\tLow Shelf Q\tinternal\t0.1\t4\t0.584"));
     EXPECT_TRUE (lines.contains ("axGeneratorMode\tAX Generator\tinternal\t0\t4\t1"));
+}
+
+// Wall time after which a run counts as hung.
+constexpr double hangDeadlineSeconds = 20.0;
+// One sample per block makes a short file render slowly enough to be caught mid-render.
+constexpr int slowRenderLength = 10 * static_cast<int> (fixtureSampleRate);
+// Signals from the start to past the end of a whole run, so that some runs finish.
+constexpr int signalTimings = 12;
+constexpr double signalTimingsSpan = 1.5;
+constexpr int anyPointLength = static_cast<int> (fixtureSampleRate);
+const std::string interruptMessage = "vyre-render: interrupted; unfinished output was removed\n";
+
+bool holdsHiddenFile (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName().startsWithChar ('.'))
+            return true;
+    return false;
+}
+
+class RenderToolInterrupted : public testing::Test
+{
+protected:
+    TemporaryFolder folder;
+};
+
+TEST_F (RenderToolInterrupted, MidRenderEndsAtOnceAndKeepsTheOldOutput)
+{
+    writeWav (folder.file ("in.wav"), 1, 16, slowRenderLength);
+    writeWav (folder.file ("old.wav"), 1, 16, 100);
+    const auto before = snapshot (folder.get());
+
+    vyre::test::RenderProcess run (folder.get(), { "--force", "--block-size", "1", "--set", "vyreAmount=1", "in.wav", "old.wav" });
+    ASSERT_TRUE (run.wasStarted());
+    while (! holdsHiddenFile (folder.get()) && run.secondsRunning() < hangDeadlineSeconds)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (holdsHiddenFile (folder.get())) << "the render never started writing";
+
+    run.send (SIGINT);
+    const auto end = run.waitForEnd (hangDeadlineSeconds);
+
+    ASSERT_FALSE (end.hung) << "the renderer did not stop";
+    EXPECT_EQ (end.endingSignal, SIGINT) << "a shell loop over files stops only when the signal ends the tool";
+    EXPECT_EQ (end.err, interruptMessage);
+    EXPECT_TRUE (snapshot (folder.get()) == before) << "files were created or changed";
+}
+
+TEST_F (RenderToolInterrupted, AtAnyPointLeavesEachFileOldOrCompletelyNew)
+{
+    const juce::StringArray arguments { "--force", "--load-state", "load.vyrestate", "--set", "vyreAmount=0.7",
+                                        "--save-state", "saved.vyrestate", "in.wav", "out.wav" };
+    const auto prepareFolder = [] (const TemporaryFolder& target) {
+        writeWav (target.file ("in.wav"), 2, 16, anyPointLength);
+        writeWav (target.file ("out.wav"), 1, 16, 100);
+        target.file ("saved.vyrestate").replaceWithText ("old state");
+        writeDefaultState (target.file ("load.vyrestate"));
+    };
+
+    // The finished files, and how long a whole run takes here.
+    TemporaryFolder reference;
+    prepareFolder (reference);
+    vyre::test::RenderProcess referenceRun (reference.get(), arguments);
+    ASSERT_EQ (referenceRun.waitForEnd (hangDeadlineSeconds).exitCode, exitSuccess) << "the whole run failed";
+    const auto runSeconds = referenceRun.secondsRunning();
+    const auto finished = snapshot (reference.get());
+
+    for (int timing = 0; timing < signalTimings; ++timing)
+    {
+        const auto delaySeconds = signalTimingsSpan * runSeconds * timing / (signalTimings - 1);
+        SCOPED_TRACE ("SIGTERM after " + std::to_string (delaySeconds) + " s");
+        folder.get().deleteRecursively();
+        folder.get().createDirectory();
+        prepareFolder (folder);
+        const auto before = snapshot (folder.get());
+
+        vyre::test::RenderProcess run (folder.get(), arguments);
+        ASSERT_TRUE (run.wasStarted());
+        std::this_thread::sleep_for (std::chrono::duration<double> (delaySeconds));
+        run.send (SIGTERM);
+        const auto end = run.waitForEnd (hangDeadlineSeconds);
+
+        ASSERT_FALSE (end.hung) << "the renderer did not stop";
+        EXPECT_TRUE (end.exitCode == exitSuccess || end.endingSignal == SIGTERM) << end.err;
+        // Before the tool takes the signals over it has written nothing and simply ends.
+        if (end.endingSignal == SIGTERM && ! end.err.empty())
+        {
+            EXPECT_TRUE (end.err.ends_with (interruptMessage)) << end.err;
+        }
+        const auto after = snapshot (folder.get());
+        EXPECT_EQ (after.size(), before.size()) << "a file was removed or left behind";
+        for (const auto& [name, bytes] : after)
+        {
+            const auto old = before.find (name);
+            ASSERT_NE (old, before.end()) << name << " was left behind";
+            EXPECT_TRUE (bytes == old->second || bytes == finished.at (name)) << name << " is neither the old nor the finished file";
+        }
+    }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
+#include "plugin/StatePersistence.h"
 #include "support/ProcessorDriving.h"
 #include "support/TestSignals.h"
 
@@ -419,33 +420,35 @@ TEST (StatePersistence, BlocksThatAreNotSavedStatesChangeNothing)
     const auto documentLength = static_cast<juce::uint32> (document.size());
     const auto valid = framed (document);
 
+    using Result = vyre::state::RestoreResult;
+
     struct Case
     {
         const char* name;
         juce::MemoryBlock block;
-        bool restores;
+        Result result;
     };
 
     const std::vector<Case> cases {
-        { "valid block", valid, true },
-        { "no bytes", {}, false },
-        { "eight bytes", firstBytes (valid, 8), false },
-        { "magic only", firstBytes (valid, 4), false },
-        { "wrong magic", makeBlock (0x21334356, documentLength, document), false },
-        { "zero length", makeBlock (magic, 0, document), false },
-        { "negative length", makeBlock (magic, 0xffffffff, document), false },
-        { "most negative length", makeBlock (magic, 0x80000000, document), false },
-        { "over-long length cut to a block that holds the document", makeBlock (magic, longestSignedLength, document, false), true },
-        { "over-long length cut inside the document", firstBytes (makeBlock (magic, longestSignedLength, document), 8 + document.size() - 20), false },
-        { "length shorter than the document", makeBlock (magic, documentLength / 2, document), false },
-        { "text starting with a zero byte", makeBlock (magic, documentLength, std::string (1, '\0') + document), false },
-        { "text that is not xml", framed ("hello world"), false },
-        { "processing instruction inside the document", framed (R"(<Parameters><PARAM id="vyreAmount" value="0.75"/><?pi?>text</Parameters>)"), false },
-        { "multi-byte characters", framed (R"(<Parameters><PARAM id="vyreAmount" value="0.75"/><!-- )" "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa4" R"( --></Parameters>)"), true },
-        { "text ending inside a multi-byte character", framed (document + "\xf0"), false },
-        { "multi-byte character without its continuation", framed (R"(<Parameters><PARAM id="vyreAmount" value="0.75"/><!-- )" "\xdc\xdc" R"( --></Parameters>)"), false },
-        { "other root tag", framed (R"(<State><PARAM id="vyreAmount" value="0.75"/></State>)"), false },
-        { "root tag in other case", framed (R"(<parameters><PARAM id="vyreAmount" value="0.75"/></parameters>)"), false },
+        { "valid block", valid, Result::restored },
+        { "no bytes", {}, Result::notASavedBlock },
+        { "eight bytes", firstBytes (valid, 8), Result::notASavedBlock },
+        { "magic only", firstBytes (valid, 4), Result::notASavedBlock },
+        { "wrong magic", makeBlock (0x21334356, documentLength, document), Result::notASavedBlock },
+        { "zero length", makeBlock (magic, 0, document), Result::notASavedBlock },
+        { "negative length", makeBlock (magic, 0xffffffff, document), Result::notASavedBlock },
+        { "most negative length", makeBlock (magic, 0x80000000, document), Result::notASavedBlock },
+        { "over-long length cut to a block that holds the document", makeBlock (magic, longestSignedLength, document, false), Result::restored },
+        { "over-long length cut inside the document", firstBytes (makeBlock (magic, longestSignedLength, document), 8 + document.size() - 20), Result::notXml },
+        { "length shorter than the document", makeBlock (magic, documentLength / 2, document), Result::notXml },
+        { "text starting with a zero byte", makeBlock (magic, documentLength, std::string (1, '\0') + document), Result::notXml },
+        { "text that is not xml", framed ("hello world"), Result::notXml },
+        { "processing instruction inside the document", framed (R"(<Parameters><PARAM id="vyreAmount" value="0.75"/><?pi?>text</Parameters>)"), Result::processingInstruction },
+        { "multi-byte characters", framed (R"(<Parameters><PARAM id="vyreAmount" value="0.75"/><!-- )" "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa4" R"( --></Parameters>)"), Result::restored },
+        { "text ending inside a multi-byte character", framed (document + "\xf0"), Result::textNotUtf8 },
+        { "multi-byte character without its continuation", framed (R"(<Parameters><PARAM id="vyreAmount" value="0.75"/><!-- )" "\xdc\xdc" R"( --></Parameters>)"), Result::textNotUtf8 },
+        { "other root tag", framed (R"(<State><PARAM id="vyreAmount" value="0.75"/></State>)"), Result::otherRoot },
+        { "root tag in other case", framed (R"(<parameters><PARAM id="vyreAmount" value="0.75"/></parameters>)"), Result::otherRoot },
     };
 
     for (const auto& c : cases)
@@ -455,9 +458,12 @@ TEST (StatePersistence, BlocksThatAreNotSavedStatesChangeNothing)
         setDistinctNonDefaultValues (processor);
         const auto before = save (processor);
 
-        processor.setStateInformation (c.block.getData(), static_cast<int> (c.block.getSize()));
+        const auto result = vyre::state::restore (processor.getPublicParameters(), processor.getInternalParameters(),
+                                                  c.block.getData(), static_cast<int> (c.block.getSize()));
 
-        if (c.restores)
+        EXPECT_EQ (result, c.result);
+        EXPECT_EQ (vyre::state::describe (result).isEmpty(), result == Result::restored);
+        if (c.result == Result::restored)
             EXPECT_FLOAT_EQ (publicRaw (processor, id::vyreAmount), savedAmount);
         else
             EXPECT_EQ (save (processor), before);

@@ -16,16 +16,19 @@
 
 // Arbitrary bytes become one run of vyre-render in a folder of its own:
 //
-//   byte 0          picks the input's name: in.wav, in.aif or in.flac
+//   byte 0          picks the input's name: in.wav, in.aif, in.flac or in.state
 //   up to a 0 byte  the command line, one argument per line
 //   after the 0     the bytes of the input file (no 0 byte: no input file)
+//
+// An input named in.state is a saved state for --load-state; scripts/fuzz.sh seeds such
+// runs with the state loader's corpus.
 //
 // Whatever the arguments and the file, the run must return one of the tool's exit
 // statuses and leave behind only the input and, after a success, files that the
 // command line named: no temporary file, and after a failure no change at all.
 namespace
 {
-const char* const inputNames[] = { "in.wav", "in.aif", "in.flac" };
+const char* const inputNames[] = { "in.wav", "in.aif", "in.flac", "in.state" };
 constexpr std::uint8_t fileSeparator = 0;
 constexpr std::uint8_t argumentSeparator = '\n';
 // FLAC packs a long constant signal into a few bytes; longer inputs only slow the search.

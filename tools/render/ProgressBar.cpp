@@ -34,7 +34,12 @@ void ProgressBar::finish()
 {
     if (shownPercent < 0)
         return;
-    stream << '\r' << std::string (lineWidth, ' ') << '\r' << std::flush;
+    stream << erasingText() << std::flush;
     shownPercent = -1;
+}
+
+std::string ProgressBar::erasingText()
+{
+    return '\r' + std::string (lineWidth, ' ') + '\r';
 }
 } // namespace vyre::render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace vyre::render
 {
@@ -15,6 +16,8 @@ public:
     void show (double fractionDone);
     /** Erases the bar so that the next output starts on a clean line. */
     void finish();
+    /** What finish() writes: the bar's line blanked, the cursor back at its start. */
+    static std::string erasingText();
 
 private:
     std::ostream& stream;

@@ -42,6 +42,19 @@ namespace
         return true;
     }
 
+    bool parseSampleFormat (const juce::String& text, SampleFormat& format)
+    {
+        if (text == "16")
+            format = SampleFormat::pcm16;
+        else if (text == "24")
+            format = SampleFormat::pcm24;
+        else if (text == "float")
+            format = SampleFormat::float32;
+        else
+            return false;
+        return true;
+    }
+
     bool parseSetting (const juce::String& text, ParameterSetting& setting)
     {
         const auto separator = text.indexOfChar ('=');
@@ -85,6 +98,13 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
             options.stereoOutput = true;
         else if (argument == "--quiet")
             options.quiet = true;
+        else if (argument == "--dither")
+            options.dither = true;
+        else if (argument == "--sample-format")
+        {
+            if (cursor.nextValueFor (argument, value, error) && ! parseSampleFormat (value, options.sampleFormat))
+                error = "bad sample format '" + value + "': use 16, 24 or float";
+        }
         else if (argument == "--block-size")
         {
             if (cursor.nextValueFor (argument, value, error) && ! parseBlockSize (value, options.blockSize))
@@ -118,7 +138,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     if (error.isNotEmpty() || options.showHelp || options.listParameters)
         return result;
 
-    if (positional.size() > 2)
+    if (options.dither && options.sampleFormat == SampleFormat::float32)
+        error = "--dither needs integer samples: float output is not quantised";
+    else if (positional.size() > 2)
         error = "unexpected argument '" + positional[2] + "'";
     else if (positional.size() == 1)
         error = "missing output file after '" + positional[0] + "'";
@@ -143,8 +165,10 @@ juce::String helpText()
            "block, and writes the result as WAV, AIFF or FLAC (chosen by OUTPUT's extension).\n"
            "Mono files are rendered mono, stereo files stereo. Sample rates from "
            + juce::String (minimumSampleRateHz, 0) + " to\n" + juce::String (maximumSampleRateHz, 0) + " Hz are accepted. "
-           "The output keeps the input's bit depth where the\n"
-           "output format allows it, else it is written at 24 bits.\n"
+           "The output keeps the input's sample format where the\n"
+           "output format allows it, else it is written at 24 bits, unless --sample-format\n"
+           "names one. Integer samples are written exactly: at Mix 0 or with Bypass on, the\n"
+           "output holds the input's samples unchanged.\n"
            "\n"
            "Options:\n"
            "  --set ID=VALUE        set a parameter (repeatable); VALUE in the parameter's own\n"
@@ -153,6 +177,10 @@ juce::String helpText()
            "  --save-state FILE     save the state after the settings, to reuse as a preset\n"
            "  --block-size N        samples per block, 1 to " + juce::String (maximumBlockSize) + " (default " + juce::String (defaultBlockSize) + ")\n"
            "  --stereo-output       render a mono INPUT to a stereo OUTPUT (the doubler widens it)\n"
+           "  --sample-format F     write 16-bit, 24-bit or 32-bit float samples: F is 16, 24 or\n"
+           "                        float (float needs a .wav OUTPUT)\n"
+           "  --dither              add TPDF dither when writing 16- or 24-bit samples; off by\n"
+           "                        default, so that the input's own samples stay exact\n"
            "  --force               overwrite an existing OUTPUT or --save-state file\n"
            "  --quiet               print no report and no progress\n"
            "  --list-parameters     print every parameter, tab-separated:\n"
@@ -160,7 +188,8 @@ juce::String helpText()
            "  --help                print this text\n"
            "\n"
            "A value outside a parameter's range is refused, never clamped. The output is\n"
-           "written to a temporary file beside OUTPUT and moved into place when complete.\n";
+           "written to a temporary file beside OUTPUT and moved into place when complete;\n"
+           "Ctrl-C stops the tool at once and leaves no unfinished file behind.\n";
 }
 
 juce::String usageHint()

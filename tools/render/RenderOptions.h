@@ -22,6 +22,15 @@ struct ParameterSetting
     juce::String valueText;
 };
 
+/** The output's sample format: the input's where the output format allows it, or one named on the command line. */
+enum class SampleFormat
+{
+    matchInput,
+    pcm16,
+    pcm24,
+    float32
+};
+
 /** Everything the command line asks for. */
 struct RenderOptions
 {
@@ -32,6 +41,8 @@ struct RenderOptions
     juce::File stateToLoad;
     juce::File stateToSave;
     bool stereoOutput = false;
+    SampleFormat sampleFormat = SampleFormat::matchInput;
+    bool dither = false;
     bool force = false;
     bool quiet = false;
     bool listParameters = false;

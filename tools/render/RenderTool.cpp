@@ -1,6 +1,6 @@
 #include "tools/render/RenderTool.h"
 
-#include "plugin/Parameters.h"
+#include "plugin/StatePersistence.h"
 #include "plugin/Utf8Text.h"
 #include "tools/render/ParameterSettings.h"
 #include "tools/render/ProgressBar.h"
@@ -31,12 +31,11 @@ namespace
         if (file.getSize() > maximumStateBytes || ! file.loadFileAsData (data))
             throw RenderError ("cannot read state file " + quotedPath (file));
 
-        const auto size = static_cast<int> (data.getSize());
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), size);
-        if (xml == nullptr || ! xml->hasTagName (publicTreeType))
-            throw RenderError ("state file " + quotedPath (file) + " is not a saved Velmarok Vyre state");
-
-        processor.setStateInformation (data.getData(), size);
+        const auto result = state::restore (processor.getPublicParameters(), processor.getInternalParameters(),
+                                            data.getData(), static_cast<int> (data.getSize()));
+        if (result != state::RestoreResult::restored)
+            throw RenderError ("state file " + quotedPath (file) + " is not a saved Velmarok Vyre state: "
+                               + state::describe (result).toStdString());
     }
 
     void checkStateTarget (const RenderOptions& options)
@@ -80,16 +79,11 @@ namespace
 
         if (options.rendersAudio())
         {
-            Renderer renderer (options.inputFile, options.outputFile, options.force, options.stereoOutput);
+            Renderer renderer (options);
             ProgressBar bar (console.err);
             const auto showProgress = console.errIsTerminal && ! options.quiet
                                    && renderer.getInputSeconds() >= progressMinimumSeconds;
             const auto summary = renderer.render (processor, options.blockSize, [&] (double fraction) {
-                if (console.interruptRequested != nullptr && console.interruptRequested->load())
-                {
-                    bar.finish();
-                    throw RenderError ("interrupted; no output was written");
-                }
                 if (showProgress)
                     bar.show (fraction);
             });
@@ -159,7 +153,8 @@ juce::String formatReport (const RenderSummary& summary, const juce::File& input
     juce::String text;
     text << "Rendered " << input.getFileName() << " -> " << output.getFileName() << ": "
          << juce::String (seconds, 2) << " s, " << juce::roundToInt (summary.sampleRate) << " Hz, "
-         << channelsText (summary.numChannels) << ", " << summary.outputBitsPerSample << "-bit\n"
+         << channelsText (summary.numChannels) << ", " << summary.outputBitsPerSample << "-bit"
+         << (summary.outputIsFloat ? " float" : "") << (summary.dithered ? ", TPDF dither" : "") << "\n"
          << "Input:  peak " << decibels (summary.inputPeakDbfs, 2) << " dBFS, integrated loudness "
          << decibels (summary.inputLoudnessLufs, 1) << " LUFS\n"
          << "Output: peak " << decibels (summary.outputPeakDbfs, 2) << " dBFS, integrated loudness "

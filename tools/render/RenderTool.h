@@ -4,7 +4,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,8 +24,6 @@ struct Console
     std::ostream& err;
     /** err is a terminal, so a progress bar may be drawn on it. */
     bool errIsTerminal = false;
-    /** Set from outside (a signal handler) to stop a render; the partial output is removed. */
-    const std::atomic<bool>* interruptRequested = nullptr;
 };
 
 /** The whole program: parses the arguments after the program name, runs and returns the exit status. */

@@ -4,16 +4,18 @@
 #include "tools/render/AudioFileIntegrity.h"
 #include "tools/render/Metering.h"
 #include "tools/render/RenderError.h"
-#include "tools/render/RenderOptions.h"
 #include "tools/render/SafeFileWriting.h"
+#include "tools/render/SampleQuantiser.h"
 
 #include <cmath>
+#include <optional>
 
 namespace vyre::render
 {
 namespace
 {
     constexpr int fallbackBitsPerSample = 24;
+    constexpr int floatBitsPerSample = 32;
     constexpr int maximumChannels = 2;
     constexpr juce::int64 nearlyFullDiskBytes = 1024 * 1024;
     constexpr int defaultQualityIndex = 0;
@@ -60,10 +62,32 @@ namespace
     {
         return numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     }
+
+    // The bits a named sample format asks for; 0 leaves the choice to the input.
+    int requestedBits (SampleFormat format)
+    {
+        switch (format)
+        {
+            case SampleFormat::pcm16:      return 16;
+            case SampleFormat::pcm24:      return 24;
+            case SampleFormat::float32:    return floatBitsPerSample;
+            case SampleFormat::matchInput: return 0;
+        }
+        return 0;
+    }
+
+    std::string sampleFormatText (int bits)
+    {
+        return bits == floatBitsPerSample ? "32-bit float" : std::to_string (bits) + "-bit";
+    }
 } // namespace
 
-Renderer::Renderer (const juce::File& inputFile, const juce::File& outputFile, bool overwriteOutput, bool stereoOutput)
-    : input (inputFile), output (outputFile), overwrite (overwriteOutput)
+Renderer::Renderer (const RenderOptions& options)
+    : input (options.inputFile),
+      output (options.outputFile),
+      overwrite (options.force),
+      sampleFormat (options.sampleFormat),
+      dither (options.dither)
 {
     formats.registerBasicFormats();
 
@@ -81,7 +105,7 @@ Renderer::Renderer (const juce::File& inputFile, const juce::File& outputFile, b
     if (inputChannels < 1 || inputChannels > maximumChannels)
         throw RenderError ("input " + quotedPath (input) + " has " + std::to_string (inputChannels)
                            + " channels; only mono and stereo files can be rendered");
-    outputChannels = stereoOutput ? maximumChannels : inputChannels;
+    outputChannels = options.stereoOutput ? maximumChannels : inputChannels;
 
     if (! isSupportedSampleRate (reader->sampleRate))
         throw RenderError ("input " + quotedPath (input) + " has a sample rate of " + hertzText (reader->sampleRate) + "; rates from "
@@ -92,7 +116,7 @@ Renderer::Renderer (const juce::File& inputFile, const juce::File& outputFile, b
     if (isSameFile (input, output))
         throw RenderError ("output " + quotedPath (output) + " is the input file; choose another output");
     checkWritableTarget (output, overwrite, "output");
-    checkOutputFormat();
+    checkOutputBitDepth (checkOutputFormat());
     checkInputIsWhole (*inputFormat);
 }
 
@@ -114,8 +138,19 @@ juce::AudioFormat& Renderer::checkOutputFormat() const
 
 int Renderer::outputBitDepth (juce::AudioFormat& format) const
 {
+    if (const auto bits = requestedBits (sampleFormat); bits != 0)
+        return bits;
     const auto inputBits = static_cast<int> (reader->bitsPerSample);
     return format.getPossibleBitDepths().contains (inputBits) ? inputBits : fallbackBitsPerSample;
+}
+
+void Renderer::checkOutputBitDepth (juce::AudioFormat& format) const
+{
+    // Of the three formats only WAV holds float samples, and only at 32 bits.
+    const auto bits = outputBitDepth (format);
+    if (! format.getPossibleBitDepths().contains (bits))
+        throw RenderError ("cannot write " + sampleFormatText (bits) + " samples to a " + output.getFileExtension().toLowerCase().toStdString()
+                           + " file: choose --sample-format 16 or 24, or a .wav output");
 }
 
 std::unique_ptr<juce::AudioFormatWriter> Renderer::createWriter (juce::AudioFormat& format, juce::FileOutputStream* stream) const
@@ -192,6 +227,11 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
     outputLoudness.prepare (reader->sampleRate, outputChannels);
 
     juce::AudioBuffer<float> block (outputChannels, blockSize);
+    // Integer samples are quantised here: the framework's own conversion is not exact.
+    const auto writesFloat = writer->isFloatingPoint();
+    std::optional<SampleQuantiser> quantiser;
+    if (! writesFloat)
+        quantiser.emplace (writer->getBitsPerSample(), dither, outputChannels, blockSize);
     juce::MidiBuffer midi;
     const auto length = reader->lengthInSamples;
 
@@ -209,7 +249,9 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
         outputPeak.process (view, samples);
         outputLoudness.process (view, samples);
 
-        if (! writer->writeFromAudioSampleBuffer (view, 0, samples))
+        const auto wrote = writesFloat ? writer->writeFromAudioSampleBuffer (view, 0, samples)
+                                       : writer->write (quantiser->quantise (view, samples), samples);
+        if (! wrote)
             throw RenderError ("writing output " + quotedPath (output) + " failed" + failureReason (*written, output.getParentDirectory()));
         if (progress)
             progress (static_cast<double> (position + samples) / static_cast<double> (length));
@@ -225,6 +267,8 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
     summary.numChannels = outputChannels;
     summary.lengthInSamples = length;
     summary.outputBitsPerSample = outputBitDepth (format);
+    summary.outputIsFloat = writesFloat;
+    summary.dithered = dither && ! writesFloat;
     summary.inputPeakDbfs = inputPeak.getPeakDbfs();
     summary.outputPeakDbfs = outputPeak.getPeakDbfs();
     summary.inputLoudnessLufs = inputLoudness.getIntegratedLoudnessLufs();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/AudioProcessor.h"
+#include "tools/render/RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,6 +17,8 @@ struct RenderSummary
     int numChannels = 0;
     juce::int64 lengthInSamples = 0;
     int outputBitsPerSample = 0;
+    bool outputIsFloat = false;
+    bool dithered = false;
     double inputPeakDbfs = 0.0;
     double outputPeakDbfs = 0.0;
     double inputLoudnessLufs = 0.0;
@@ -36,8 +39,11 @@ using ProgressCallback = std::function<void (double fractionDone)>;
 class Renderer
 {
 public:
-    /** Opens the input and checks that the output may be written; stereoOutput renders a mono input mono-to-stereo. */
-    Renderer (const juce::File& inputFile, const juce::File& outputFile, bool overwrite, bool stereoOutput = false);
+    /**
+        Opens the options' input and checks that their output may be written in the
+        sample format they ask for; stereoOutput renders a mono input mono-to-stereo.
+    */
+    explicit Renderer (const RenderOptions& options);
     ~Renderer();
 
     /** Prepares the processor for the file's channels and rate, renders every sample and reports. */
@@ -49,6 +55,7 @@ public:
 private:
     juce::AudioFormat& checkOutputFormat() const;
     int outputBitDepth (juce::AudioFormat& format) const;
+    void checkOutputBitDepth (juce::AudioFormat& format) const;
     void checkInputIsWhole (juce::AudioFormat& inputFormat) const;
     void checkWrittenLength (const juce::File& written);
     void prepareProcessor (AudioProcessor& processor, int blockSize) const;
@@ -57,6 +64,8 @@ private:
     juce::File input;
     juce::File output;
     bool overwrite;
+    SampleFormat sampleFormat;
+    bool dither;
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
     int inputChannels = 0;

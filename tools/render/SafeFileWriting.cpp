@@ -2,7 +2,10 @@
 
 #include "tools/render/RenderError.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 namespace vyre::render
 {
@@ -17,6 +20,23 @@ namespace
     {
         std::error_code error;
         return std::filesystem::is_regular_file (pathOf (file), error);
+    }
+
+    /** The temporary files of the process's pending files; the lock also guards their creation, commit and deletion. */
+    struct PendingFileRegistry
+    {
+        std::mutex lock;
+        std::vector<juce::File> temporaryFiles;
+
+        void add (const juce::File& file) { temporaryFiles.push_back (file); }
+        void remove (const juce::File& file) { temporaryFiles.erase (std::find (temporaryFiles.begin(), temporaryFiles.end(), file)); }
+    };
+
+    // Never destroyed: a signal may arrive while the program's statics are torn down.
+    PendingFileRegistry& pendingFiles()
+    {
+        static auto* registry = new PendingFileRegistry();
+        return *registry;
     }
 } // namespace
 
@@ -52,10 +72,20 @@ void checkWritableTarget (const juce::File& target, bool overwrite, const juce::
 PendingFile::PendingFile (const juce::File& targetFile, bool overwriteTarget, const juce::String& description)
     : target (targetFile), overwrite (overwriteTarget), what (description), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
 {
+    const std::scoped_lock lock (pendingFiles().lock);
+    pendingFiles().add (temporary.getFile());
+}
+
+PendingFile::~PendingFile()
+{
+    const std::scoped_lock lock (pendingFiles().lock);
+    temporary.deleteTemporaryFile(); // gone already after a commit
+    pendingFiles().remove (temporary.getFile());
 }
 
 std::unique_ptr<juce::FileOutputStream> PendingFile::createStream()
 {
+    const std::scoped_lock lock (pendingFiles().lock);
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
     if (stream->failedToOpen())
         throw RenderError ("cannot write " + what.toStdString() + ": folder " + quotedPath (target.getParentDirectory())
@@ -65,10 +95,19 @@ std::unique_ptr<juce::FileOutputStream> PendingFile::createStream()
 
 void PendingFile::commit()
 {
+    const std::scoped_lock lock (pendingFiles().lock);
     // Checked again: the target may have appeared while the file was written.
     checkWritableTarget (target, overwrite, what);
     if (! temporary.overwriteTargetFileWithTemporary())
         throw RenderError ("cannot move the finished " + what.toStdString() + " into place at " + quotedPath (target));
+}
+
+void abandonPendingFiles()
+{
+    // Taken for good: no pending file is created, committed or forgotten after this.
+    pendingFiles().lock.lock();
+    for (const auto& file : pendingFiles().temporaryFiles)
+        file.deleteFile();
 }
 
 void writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool overwrite, const juce::String& what)

@@ -19,13 +19,19 @@ void checkWritableTarget (const juce::File& target, bool overwrite, const juce::
 /**
     A file written beside its target under a hidden temporary name and moved
     over the target only by commit(). Without a commit the temporary file is
-    deleted and the target is never touched.
+    deleted and the target is never touched. Every pending file of the process
+    is known to abandonPendingFiles().
 */
 class PendingFile
 {
 public:
     /** Picks the temporary name; creates nothing yet. */
     PendingFile (const juce::File& target, bool overwrite, const juce::String& what);
+    /** Deletes the temporary file unless it was committed. */
+    ~PendingFile();
+
+    PendingFile (const PendingFile&) = delete;
+    PendingFile& operator= (const PendingFile&) = delete;
 
     /** Opens the temporary file for writing; throws RenderError when the folder is not writable. */
     std::unique_ptr<juce::FileOutputStream> createStream();
@@ -40,6 +46,14 @@ private:
     juce::String what;
     juce::TemporaryFile temporary;
 };
+
+/**
+    Deletes the temporary file of every PendingFile not yet committed and blocks
+    every commit from then on; safe to call from any thread while others write.
+    For a program that is about to end at once (on a signal): nothing unfinished
+    is left behind, and a target is either untouched or completely replaced.
+*/
+void abandonPendingFiles();
 
 /** Writes data to target through a PendingFile. */
 void writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool overwrite, const juce::String& what);

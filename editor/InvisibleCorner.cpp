@@ -1,0 +1,5 @@
+#include "editor/InvisibleCorner.h"
+
+void InvisibleCorner::drawCornerResizer (juce::Graphics&, int, int, bool, bool)
+{
+}

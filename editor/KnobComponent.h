@@ -1,0 +1,83 @@
+#pragma once
+
+#include "editor/FontRegistry.h"
+#include "editor/ValueEntry.h"
+#include "editor/shadows/PathShadow.h"
+#include "visuals/Palette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vyre
+{
+/**
+    The large amount knob, 0 to 100: a framework rotary slider with its own painting,
+    Shift-click to zero and a typed-value editor opened by double-click.
+*/
+class KnobComponent : public juce::Slider
+{
+public:
+    /** Where the scale starts, clockwise from 12 o'clock (just left of straight down). */
+    static constexpr float scaleStartRadians = 3.4026964f;
+    /** How far the scale sweeps clockwise, leaving a 30 degree gap at the bottom. */
+    static constexpr float scaleSweepRadians = 5.7602f;
+
+    /** A rotary knob from 0 to 100 in whole steps, drawn in the given colours. */
+    explicit KnobComponent (const Palette& palette);
+    ~KnobComponent() override;
+
+    /** Commits an open typed value, sets 0 with Shift held, otherwise drags. */
+    void mouseDown (const juce::MouseEvent& event) override;
+    /** Drags only when the press was handed to the framework. */
+    void mouseDrag (const juce::MouseEvent& event) override;
+    /** Ends a drag only when the press was handed to the framework. */
+    void mouseUp (const juce::MouseEvent& event) override;
+    /** Opens the typed-value editor. */
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    /** Draws the discs, scale, value arc, dot and value. */
+    void paint (juce::Graphics& g) override;
+    /** Recomputes centre, radius, paths and shadows. */
+    void resized() override;
+    /** Repaints. */
+    void valueChanged() override;
+
+    /** Opens a typed-value editor over the knob's centre, replacing any open one. */
+    void openValueEditor();
+    /** Takes the typed number (0 when none), clamps it to 0..100, closes the editor and sets the value. */
+    void commitValueEditor();
+    /** The open typed-value editor, or nullptr. */
+    juce::TextEditor* getValueEditor() const noexcept { return valueEditor.getEditor(); }
+
+    /** Knob centre in pixels, from the last resize. */
+    juce::Point<float> getKnobCentre() const noexcept { return centre; }
+    /** Outer disc radius R in pixels, from the last resize; 0 when the knob has no size. */
+    float getKnobRadius() const noexcept { return radius; }
+
+private:
+    juce::Rectangle<int> valueEditorBounds() const;
+    void applyTypedValue (double typedValue);
+    float proportionOfScale() const noexcept;
+    juce::Colour dotColour (float proportion) const noexcept;
+    juce::Font valueFont() const;
+
+    void drawDiscs (juce::Graphics& g);
+    void drawScale (juce::Graphics& g, float proportion) const;
+    void drawInnerDisc (juce::Graphics& g);
+    void drawDot (juce::Graphics& g, float proportion);
+    void drawValueText (juce::Graphics& g, float proportion) const;
+
+    const Palette palette;
+    FontRegistry::Handle fonts;
+
+    juce::Point<float> centre;
+    float radius = 0.0f;
+    juce::Path outerDisc, innerDisc, dot;
+
+    melatonin::DropShadow outerDiscShadow, innerDiscShadow, dotShadow;
+    melatonin::InnerShadow dotInnerShadow;
+
+    ValueEntry valueEditor { *this, [this] (double typedValue) { applyTypedValue (typedValue); } };
+    bool pressGoesToSlider = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobComponent)
+};
+} // namespace vyre

@@ -1,0 +1,84 @@
+#include "editor/UpdateButton.h"
+
+#include "editor/MakerWebsite.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr const char* textPrefix = "Update to version ";
+
+// In design units of the editor, which is 1068 units high.
+constexpr float editorDesignHeight = 1068.0f;
+constexpr float outlineWidth = 1.25f;
+constexpr float minimumOutlineWidthPx = 1.0f;
+constexpr float cornerRadius = 4.0f;
+constexpr float fontHeight = 20.0f;
+constexpr float textSideInset = 10.0f;
+constexpr float menuButtonX = 1450.0f;
+constexpr float menuButtonY = 22.0f;
+constexpr float gapToMenuButton = 20.0f;
+constexpr float textPadding = 20.0f;
+constexpr float raiseAboveMenuButton = 3.5f;
+constexpr float buttonHeight = 30.0f;
+
+constexpr juce::uint8 highlightAlpha = 0x1F;
+constexpr juce::uint8 backgroundAlpha = 0xBF;
+} // namespace
+
+UpdateButton::UpdateButton()
+{
+    setVisible (false);
+    setTitle ("Available update");
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    onClick = [] { MakerWebsite::downloadPage().launchInDefaultBrowser(); };
+}
+
+void UpdateButton::showVersion (const juce::String& version)
+{
+    setButtonText (textPrefix + version);
+    setVisible (true);
+}
+
+juce::Font UpdateButton::textFont (float designScale) const
+{
+    const auto height = fontHeight * designScale;
+    return fonts->getFont ("Rubik-Medium", "Rubik", height).withHeight (height);
+}
+
+void UpdateButton::placeLeftOfMenuButton (juce::Point<int> contentOrigin, float designScale)
+{
+    const auto textWidth = juce::GlyphArrangement::getStringWidth (textFont (designScale), getButtonText());
+    const auto x0 = static_cast<float> (contentOrigin.x);
+    const auto y0 = static_cast<float> (contentOrigin.y);
+
+    const auto right = x0 + (menuButtonX - gapToMenuButton) * designScale;
+    const auto left = right - (textPadding * designScale + textWidth);
+    const auto top = y0 + (menuButtonY - raiseAboveMenuButton) * designScale;
+    const auto bottom = top + buttonHeight * designScale;
+
+    setBounds (juce::Rectangle<int>::leftTopRightBottom (static_cast<int> (std::floor (left)),
+                                                         static_cast<int> (std::floor (top)),
+                                                         static_cast<int> (std::ceil (right)),
+                                                         static_cast<int> (std::ceil (bottom))));
+}
+
+void UpdateButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
+{
+    const auto s = static_cast<float> (getParentHeight()) / editorDesignHeight;
+    const auto strokeWidth = std::max (outlineWidth * s, minimumOutlineWidthPx);
+    const auto corner = cornerRadius * s;
+    const auto textColour = findColour (juce::TextButton::textColourOffId);
+    const auto bounds = getLocalBounds().toFloat();
+
+    g.setColour (shouldDrawButtonAsHighlighted ? textColour.withAlpha (highlightAlpha)
+                                               : findColour (juce::TextButton::buttonColourId).withAlpha (backgroundAlpha));
+    g.fillRoundedRectangle (bounds, corner);
+
+    g.setColour (textColour);
+    g.drawRoundedRectangle (bounds.reduced (strokeWidth / 2.0f), corner, strokeWidth);
+
+    g.setFont (textFont (s));
+    g.drawText (getButtonText(), bounds.reduced (textSideInset * s, 0.0f), juce::Justification::centred, true);
+}

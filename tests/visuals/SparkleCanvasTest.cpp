@@ -1,0 +1,123 @@
+#include "visuals/SparkleCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using Sprite = SparkleCanvas::Sprite;
+
+juce::Image imageFromWords (int width, int height, const std::vector<juce::uint32>& words)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        std::memcpy (pixels.getLinePointer (y), words.data() + y * width, static_cast<size_t> (width) * 4);
+    return image;
+}
+
+std::vector<juce::uint32> wordsOf (const juce::Image& image)
+{
+    std::vector<juce::uint32> words (static_cast<size_t> (image.getWidth() * image.getHeight()));
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        std::memcpy (words.data() + y * image.getWidth(), pixels.getLinePointer (y), static_cast<size_t> (image.getWidth()) * 4);
+    return words;
+}
+
+TEST (SparkleCanvas, UpscaleMixesEachChannelThreeToOneWithTheNeighbour)
+{
+    // Expected pixels from the rule applied per byte outside the program (Python): rows first,
+    // then columns, edges mixing with themselves.
+    const auto half = imageFromWords (3, 2, { 0xFF000000, 0x80406420, 0x00FF10FF,
+                                              0x00000000, 0xFFFFFFFF, 0x10203040 });
+    juce::Image full (juce::Image::ARGB, 6, 4, false);
+    SparkleCanvas::upscaleByTwo (half, full);
+
+    const std::vector<juce::uint32> expected {
+        0xFF000000, 0xDF101908, 0xA0304B18, 0x60704F58, 0x20CF25C7, 0x00FF10FF,
+        0xBF000000, 0xB71C2316, 0xA8546842, 0x79866E76, 0x2BB135B1, 0x04C718CF,
+        0x40000000, 0x68343632, 0xB79BA295, 0xAAB1ACB1, 0x41765486, 0x0C582870,
+        0x00000000, 0x40404040, 0xBFBFBFBF, 0xC3C7CBCF, 0x4C586470, 0x10203040,
+    };
+    EXPECT_EQ (wordsOf (full), expected);
+}
+
+TEST (SparkleCanvas, SubPixelOffsetsSplitASpriteAndOpacityBlendsOver)
+{
+    juce::Image white (juce::Image::ARGB, 1, 1, true);
+    white.setPixelAt (0, 0, juce::Colours::white);
+    const auto dot = Sprite::fromImage (white);
+
+    SparkleCanvas canvas;
+    canvas.setComponentSize (10, 10);
+
+    // Half a pixel right of pixel 2's centre: half in column 2, half in column 3.
+    canvas.drawSprite (dot, 3.0f, 2.5f, 1.0f);
+    auto words = wordsOf (canvas.getHalfImage());
+    EXPECT_EQ (words[2 * 5 + 2], 0x80808080u);
+    EXPECT_EQ (words[2 * 5 + 3], 0x80808080u);
+    EXPECT_EQ (std::count (words.begin(), words.end(), 0u), 23);
+
+    // Opacity 0.5 is alpha 128: 255 x 129 / 256 = 128, then 128 + 128 x (256 - 128) / 256 = 192.
+    canvas.clear();
+    canvas.drawSprite (dot, 1.5f, 1.5f, 0.5f);
+    EXPECT_EQ (wordsOf (canvas.getHalfImage())[1 * 5 + 1], 0x80808080u);
+    canvas.drawSprite (dot, 1.5f, 1.5f, 0.5f);
+    words = wordsOf (canvas.getHalfImage());
+    EXPECT_EQ (words[1 * 5 + 1], 0xC0C0C0C0u);
+    EXPECT_EQ (std::count (words.begin(), words.end(), 0u), 24);
+}
+
+Sprite makeGlow (int side)
+{
+    juce::Image image (juce::Image::ARGB, side, side, true);
+    juce::Graphics g (image);
+    const auto radius = static_cast<float> (side) / 2;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xC0FF69AC), radius, radius,
+                                             juce::Colour (0x00FF69AC), static_cast<float> (side), radius, true));
+    g.fillEllipse (0.0f, 0.0f, static_cast<float> (side), static_cast<float> (side));
+    return Sprite::fromImage (image);
+}
+
+TEST (SparkleCanvas, DrawnTilesGiveTheSamePixelsAsWholeImagePasses)
+{
+    // Odd sizes, sprites partly outside, several frames that move them: after each frame the
+    // doubled image equals doubling the whole half image, and the clipped draw equals an
+    // unclipped one.
+    const Sprite sprites[] = { makeGlow (1), makeGlow (7), makeGlow (23), makeGlow (40) };
+    SparkleCanvas canvas;
+    canvas.setComponentSize (141, 97);
+    juce::Random random (7);
+
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        SCOPED_TRACE (frame);
+        canvas.clear();
+        for (int index = 0; index < 3 + 2 * frame; ++index)
+            canvas.drawSprite (sprites[random.nextInt (4)], random.nextFloat() * 100.0f - 15.0f,
+                               random.nextFloat() * 80.0f - 15.0f, random.nextFloat());
+        canvas.upscale();
+
+        const auto& half = canvas.getHalfImage();
+        juce::Image full (juce::Image::ARGB, 2 * half.getWidth(), 2 * half.getHeight(), false);
+        SparkleCanvas::upscaleByTwo (half, full);
+        EXPECT_EQ (wordsOf (canvas.getFullImage()), wordsOf (full));
+
+        juce::Image clipped (juce::Image::ARGB, 141, 97, false), unclipped (juce::Image::ARGB, 141, 97, false);
+        clipped.clear (clipped.getBounds(), juce::Colours::white);
+        unclipped.clear (unclipped.getBounds(), juce::Colours::white);
+        {
+            juce::Graphics g (clipped);
+            canvas.drawTo (g);
+        }
+        {
+            juce::Graphics g (unclipped);
+            g.drawImageAt (full, 0, 0);
+        }
+        EXPECT_EQ (wordsOf (clipped), wordsOf (unclipped));
+    }
+}
+} // namespace

@@ -1,0 +1,23 @@
+#include "visuals/FramePacer.h"
+
+std::optional<float> FramePacer::nextStep (double timeSeconds, bool editorShowing) noexcept
+{
+    if (! editorShowing)
+    {
+        lastFrameTime = nextFrameTime = 0.0;
+        return std::nullopt;
+    }
+
+    if (nextFrameTime > timeSeconds)
+        return std::nullopt;
+
+    const auto dtSeconds = lastFrameTime > 0.0 ? static_cast<float> (timeSeconds - lastFrameTime)
+                                               : static_cast<float> (frameIntervalSeconds);
+    lastFrameTime = timeSeconds;
+
+    // More than one frame late: start afresh from now instead of catching up.
+    const auto lateByMoreThanAFrame = timeSeconds - nextFrameTime > frameIntervalSeconds;
+    const auto base = (nextFrameTime <= 0.0 || lateByMoreThanAFrame) ? timeSeconds : nextFrameTime;
+    nextFrameTime = base + frameIntervalSeconds;
+    return dtSeconds;
+}

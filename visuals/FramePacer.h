@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+/**
+    Turns the display's vertical-blank time stamps into animation steps of at most
+    30 per second. The editor owns one and runs the particle step and the meter update
+    whenever it hands out a step.
+*/
+class FramePacer
+{
+public:
+    /** The longest a step waits for the next one, and the step assumed after a pause. */
+    static constexpr double frameIntervalSeconds = 1.0 / 30.0;
+
+    /** The step's dt in seconds when a step is due at time stamp t, nothing otherwise;
+        while the editor is not showing it forgets its timing and hands out nothing. */
+    std::optional<float> nextStep (double timeSeconds, bool editorShowing) noexcept;
+
+private:
+    double lastFrameTime = 0.0;
+    double nextFrameTime = 0.0;
+};

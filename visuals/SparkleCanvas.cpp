@@ -1,0 +1,297 @@
+#include "visuals/SparkleCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+using juce::uint8;
+
+constexpr int bytesPerPixel = 4;
+// Weights, fractions and opacities are fixed-point with 8 fractional bits.
+constexpr int fixedBits = 8;
+constexpr int fixedOne = 1 << fixedBits;
+constexpr int fixedRounding = fixedOne / 2;
+
+// The doubling's rule for one 8-bit channel.
+inline uint8 mixThreeToOne (uint8 nearer, uint8 neighbour) noexcept
+{
+    return static_cast<uint8> ((3 * nearer + neighbour + 2) >> 2);
+}
+
+// Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
+void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
+{
+    const auto doublePixel = [&] (int x, int left, int right)
+    {
+        auto* pair = out + 2 * bytesPerPixel * (x - begin);
+        for (int channel = 0; channel < bytesPerPixel; ++channel)
+        {
+            const auto nearer = in[bytesPerPixel * x + channel];
+            pair[channel] = mixThreeToOne (nearer, in[bytesPerPixel * left + channel]);
+            pair[bytesPerPixel + channel] = mixThreeToOne (nearer, in[bytesPerPixel * right + channel]);
+        }
+    };
+
+    const auto interiorBegin = std::max (begin, 1);
+    const auto interiorEnd = std::min (end, width - 1);
+    if (begin < interiorBegin)
+        doublePixel (begin, 0, std::min (1, width - 1));
+    for (int x = interiorBegin; x < interiorEnd; ++x)
+        doublePixel (x, x - 1, x + 1);
+    if (std::max (interiorEnd, interiorBegin) < end)
+        doublePixel (end - 1, std::max (end - 2, 0), end - 1);
+}
+
+void mixRows (const uint8* __restrict nearer, const uint8* __restrict neighbour, uint8* __restrict out, int byteCount) noexcept
+{
+    for (int byte = 0; byte < byteCount; ++byte)
+        out[byte] = mixThreeToOne (nearer[byte], neighbour[byte]);
+}
+
+// Doubles the half image's columns [x0, x1) and rows [y0, y1) into full, first along rows
+// into three rolling row buffers (the row above, the row, the row below), then along columns.
+void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData& full,
+                 int x0, int x1, int y0, int y1, uint8* rowBuffers, size_t rowBufferBytes) noexcept
+{
+    const auto width = half.width;
+    const auto height = half.height;
+    const auto byteCount = 2 * bytesPerPixel * (x1 - x0);
+    const auto fullByteBegin = 2 * bytesPerPixel * x0;
+    auto* above = rowBuffers;
+    auto* row = above + rowBufferBytes;
+    auto* below = row + rowBufferBytes;
+
+    doubleColumns (half.getLinePointer (std::max (y0 - 1, 0)), above, width, x0, x1);
+    doubleColumns (half.getLinePointer (y0), row, width, x0, x1);
+    for (int y = y0; y < y1; ++y)
+    {
+        doubleColumns (half.getLinePointer (std::min (y + 1, height - 1)), below, width, x0, x1);
+        mixRows (row, above, full.getLinePointer (2 * y) + fullByteBegin, byteCount);
+        mixRows (row, below, full.getLinePointer (2 * y + 1) + fullByteBegin, byteCount);
+        std::swap (above, row);
+        std::swap (row, below);
+    }
+}
+
+void clearArea (const juce::Image::BitmapData& pixels, int x0, int x1, int y0, int y1) noexcept
+{
+    for (int y = y0; y < y1; ++y)
+        std::memset (pixels.getLinePointer (y) + bytesPerPixel * x0, 0, static_cast<size_t> (bytesPerPixel * (x1 - x0)));
+}
+
+// Output byte b mixes the bytes b + 4 (source column k, weight near) and b (column k - 1, weight far).
+void interpolateColumns (const uint8* __restrict source, uint8* __restrict out, int byteCount,
+                         std::uint16_t near, std::uint16_t far) noexcept
+{
+    for (int byte = 0; byte < byteCount; ++byte)
+        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (source[byte + bytesPerPixel] * near + source[byte] * far + fixedRounding) >> fixedBits);
+}
+
+void interpolateRowsWithOpacity (const uint8* __restrict current, const uint8* __restrict above, uint8* __restrict out,
+                                 int byteCount, std::uint16_t near, std::uint16_t far, std::uint16_t alphaScale) noexcept
+{
+    for (int byte = 0; byte < byteCount; ++byte)
+    {
+        const auto value = static_cast<std::uint16_t> (static_cast<std::uint16_t> (current[byte] * near + above[byte] * far + fixedRounding) >> fixedBits);
+        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (value * alphaScale) >> fixedBits);
+    }
+}
+
+// Premultiplied "over": the destination keeps (256 - source alpha) / 256 of itself.
+void blendOver (const uint8* __restrict source, uint8* __restrict destination, int byteCount) noexcept
+{
+    for (int byte = 0; byte < byteCount; byte += bytesPerPixel)
+    {
+        const auto keep = static_cast<std::uint16_t> (fixedOne - source[byte + juce::PixelARGB::indexA]);
+        for (int channel = 0; channel < bytesPerPixel; ++channel)
+            destination[byte + channel] = static_cast<uint8> (source[byte + channel]
+                                                              + (static_cast<std::uint16_t> (destination[byte + channel] * keep) >> fixedBits));
+    }
+}
+
+// Fixed-point position with 8 fractional bits, split into whole pixels and the fraction.
+struct SubPixel
+{
+    explicit SubPixel (float position) noexcept
+    {
+        const auto fixed = static_cast<int> (std::floor (position * static_cast<float> (fixedOne)));
+        whole = fixed >> fixedBits;
+        fraction = fixed & (fixedOne - 1);
+    }
+
+    int whole;
+    int fraction;
+};
+} // namespace
+
+SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image)
+{
+    Sprite sprite;
+    sprite.side = std::min (image.getWidth(), image.getHeight());
+    const auto stride = (sprite.side + 2) * bytesPerPixel;
+    sprite.paddedPixels.assign (static_cast<size_t> (stride * (sprite.side + 2)), 0);
+
+    const auto argb = image.convertedToFormat (juce::Image::ARGB);
+    const juce::Image::BitmapData pixels (argb, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < sprite.side; ++y)
+        std::memcpy (sprite.paddedPixels.data() + (y + 1) * stride + bytesPerPixel, pixels.getLinePointer (y),
+                     static_cast<size_t> (bytesPerPixel * sprite.side));
+    return sprite;
+}
+
+bool SparkleCanvas::setComponentSize (int width, int height)
+{
+    const auto newHalfWidth = std::max ((width + 1) / 2, 1);
+    const auto newHalfHeight = std::max ((height + 1) / 2, 1);
+    if (halfImage.isValid() && newHalfWidth == halfWidth && newHalfHeight == halfHeight)
+        return false;
+
+    halfWidth = newHalfWidth;
+    halfHeight = newHalfHeight;
+    halfImage = juce::Image (juce::Image::ARGB, halfWidth, halfHeight, true);
+    fullImage = juce::Image (juce::Image::ARGB, 2 * halfWidth, 2 * halfHeight, true);
+
+    tilesAcross = (halfWidth + tileSide - 1) / tileSide;
+    tilesDown = (halfHeight + tileSide - 1) / tileSide;
+    halfTiles.assign (static_cast<size_t> (tilesAcross * tilesDown), 0);
+    fullTiles.assign (halfTiles.size(), 0);
+    doubledRows.assign (static_cast<size_t> (3 * 2 * bytesPerPixel * halfWidth), 0);
+    spriteRows.assign (static_cast<size_t> (3 * bytesPerPixel * (halfWidth + 2)), 0);
+    drawnArea.ensureStorageAllocated (tilesAcross * tilesDown);
+    return true;
+}
+
+void SparkleCanvas::clear() noexcept
+{
+    const juce::Image::BitmapData pixels (halfImage, juce::Image::BitmapData::writeOnly);
+    forEachTileRun (halfTiles, [&] (int x0, int x1, int y0, int y1) { clearArea (pixels, x0, x1, y0, y1); });
+    std::fill (halfTiles.begin(), halfTiles.end(), std::uint8_t { 0 });
+}
+
+void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept
+{
+    const auto alpha = juce::roundToInt (std::clamp (opacity, 0.0f, 1.0f) * 255.0f);
+    const auto side = sprite.side;
+    const auto left = centreX - static_cast<float> (side) / 2;
+    const auto top = centreY - static_cast<float> (side) / 2;
+    if (alpha == 0 || side == 0 || ! (left < static_cast<float> (halfWidth) && top < static_cast<float> (halfHeight))
+        || ! (left + static_cast<float> (side) + 1.0f > 0.0f && top + static_cast<float> (side) + 1.0f > 0.0f))
+        return;
+
+    // A sub-pixel offset spreads the sprite over side + 1 columns and rows: output k mixes
+    // source k (weight 256 - fraction) with source k - 1 (weight fraction).
+    const SubPixel x (left);
+    const SubPixel y (top);
+    const auto columnBegin = std::max (0, -x.whole);
+    const auto columnEnd = std::min (side + 1, halfWidth - x.whole);
+    const auto rowBegin = std::max (0, -y.whole);
+    const auto rowEnd = std::min (side + 1, halfHeight - y.whole);
+    markTiles (x.whole + columnBegin - 1, y.whole + rowBegin - 1, x.whole + columnEnd + 1, y.whole + rowEnd + 1);
+
+    const auto nearX = static_cast<std::uint16_t> (fixedOne - x.fraction);
+    const auto farX = static_cast<std::uint16_t> (x.fraction);
+    const auto nearY = static_cast<std::uint16_t> (fixedOne - y.fraction);
+    const auto farY = static_cast<std::uint16_t> (y.fraction);
+    const auto alphaScale = static_cast<std::uint16_t> (alpha + 1);
+    const auto stride = (side + 2) * bytesPerPixel;
+    const auto byteBegin = bytesPerPixel * columnBegin;
+    const auto byteCount = bytesPerPixel * (columnEnd - columnBegin);
+    const auto rowBytes = spriteRows.size() / 3;
+    auto* above = spriteRows.data();
+    auto* current = above + rowBytes;
+    auto* mixed = current + rowBytes;
+
+    // Padded row r + 1 holds source row r, and padded byte b + 4 of a row source column k
+    // when byte b holds column k - 1.
+    const auto* firstPaddedRow = sprite.paddedPixels.data() + byteBegin;
+    interpolateColumns (firstPaddedRow + rowBegin * stride, above, byteCount, nearX, farX);
+
+    const juce::Image::BitmapData target (halfImage, juce::Image::BitmapData::readWrite);
+    for (int row = rowBegin; row < rowEnd; ++row)
+    {
+        interpolateColumns (firstPaddedRow + (row + 1) * stride, current, byteCount, nearX, farX);
+        interpolateRowsWithOpacity (current, above, mixed, byteCount, nearY, farY, alphaScale);
+        blendOver (mixed, target.getLinePointer (y.whole + row) + bytesPerPixel * (x.whole + columnBegin), byteCount);
+        std::swap (above, current);
+    }
+}
+
+void SparkleCanvas::upscale() noexcept
+{
+    const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData full (fullImage, juce::Image::BitmapData::readWrite);
+
+    // What the previous frame left where nothing is drawn now goes back to transparent.
+    for (size_t tile = 0; tile < fullTiles.size(); ++tile)
+    {
+        if (fullTiles[tile] != 0 && halfTiles[tile] == 0)
+        {
+            const auto x0 = static_cast<int> (tile) % tilesAcross * tileSide;
+            const auto y0 = static_cast<int> (tile) / tilesAcross * tileSide;
+            clearArea (full, 2 * x0, 2 * std::min (x0 + tileSide, halfWidth), 2 * y0, 2 * std::min (y0 + tileSide, halfHeight));
+        }
+    }
+
+    const auto rowBufferBytes = doubledRows.size() / 3;
+    forEachTileRun (halfTiles, [&] (int x0, int x1, int y0, int y1)
+                    { doubleArea (half, full, x0, x1, y0, y1, doubledRows.data(), rowBufferBytes); });
+    fullTiles = halfTiles;
+}
+
+void SparkleCanvas::drawTo (juce::Graphics& g)
+{
+    drawnArea.clear(); // keeps its storage
+    forEachTileRun (fullTiles, [this] (int x0, int x1, int y0, int y1)
+                    { drawnArea.addWithoutMerging ({ 2 * x0, 2 * y0, 2 * (x1 - x0), 2 * (y1 - y0) }); });
+    if (drawnArea.isEmpty())
+        return;
+
+    const juce::Graphics::ScopedSaveState savedState (g);
+    g.reduceClipRegion (drawnArea);
+    g.drawImageAt (fullImage, 0, 0);
+}
+
+void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
+{
+    const juce::Image::BitmapData source (half, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData doubled (full, juce::Image::BitmapData::writeOnly);
+    const auto rowBufferBytes = static_cast<size_t> (2 * bytesPerPixel * source.width);
+    std::vector<uint8> rowBuffers (3 * rowBufferBytes);
+    doubleArea (source, doubled, 0, source.width, 0, source.height, rowBuffers.data(), rowBufferBytes);
+}
+
+void SparkleCanvas::markTiles (int left, int top, int right, int bottom) noexcept
+{
+    const auto firstColumn = std::max (left, 0) / tileSide;
+    const auto lastColumn = (std::min (right, halfWidth) - 1) / tileSide;
+    const auto firstRow = std::max (top, 0) / tileSide;
+    const auto lastRow = (std::min (bottom, halfHeight) - 1) / tileSide;
+    for (int row = firstRow; row <= lastRow; ++row)
+        std::fill_n (halfTiles.begin() + row * tilesAcross + firstColumn, std::max (lastColumn - firstColumn + 1, 0), std::uint8_t { 1 });
+}
+
+// Calls visit (x0, x1, y0, y1) in half-image pixels for each run of marked tiles along a tile row.
+template <typename Visit>
+void SparkleCanvas::forEachTileRun (const std::vector<std::uint8_t>& tiles, Visit&& visit) const
+{
+    for (int row = 0; row < tilesDown; ++row)
+    {
+        const auto* marks = tiles.data() + row * tilesAcross;
+        for (int column = 0; column < tilesAcross;)
+        {
+            if (marks[column] == 0)
+            {
+                ++column;
+                continue;
+            }
+
+            const auto runBegin = column;
+            while (column < tilesAcross && marks[column] != 0)
+                ++column;
+            visit (runBegin * tileSide, std::min (column * tileSide, halfWidth),
+                   row * tileSide, std::min ((row + 1) * tileSide, halfHeight));
+        }
+    }
+}

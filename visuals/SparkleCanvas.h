@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <vector>
+
+/**
+    The particles' render target: an ARGB image at half the component's size, blended into
+    sprite by sprite, then doubled on the CPU into a full-size image that is drawn over the
+    component. It remembers which 16 x 16 tiles of the half image were drawn, so that clearing,
+    doubling and the final draw touch only those (and the ones drawn the frame before); the
+    pixels are the same as if every pass covered the whole image.
+*/
+class SparkleCanvas
+{
+public:
+    /** A premultiplied ARGB sprite with a transparent one-pixel border, ready to blend. */
+    struct Sprite
+    {
+        /** Copies a square ARGB image. */
+        static Sprite fromImage (const juce::Image& image);
+
+        int side = 0;
+        std::vector<std::uint8_t> paddedPixels;
+    };
+
+    /** Side of a bookkeeping tile, in half-image pixels. */
+    static constexpr int tileSide = 16;
+
+    /** Makes the images for a component of this size (half size rounded up, at least 1 x 1);
+        returns true when they were re-created, which also forgets every drawn tile. */
+    bool setComponentSize (int width, int height);
+    /** Width of the half image in pixels. */
+    int getHalfWidth() const noexcept { return halfWidth; }
+    /** Height of the half image in pixels. */
+    int getHalfHeight() const noexcept { return halfHeight; }
+
+    /** The half-size render target. */
+    const juce::Image& getHalfImage() const noexcept { return halfImage; }
+    /** The doubled image that drawTo draws. */
+    const juce::Image& getFullImage() const noexcept { return fullImage; }
+
+    /** Clears everything drawn into the half image since the last clear. */
+    void clear() noexcept;
+    /** Blends a sprite centred at (centreX, centreY) half-image pixels with the given opacity
+        (0 to 1), bilinear at 1/256 pixel steps. */
+    void drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept;
+    /** Doubles the half image into the full-size image. */
+    void upscale() noexcept;
+    /** Draws the full-size image at the origin, clipped to the tiles that can hold anything. */
+    void drawTo (juce::Graphics& g);
+
+    /** The doubling of upscale on a whole image, into full (2w x 2h): each channel of an output
+        pixel is (3a + b + 2) >> 2 of its nearer source pixel a and the neighbour b on that side,
+        first along rows, then along columns; at the edges a pixel is its own neighbour. */
+    static void upscaleByTwo (const juce::Image& half, juce::Image& full);
+
+private:
+    void markTiles (int left, int top, int right, int bottom) noexcept;
+    template <typename Visit>
+    void forEachTileRun (const std::vector<std::uint8_t>& tiles, Visit&& visit) const;
+
+    int halfWidth = 0;
+    int halfHeight = 0;
+    int tilesAcross = 0;
+    int tilesDown = 0;
+    juce::Image halfImage;
+    juce::Image fullImage;
+    std::vector<std::uint8_t> halfTiles;   // drawn into the half image since the last clear
+    std::vector<std::uint8_t> fullTiles;   // non-zero in the full-size image
+    std::vector<std::uint8_t> doubledRows; // three rows doubled along x, for the doubling along y
+    std::vector<std::uint8_t> spriteRows;  // three rows of an interpolated sprite
+    juce::RectangleList<int> drawnArea;
+};
