@@ -5,7 +5,8 @@
 #include <cmath>
 
 // The four shadows of the amount knob at 660 x 660 pixels, drawn as the knob paints them: after
-// a resize by one pixel, so that every shadow renders again, and on a repaint from the caches.
+// a resize by one pixel, so that every shadow renders again; the same into a canvas clipped to
+// nothing, which times the rendering alone; and on a repaint from the caches, which only draws.
 namespace
 {
 using vyre::shadows::DropShadow;
@@ -72,6 +73,22 @@ void knobShadowsRerendered (benchmark::State& state)
     }
 }
 
+void knobShadowsRenderedOnly (benchmark::State& state)
+{
+    juce::Image canvas (juce::Image::ARGB, knobSize + 1, knobSize + 1, true);
+    juce::Graphics g (canvas);
+    g.reduceClipRegion (juce::Rectangle<int>());
+    KnobShadows shadows;
+    auto size = knobSize;
+    for (auto _ : state)
+    {
+        size = size == knobSize ? knobSize + 1 : knobSize;
+        shadows.layOut (size);
+        shadows.paint (g);
+        benchmark::ClobberMemory();
+    }
+}
+
 void knobShadowsCached (benchmark::State& state)
 {
     juce::Image canvas (juce::Image::ARGB, knobSize, knobSize, true);
@@ -88,4 +105,5 @@ void knobShadowsCached (benchmark::State& state)
 } // namespace
 
 BENCHMARK (knobShadowsRerendered)->Unit (benchmark::kMicrosecond);
+BENCHMARK (knobShadowsRenderedOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK (knobShadowsCached)->Unit (benchmark::kMicrosecond);

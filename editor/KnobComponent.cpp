@@ -59,7 +59,7 @@ juce::Path arc (juce::Point<float> centre, float arcRadius, float sweepRadians)
 } // namespace
 
 KnobComponent::KnobComponent (const Palette& colours)
-    : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
+    : PressGatedSlider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
       palette (colours),
       fonts (FontRegistry::getInstance())
 {
@@ -70,31 +70,14 @@ KnobComponent::~KnobComponent() = default;
 
 void KnobComponent::mouseDown (const juce::MouseEvent& event)
 {
-    pressGoesToSlider = false;
+    keepPressFromSlider();
 
     if (valueEditor.isOpen())
         commitValueEditor();
     else if (event.mods.isShiftDown())
         setValue (0.0, juce::sendNotificationAsync);
     else
-    {
-        pressGoesToSlider = true;
-        juce::Slider::mouseDown (event);
-    }
-}
-
-void KnobComponent::mouseDrag (const juce::MouseEvent& event)
-{
-    if (pressGoesToSlider)
-        juce::Slider::mouseDrag (event);
-}
-
-void KnobComponent::mouseUp (const juce::MouseEvent& event)
-{
-    if (pressGoesToSlider)
-        juce::Slider::mouseUp (event);
-
-    pressGoesToSlider = false;
+        passPressToSlider (event);
 }
 
 void KnobComponent::mouseDoubleClick (const juce::MouseEvent&)

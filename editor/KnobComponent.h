@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FontRegistry.h"
+#include "editor/PressGatedSlider.h"
 #include "editor/ValueEntry.h"
 #include "editor/shadows/PathShadow.h"
 #include "visuals/Palette.h"
@@ -13,7 +14,7 @@ namespace vyre
     The large amount knob, 0 to 100: a framework rotary slider with its own painting,
     Shift-click to zero and a typed-value editor opened by double-click.
 */
-class KnobComponent : public juce::Slider
+class KnobComponent : public PressGatedSlider
 {
 public:
     /** Where the scale starts, clockwise from 12 o'clock (just left of straight down). */
@@ -27,10 +28,6 @@ public:
 
     /** Commits an open typed value, sets 0 with Shift held, otherwise drags. */
     void mouseDown (const juce::MouseEvent& event) override;
-    /** Drags only when the press was handed to the framework. */
-    void mouseDrag (const juce::MouseEvent& event) override;
-    /** Ends a drag only when the press was handed to the framework. */
-    void mouseUp (const juce::MouseEvent& event) override;
     /** Opens the typed-value editor. */
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     /** Draws the discs, scale, value arc, dot and value. */
@@ -76,7 +73,6 @@ private:
     melatonin::InnerShadow dotInnerShadow;
 
     ValueEntry valueEditor { *this, [this] (double typedValue) { applyTypedValue (typedValue); } };
-    bool pressGoesToSlider = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobComponent)
 };

@@ -85,7 +85,7 @@ juce::Slider::SliderLayout SliderComponent::SliderLAF::getSliderLayout (juce::Sl
 }
 
 SliderComponent::SliderComponent (Configuration configuration, const Palette& colours)
-    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
+    : PressGatedSlider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
       config (std::move (configuration)),
       palette (colours),
       fonts (FontRegistry::getInstance())
@@ -133,31 +133,14 @@ juce::Rectangle<float> SliderComponent::getBadgeClickArea() const
 
 void SliderComponent::mouseDown (const juce::MouseEvent& event)
 {
-    pressGoesToSlider = false;
+    keepPressFromSlider();
 
     if (valueEditor.isOpen())
         commitValueEditor();
     else if (event.mods.isShiftDown())
         setValue (config.defaultValue, juce::sendNotificationAsync);
     else if (trackLength > 0.0f && event.position.x <= trackCentreX + thumbRadius + thumbPressMarginPixels)
-    {
-        pressGoesToSlider = true;
-        juce::Slider::mouseDown (event);
-    }
-}
-
-void SliderComponent::mouseDrag (const juce::MouseEvent& event)
-{
-    if (pressGoesToSlider)
-        juce::Slider::mouseDrag (event);
-}
-
-void SliderComponent::mouseUp (const juce::MouseEvent& event)
-{
-    if (pressGoesToSlider)
-        juce::Slider::mouseUp (event);
-
-    pressGoesToSlider = false;
+        passPressToSlider (event);
 }
 
 void SliderComponent::mouseDoubleClick (const juce::MouseEvent& event)

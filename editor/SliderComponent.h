@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FontRegistry.h"
+#include "editor/PressGatedSlider.h"
 #include "editor/ScaleMark.h"
 #include "editor/ValueEntry.h"
 #include "editor/shadows/PathShadow.h"
@@ -18,7 +19,7 @@ namespace vyre
     a framework slider with its own painting, Shift-click and double-click to the default,
     and a typed-value editor opened by double-clicking the badge.
 */
-class SliderComponent : public juce::Slider
+class SliderComponent : public PressGatedSlider
 {
 public:
     /** Range, default, step, caption and scale marks; fixed at construction. */
@@ -53,10 +54,6 @@ public:
 
     /** Commits an open typed value, sets the default with Shift held, otherwise drags unless on the badge. */
     void mouseDown (const juce::MouseEvent& event) override;
-    /** Drags only when the press was handed to the framework. */
-    void mouseDrag (const juce::MouseEvent& event) override;
-    /** Ends a drag only when the press was handed to the framework. */
-    void mouseUp (const juce::MouseEvent& event) override;
     /** On the badge opens the typed-value editor, elsewhere returns to the default. */
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     /** Draws groove, bar, thumb, marks, badge and caption. */
@@ -118,7 +115,6 @@ private:
     melatonin::InnerShadow gripShadow;
 
     ValueEntry valueEditor { *this, [this] (double typedValue) { applyTypedValue (typedValue); } };
-    bool pressGoesToSlider = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderComponent)
 };

@@ -79,12 +79,10 @@ def main():
             results.append(check(f"32-sample blocks, {setting}", ratio <= SMALL_BLOCK_COST_LIMIT,
                                  f"{ratio:.2f} x the cost per sample at 512 (limit {SMALL_BLOCK_COST_LIMIT})"))
 
-    # A repaint after a resize renders the shadows and draws them; a cached repaint only draws.
-    if "knobShadowsRerendered" in others and "knobShadowsCached" in others:
-        rendering = others["knobShadowsRerendered"] - others["knobShadowsCached"]
+    if "knobShadowsRenderedOnly" in others:
+        rendering = others["knobShadowsRenderedOnly"]
         results.append(check("knob shadows rendered again, 660 px", rendering <= SHADOW_RENDER_LIMIT_MS,
-                             f"{rendering:.3f} ms to render (limit {SHADOW_RENDER_LIMIT_MS} ms) "
-                             f"+ {others['knobShadowsCached']:.3f} ms to draw"))
+                             f"{rendering:.3f} ms (limit {SHADOW_RENDER_LIMIT_MS} ms)"))
 
     for (name, width, height), (cpu, _) in sorted(frames.items()):
         if name != "sparkleFrame":

@@ -52,6 +52,17 @@ struct PremultipliedColour
 
     float alpha, red, green, blue;
 };
+
+// Interpolates the pixels from begin to end of a row, then packs them: two loops that vectorise.
+void writeRun (const ShadowMask::RowPair& rows, int begin, int end, float* levels, juce::uint32* line, const PremultipliedColour& colour)
+{
+    const auto first = static_cast<size_t> (begin);
+    const auto last = static_cast<size_t> (std::max (begin, end));
+    for (size_t x = first; x < last; ++x)
+        levels[x] = levelAt (rows, x);
+    for (size_t x = first; x < last; ++x)
+        line[x] = colour.packedAt (levels[x]);
+}
 } // namespace
 
 PathShadow::PathShadow (ShadowKind shadowKind, std::initializer_list<ShadowParameters> initialShadows)
@@ -166,6 +177,16 @@ void PathShadow::paintRows (juce::Rectangle<int> area, juce::Colour colour, cons
     for (int y = 0; y < area.getHeight(); ++y)
     {
         const auto rows = mask.rowPair (y);
+        if (! blendOver && ! pathCoverage.isValid())
+        {
+            // The solid run needs no interpolation: one colour, copied.
+            auto* line = reinterpret_cast<juce::uint32*> (pixels.getLinePointer (y));
+            writeRun (rows, 0, rows.solidBegin, levels.data(), line, premultiplied);
+            std::fill (line + rows.solidBegin, line + rows.solidEnd, premultiplied.packedAt (1.0f));
+            writeRun (rows, rows.solidEnd, area.getWidth(), levels.data(), line, premultiplied);
+            continue;
+        }
+
         for (size_t x = 0; x < width; ++x)
             levels[x] = levelAt (rows, x);
 
@@ -177,17 +198,13 @@ void PathShadow::paintRows (juce::Rectangle<int> area, juce::Colour colour, cons
                 levels[x] *= static_cast<float> (covered[x]) * (1.0f / 255.0f);
         }
 
-        if (blendOver)
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+        for (size_t x = 0; x < width; ++x)
         {
-            auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
-            for (size_t x = 0; x < width; ++x)
+            if (blendOver)
                 line[x].blend (premultiplied.pixelAt (levels[x]));
-        }
-        else
-        {
-            auto* line = reinterpret_cast<juce::uint32*> (pixels.getLinePointer (y));
-            for (size_t x = 0; x < width; ++x)
-                line[x] = premultiplied.packedAt (levels[x]);
+            else
+                line[x] = premultiplied.pixelAt (levels[x]);
         }
     }
 }

@@ -19,6 +19,25 @@ int pixelsPerCellFor (float sigmaPixels)
 // Beyond three standard deviations a blurred edge stays below half a level of 255.
 constexpr float visibleReachInSigmas = 3.0f;
 
+// From this alpha on, every channel of a colour rounds to its full value.
+constexpr float solidLevel = 1.0f - 0.5f / 255.0f;
+
+// The longest run of cells at or above solidLevel, as (begin, end); (0, 0) when there is none.
+std::pair<int, int> longestSolidRun (const float* values, int count)
+{
+    std::pair<int, int> longest { 0, 0 };
+    int begin = 0;
+    for (int x = 0; x <= count; ++x)
+    {
+        if (x < count && values[x] >= solidLevel)
+            continue;
+        if (x - begin > longest.second - longest.first)
+            longest = { begin, x };
+        begin = x + 1;
+    }
+    return longest;
+}
+
 // Antialiased coverage of the shape grown by spread (shrunk when negative), as an alpha mask;
 // corners stay sharp, as a box shadow's do.
 juce::Image coverageOf (const juce::Path& shape, float spread, int width, int height)
@@ -124,23 +143,50 @@ void ShadowMask::interpolateAcross()
     firstRow = rowCells.front();
     const auto rows = static_cast<size_t> (rowCells.back() + 2 - firstRow);
     acrossRows.resize (rows * width);
+    solidRuns.resize (rows);
+
+    // Solid pixels are set to 1 instead: they round to the same pixel.
+    const auto interpolate = [this] (const float* cells, float* target, size_t begin, size_t end)
+    {
+        for (auto x = begin; x < end; ++x)
+        {
+            const auto cell = static_cast<size_t> (columnCells[x]);
+            target[x] = cells[cell] + columnWeights[x] * (cells[cell + 1] - cells[cell]);
+        }
+    };
 
     for (size_t gridRow = 0; gridRow < rows; ++gridRow)
     {
         const auto* cells = grid.data() + (static_cast<size_t> (firstRow) + gridRow) * static_cast<size_t> (gridWidth);
         auto* target = acrossRows.data() + gridRow * width;
-        for (size_t x = 0; x < width; ++x)
-        {
-            const auto cell = static_cast<size_t> (columnCells[x]);
-            target[x] = cells[cell] + columnWeights[x] * (cells[cell + 1] - cells[cell]);
-        }
+        const auto solid = solidPixels (longestSolidRun (cells, gridWidth));
+        const auto solidBegin = static_cast<size_t> (solid.first);
+        const auto solidEnd = static_cast<size_t> (solid.second);
+        interpolate (cells, target, 0, solidBegin);
+        std::fill (target + solidBegin, target + solidEnd, 1.0f);
+        interpolate (cells, target, solidEnd, width);
+        solidRuns[gridRow] = solid;
     }
 }
 
+// The pixels that interpolate only between cells of this run of solid cells.
+std::pair<int, int> ShadowMask::solidPixels (std::pair<int, int> cellRun) const
+{
+    if (cellRun.second - cellRun.first < 2)
+        return { 0, 0 };
+    const auto begin = std::lower_bound (columnCells.begin(), columnCells.end(), cellRun.first);
+    const auto end = std::lower_bound (begin, columnCells.end(), cellRun.second - 1);
+    return { static_cast<int> (begin - columnCells.begin()), static_cast<int> (end - columnCells.begin()) };
+}
+
+// Between two rows that are both solid, so is every row interpolated from them.
 ShadowMask::RowPair ShadowMask::rowPair (int y) const
 {
     const auto width = static_cast<size_t> (area.getWidth());
-    const auto* above = acrossRows.data() + static_cast<size_t> (rowCells[static_cast<size_t> (y)] - firstRow) * width;
-    return { above, above + width, rowWeights[static_cast<size_t> (y)] };
+    const auto aboveRow = static_cast<size_t> (rowCells[static_cast<size_t> (y)] - firstRow);
+    const auto* above = acrossRows.data() + aboveRow * width;
+    const auto begin = std::max (solidRuns[aboveRow].first, solidRuns[aboveRow + 1].first);
+    const auto end = std::max (begin, std::min (solidRuns[aboveRow].second, solidRuns[aboveRow + 1].second));
+    return { above, above + width, rowWeights[static_cast<size_t> (y)], begin, end };
 }
 } // namespace vyre::shadows

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -26,11 +27,13 @@ void expectNear (juce::Rectangle<float> actual, juce::Rectangle<float> expected,
     EXPECT_NEAR (actual.getHeight(), expected.getHeight(), pixelTolerance) << what;
 }
 
+// A translucent pixel is stored premultiplied in 8 bits, so its own colour is only known to 255 / alpha.
 void expectColourNear (juce::Colour actual, juce::Colour expected, const char* what)
 {
-    EXPECT_NEAR (actual.getRed(), expected.getRed(), 1) << what;
-    EXPECT_NEAR (actual.getGreen(), expected.getGreen(), 1) << what;
-    EXPECT_NEAR (actual.getBlue(), expected.getBlue(), 1) << what;
+    const auto tolerance = std::ceil (255.0f / static_cast<float> (juce::jmax<juce::uint8> (actual.getAlpha(), 1)));
+    EXPECT_NEAR (actual.getRed(), expected.getRed(), tolerance) << what;
+    EXPECT_NEAR (actual.getGreen(), expected.getGreen(), tolerance) << what;
+    EXPECT_NEAR (actual.getBlue(), expected.getBlue(), tolerance) << what;
 }
 
 // How much of a pixel a colour covers over a background, from their green channels.
