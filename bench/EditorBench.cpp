@@ -62,7 +62,7 @@ struct Window
     vyre::test::TemporaryHome home;
     int width;
     int height;
-    AudioProcessor processor;
+    AudioProcessor processor { CompactAudioProcessorEditor::create };
     std::unique_ptr<CompactAudioProcessorEditor> editor;
     juce::AudioBuffer<float> block { 2, blockSize };
     juce::MidiBuffer midi;

@@ -1,6 +1,6 @@
 #include "BenchmarkCounters.h"
 #include "BenchmarkSignals.h"
-#include "plugin/FiniteInput.h"
+#include "dsp/FiniteInput.h"
 
 // The processor copies each input channel into its dry and wet buffers once per block.
 // These two benchmarks price that copy with and without reading NaN and infinity as 0;
@@ -49,7 +49,7 @@ void guardedInputCopy (benchmark::State& state)
     for (auto _ : state)
     {
         for (int channel = 0; channel < setup.input.getNumChannels(); ++channel)
-            vyre::copyFiniteOrZero (setup.input.getReadPointer (channel),
+            vyre::dsp::copyFiniteOrZero (setup.input.getReadPointer (channel),
                                     setup.dry.getWritePointer (channel),
                                     setup.wet.getWritePointer (channel),
                                     setup.blockSize);

@@ -1,8 +1,8 @@
 #include "BenchmarkCounters.h"
 #include "BenchmarkSignals.h"
 #include "plugin/AudioProcessor.h"
+#include "plugin/ChainParameters.h"
 #include "plugin/Parameters.h"
-#include "plugin/StageBindings.h"
 
 namespace
 {
@@ -33,7 +33,7 @@ struct StageBenchSetup
     void nextBlock() noexcept { vyre::bench::fillVoiceBlock (block, index++); }
 
     AudioProcessor processor;
-    vyre::ParameterReader parameters { processor.getPublicParameters(), processor.getInternalParameters() };
+    vyre::ChainParameters parameters { processor.getPublicParameters(), processor.getInternalParameters() };
     double sampleRate;
     int blockSize;
     juce::dsp::ProcessSpec spec;
@@ -41,20 +41,20 @@ struct StageBenchSetup
     int index = 0;
 };
 
-template <typename Stage, typename Binding, typename... BindingArguments>
-void runStage (benchmark::State& state, BindingArguments... bindingArguments)
+// The settings are read once: reading the parameters every block is timed with the whole processor.
+template <typename Stage, typename StageSettings>
+void runStage (benchmark::State& state, StageSettings vyre::dsp::ChainSettings::*settingsOf)
 {
     StageBenchSetup setup (state);
     Stage stage;
     stage.prepare (setup.spec);
-    stage.reset();
-    const Binding binding (setup.parameters, bindingArguments...);
+    const auto settings = setup.parameters.read().*settingsOf;
 
     const juce::ScopedNoDenormals noDenormals;
     for (auto _ : state)
     {
         setup.nextBlock();
-        stage.process (binding.read(), setup.block);
+        stage.process (settings, setup.block);
         benchmark::DoNotOptimize (setup.block.getReadPointer (0));
     }
     vyre::bench::reportAudioRate (state, setup.sampleRate, setup.blockSize);
@@ -65,13 +65,13 @@ void inputAutoGain (benchmark::State& state)
     StageBenchSetup setup (state);
     vyre::dsp::InputAutoGain stage;
     stage.prepare (setup.spec);
-    const vyre::InputAutoGainBinding binding (setup.parameters);
+    const auto settings = setup.parameters.read().inputAutoGain;
 
     const juce::ScopedNoDenormals noDenormals;
     for (auto _ : state)
     {
         setup.nextBlock();
-        stage.process (binding.read(), setup.block);
+        stage.process (settings, setup.block);
         stage.undo (setup.block);
         benchmark::DoNotOptimize (setup.block.getReadPointer (0));
     }
@@ -80,31 +80,30 @@ void inputAutoGain (benchmark::State& state)
 
 void deEsser (benchmark::State& state)
 {
-    runStage<vyre::dsp::DeEsser, vyre::DeEsserBinding> (state, "pre");
+    runStage<vyre::dsp::DeEsser> (state, &vyre::dsp::ChainSettings::preDeEsser);
 }
 
 void toneEq (benchmark::State& state)
 {
-    runStage<vyre::dsp::ToneEq, vyre::ToneEqBinding> (state);
+    runStage<vyre::dsp::ToneEq> (state, &vyre::dsp::ChainSettings::toneEq);
 }
 
 void axStage (benchmark::State& state)
 {
-    runStage<vyre::dsp::AxStage, vyre::AxStageBinding> (state);
+    runStage<vyre::dsp::AxStage> (state, &vyre::dsp::ChainSettings::axStage);
 }
 
 void microPitchDoubler (benchmark::State& state)
 {
-    runStage<vyre::dsp::MicroPitchDoubler, vyre::MicroPitchDoublerBinding> (state);
+    runStage<vyre::dsp::MicroPitchDoubler> (state, &vyre::dsp::ChainSettings::microPitchDoubler);
 }
 
 void outputStage (benchmark::State& state)
 {
     StageBenchSetup setup (state);
+    const auto settings = setup.parameters.read().outputStage;
     vyre::dsp::OutputStage stage;
-    stage.prepare (setup.spec);
-    stage.reset();
-    const vyre::OutputStageBinding binding (setup.parameters);
+    stage.prepare (setup.spec, settings);
     juce::AudioBuffer<float> wet (2, setup.blockSize), output (2, setup.blockSize);
 
     const juce::ScopedNoDenormals noDenormals;
@@ -112,7 +111,7 @@ void outputStage (benchmark::State& state)
     {
         setup.nextBlock();
         wet.makeCopyOf (setup.block, true);
-        stage.process (binding.read(), wet, setup.block, output, 2);
+        stage.process (settings, wet, setup.block, output, 2);
         benchmark::DoNotOptimize (output.getReadPointer (0));
     }
     vyre::bench::reportAudioRate (state, setup.sampleRate, setup.blockSize);

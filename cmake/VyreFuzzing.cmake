@@ -1,8 +1,8 @@
 # libFuzzer targets, built only with clang and in a build directory of their own:
 #   CC=clang CXX=clang++ cmake -B build-fuzz -DVYRE_BUILD_FUZZERS=ON
-# Everything defined after this file is included, the plug-in's shared code with its
-# JUCE modules among it, carries AddressSanitizer and the fuzzer's coverage
-# instrumentation; only the fuzz targets themselves link the fuzzer's main.
+# Everything defined after this file is included, the JUCE modules of VyreJuce among it,
+# carries AddressSanitizer and the fuzzer's coverage instrumentation; only the fuzz
+# targets themselves link the fuzzer's main.
 #
 # In an ordinary build with tests, each fuzz target is linked with a small driver instead
 # and replays its seed corpus once as a test: the short pass that every test run makes.
@@ -12,12 +12,12 @@ function(vyre_add_fuzzer name)
     set(target vyre-fuzz-${name})
     if(VYRE_BUILD_FUZZERS)
         add_executable(${target} ${ARGN})
-        vyre_link_core(${target})
+        target_link_libraries(${target} PRIVATE VyreCore)
         target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address)
         target_link_options(${target} PRIVATE -fsanitize=fuzzer,address)
     elseif(VYRE_BUILD_TESTS)
         add_executable(${target} ${ARGN} "${PROJECT_SOURCE_DIR}/tests/fuzz/CorpusReplay.cpp")
-        vyre_link_core(${target})
+        target_link_libraries(${target} PRIVATE VyreCore)
         add_test(NAME FuzzCorpus.${name} COMMAND ${target} "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
     endif()
 endfunction()

@@ -2,7 +2,7 @@
 #   cmake -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYRE_SANITIZE=address,undefined
 #   cmake -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYRE_SANITIZE=thread
 # Included before the framework is added, so every target defined afterwards is instrumented,
-# the JUCE modules that the plug-in's library compiles among them: a race or an overflow inside
+# the JUCE modules that VyreJuce compiles among them: a race or an overflow inside
 # the framework code we call is reported as well as one in ours.
 set(VYRE_SANITIZE "" CACHE STRING "Sanitizers for every target, as -fsanitize= takes them (address,undefined or thread); empty for none")
 

@@ -9,18 +9,15 @@ namespace vyre::dsp
 namespace
 {
     constexpr float filterQ = 0.707f;
-    constexpr float frequencyToleranceHz = 0.1f;
 
     // The tone control sweeps a high shelf from 2200 Hz, -4 dB to 9000 Hz, +7 dB.
     constexpr float toneShelfLowestHz = 2200.0f;
     constexpr float toneShelfSpanHz = 6800.0f;
     constexpr float toneShelfLowestGainDb = -4.0f;
     constexpr float toneShelfSpanDb = 11.0f;
-    constexpr float toneTolerance = 0.0001f;
 
     constexpr float minimumAirFrequencyHz = 20.0f;
     constexpr float maximumAirGainDb = 12.0f;
-    constexpr float airGainToleranceDb = 0.01f;
 
     constexpr float limiterCeilingFloor = 0.001f;
 
@@ -151,19 +148,33 @@ void AxStage::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* smoother : { &mixSmoother, &inputGainSmoother, &thresholdGainSmoother, &driveGainSmoother, &shapeSmoother, &outputGainSmoother })
         prepareSmoother (*smoother, sampleRate);
 
-    // Designs made for another sample rate are wrong at this one.
-    designCache = {};
+    reset();
 }
 
 void AxStage::reset() noexcept
 {
     for (auto* bank : { &preHighPass, &toneShelf, &airShelf, &postLowCut })
         bank->reset();
+    preHighPassDesign.forget();
+    toneShelfDesign.forget();
+    airShelfDesign.forget();
+    postLowCutDesign.forget();
+}
+
+void AxStage::makeRoomFor (int numChannels, int numSamples)
+{
+    if (numChannels > dryCopy.getNumChannels() || numSamples > dryCopy.getNumSamples())
+        dryCopy.setSize (std::max (numChannels, dryCopy.getNumChannels()), std::max (numSamples, dryCopy.getNumSamples()));
+}
+
+bool AxStage::fits (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return buffer.getNumChannels() <= dryCopy.getNumChannels() && buffer.getNumSamples() <= dryCopy.getNumSamples();
 }
 
 void AxStage::process (const AxStageSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! settings.enabled)
+    if (! settings.enabled || ! fits (buffer))
         return;
 
     keepDryCopy (buffer);
@@ -194,8 +205,8 @@ const BiquadCoefficients& AxStage::getCoefficients (AxFilter filter) const noexc
 
 void AxStage::keepDryCopy (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    // Reallocates only for a block longer or wider than any before.
-    dryCopy.makeCopyOf (buffer, true);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        dryCopy.copyFrom (channel, 0, buffer, channel, 0, buffer.getNumSamples());
 }
 
 void AxStage::setSmootherTargets (const AxStageSettings& settings) noexcept
@@ -210,128 +221,93 @@ void AxStage::setSmootherTargets (const AxStageSettings& settings) noexcept
 
 void AxStage::updateDesigns (const AxStageSettings& settings) noexcept
 {
-    updateHighPass (preHighPass, designCache.preHighpassHz, settings.preHighpassHz);
+    updateHighPass (preHighPass, preHighPassDesign, settings.preHighpassHz);
     updateToneShelf (settings.tone);
     updateAirShelf (settings.airFreqHz, settings.airGainDb);
-    updateHighPass (postLowCut, designCache.postLowcutHz, settings.postLowcutHz);
+    updateHighPass (postLowCut, postLowCutDesign, settings.postLowcutHz);
 }
 
-void AxStage::updateHighPass (FilterBank& bank, float& cachedHz, float requestedHz) noexcept
+void AxStage::updateHighPass (FilterBank& bank, DesignCache<1>& design, float requestedHz) noexcept
 {
     const auto frequencyHz = highPassFrequency (requestedHz, sampleRate);
     if (frequencyHz <= 0.0f)
     {
         // Off: the bank does not run, so its old design can stay.
-        cachedHz = frequencyHz;
+        design.remember ({ frequencyHz });
         return;
     }
 
-    if (std::abs (frequencyHz - cachedHz) > frequencyToleranceHz)
+    if (design.needsDesign ({ frequencyHz }))
     {
         bank.setCoefficients (BiquadDesign::highPass (sampleRate, frequencyHz, filterQ));
-        cachedHz = frequencyHz;
+        design.remember ({ frequencyHz });
     }
 }
 
 void AxStage::updateToneShelf (float tone) noexcept
 {
     const auto position = std::clamp (tone, 0.0f, 1.0f);
-    if (std::abs (position - designCache.tone) <= toneTolerance)
+    if (! toneShelfDesign.needsDesign ({ position }))
         return;
 
     // The sweep's top end lies above Nyquist at low sample rates.
     const auto frequencyHz = std::min (toneShelfLowestHz + toneShelfSpanHz * position, maximumDesignFrequency (sampleRate));
     const auto gainDb = toneShelfLowestGainDb + toneShelfSpanDb * position;
     toneShelf.setCoefficients (BiquadDesign::highShelf (sampleRate, frequencyHz, filterQ, decibelsToGain (gainDb)));
-    designCache.tone = position;
+    toneShelfDesign.remember ({ position });
 }
 
 void AxStage::updateAirShelf (float frequencyHz, float gainDb) noexcept
 {
     const auto clampedHz = std::max (minimumAirFrequencyHz, std::min (frequencyHz, maximumDesignFrequency (sampleRate)));
     const auto clampedDb = std::clamp (gainDb, -maximumAirGainDb, maximumAirGainDb);
-    if (std::abs (clampedHz - designCache.airFreqHz) <= frequencyToleranceHz
-        && std::abs (clampedDb - designCache.airGainDb) <= airGainToleranceDb)
+    if (! airShelfDesign.needsDesign ({ clampedHz, clampedDb }))
         return;
 
     airShelf.setCoefficients (BiquadDesign::highShelf (sampleRate, clampedHz, filterQ, decibelsToGain (clampedDb)));
-    designCache.airFreqHz = clampedHz;
-    designCache.airGainDb = clampedDb;
-}
-
-bool AxStage::saturationSmoothersAtRest() const noexcept
-{
-    return ! (inputGainSmoother.isSmoothing() || thresholdGainSmoother.isSmoothing() || driveGainSmoother.isSmoothing()
-              || shapeSmoother.isSmoothing() || outputGainSmoother.isSmoothing());
+    airShelfDesign.remember ({ clampedHz, clampedDb });
 }
 
 template <typename Curve>
 void AxStage::saturate (Curve curve, juce::AudioBuffer<float>& buffer) noexcept
 {
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    const auto numChannels = buffer.getNumChannels();
-    const auto numSamples = buffer.getNumSamples();
-
-    const auto shapeSample = [curve] (float sample, float inputGain, float ceiling, float driveGain,
-                                      const AxShapeCoefficients& coefficients, float outputGain) noexcept
+    struct Shaping
     {
-        return curve (axSoftLimit (sample * inputGain, ceiling) * driveGain, coefficients) * outputGain;
+        float inputGain;
+        float ceiling;
+        float driveGain;
+        AxShapeCoefficients coefficients;
+        float outputGain;
     };
 
-    if (saturationSmoothersAtRest())
-    {
-        // A smoother at rest yields its target for every sample, so the block runs on constants, channel by channel.
-        const auto inputGain = inputGainSmoother.getTargetValue();
-        const auto ceiling = axLimiterCeiling (thresholdGainSmoother.getTargetValue());
-        const auto driveGain = driveGainSmoother.getTargetValue();
-        const auto coefficients = axShapeCoefficients (shapeSmoother.getTargetValue());
-        const auto outputGain = outputGainSmoother.getTargetValue();
-
-        for (int channel = 0; channel < numChannels; ++channel)
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    forEachSmoothedSample (
+        buffer.getNumChannels(),
+        buffer.getNumSamples(),
+        [] (float inputGain, float thresholdGain, float driveGain, float shape, float outputGain) noexcept
+        { return Shaping { inputGain, axLimiterCeiling (thresholdGain), driveGain, axShapeCoefficients (shape), outputGain }; },
+        [channels, curve] (int channel, int i, const Shaping& s) noexcept
         {
-            auto* samples = channels[channel];
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = shapeSample (samples[i], inputGain, ceiling, driveGain, coefficients, outputGain);
-        }
-        return;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto inputGain = inputGainSmoother.getNextValue();
-        const auto ceiling = axLimiterCeiling (thresholdGainSmoother.getNextValue());
-        const auto driveGain = driveGainSmoother.getNextValue();
-        const auto coefficients = axShapeCoefficients (shapeSmoother.getNextValue());
-        const auto outputGain = outputGainSmoother.getNextValue();
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][i] = shapeSample (channels[channel][i], inputGain, ceiling, driveGain, coefficients, outputGain);
-    }
+            auto& sample = channels[channel][i];
+            sample = curve (axSoftLimit (sample * s.inputGain, s.ceiling) * s.driveGain, s.coefficients) * s.outputGain;
+        },
+        inputGainSmoother,
+        thresholdGainSmoother,
+        driveGainSmoother,
+        shapeSmoother,
+        outputGainSmoother);
 }
 
 void AxStage::blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept
 {
     auto* const* channels = buffer.getArrayOfWritePointers();
     const auto* const* dry = dryCopy.getArrayOfReadPointers();
-    const auto numChannels = std::min (buffer.getNumChannels(), dryCopy.getNumChannels());
-    const auto numSamples = buffer.getNumSamples();
-    const auto blend = [] (float processed, float drySample, float mix) noexcept { return processed * mix + drySample * (1.0f - mix); };
-
-    if (! mixSmoother.isSmoothing())
-    {
-        // At rest the mix is the same for every sample, so the block blends channel by channel.
-        const auto mix = mixSmoother.getTargetValue();
-        for (int channel = 0; channel < numChannels; ++channel)
-            for (int i = 0; i < numSamples; ++i)
-                channels[channel][i] = blend (channels[channel][i], dry[channel][i], mix);
-        return;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto mix = mixSmoother.getNextValue();
-        for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][i] = blend (channels[channel][i], dry[channel][i], mix);
-    }
+    forEachSmoothedSample (
+        buffer.getNumChannels(),
+        buffer.getNumSamples(),
+        [] (float mix) noexcept { return mix; },
+        [channels, dry] (int channel, int i, float mix) noexcept
+        { channels[channel][i] = channels[channel][i] * mix + dry[channel][i] * (1.0f - mix); },
+        mixSmoother);
 }
 } // namespace vyre::dsp

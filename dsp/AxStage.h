@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 #include "dsp/LinearSmoother.h"
 
@@ -8,19 +9,19 @@ namespace vyre::dsp
 /** What the AX stage reads from the parameters once per block. */
 struct AxStageSettings
 {
-    bool enabled = true;
-    float amount = 1.0f;
-    float inputCalibrationDb = 2.5f;
-    float limiterThresholdDb = -12.0f;
-    float saturationDriveDb = 12.0f;
-    float saturationShape = 1.0f;
-    float outputDb = 0.0f;
-    float generatorMode = 1.0f; // the choice's raw item index
-    float preHighpassHz = 690.0f;
-    float tone = 0.5f;
-    float airFreqHz = 10000.0f;
-    float airGainDb = 0.5f;
-    float postLowcutHz = 826.0f;
+    bool enabled {};
+    float amount {};
+    float inputCalibrationDb {};
+    float limiterThresholdDb {};
+    float saturationDriveDb {};
+    float saturationShape {};
+    float outputDb {};
+    float generatorMode {}; // the choice's raw item index
+    float preHighpassHz {};
+    float tone {};
+    float airFreqHz {};
+    float airGainDb {};
+    float postLowcutHz {};
 };
 
 /** The generator curves by choice index; any other index plays the soft rectifier. */
@@ -77,34 +78,40 @@ enum class AxFilter
 class AxStage
 {
 public:
-    /** Sizes filters and the dry copy, sets the smoother ramps, and forgets the designs so a new rate redesigns. */
+    /**
+        Sizes the filters and the dry copy and puts every smoother at its target with no ramp
+        pending (0 before the first enabled block, so that block fades in from the stage's input),
+        then resets.
+    */
     void prepare (const juce::dsp::ProcessSpec& spec);
-    /** Zeroes the filter memories; smoothers and designs stay. */
+    /** Back to rest: filter memories zero, designs forgotten; the smoothers carry on where they are. */
     void reset() noexcept;
-    /** Processes the buffer in place when enabled; when disabled nothing is touched and nothing advances. */
+    /** Widens the dry copy for blocks of numChannels x numSamples; allocates; the state stays. */
+    void makeRoomFor (int numChannels, int numSamples);
+    /** Processes the buffer in place when enabled; when disabled, or when the block is larger than the dry copy, nothing is touched and nothing advances. */
     void process (const AxStageSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
 
     /** A filter's current design. */
     const BiquadCoefficients& getCoefficients (AxFilter filter) const noexcept;
 
 private:
-    // The values the current designs came from.
-    struct DesignCache
-    {
-        float preHighpassHz = -1.0f;
-        float tone = -1.0f;
-        float airFreqHz = -1.0f;
-        float airGainDb = 1000.0f;
-        float postLowcutHz = -1.0f;
-    };
+    // A high-pass designs again when its frequency moves by more than 0.1 Hz, the tone shelf when the tone moves
+    // by 0.0001, the air shelf when its frequency moves by 0.1 Hz or its gain by 0.01 dB.
+    static constexpr float frequencyToleranceHz = 0.1f;
+    static constexpr float toneTolerance = 0.0001f;
+    static constexpr float airGainToleranceDb = 0.01f;
+    // No control produces these, so the first enabled block designs.
+    static constexpr float restFrequencyHz = -1.0f;
+    static constexpr float restTone = -1.0f;
+    static constexpr float restGainDb = 1000.0f;
 
+    bool fits (const juce::AudioBuffer<float>& buffer) const noexcept;
     void keepDryCopy (const juce::AudioBuffer<float>& buffer) noexcept;
     void setSmootherTargets (const AxStageSettings& settings) noexcept;
     void updateDesigns (const AxStageSettings& settings) noexcept;
-    void updateHighPass (FilterBank& bank, float& cachedHz, float requestedHz) noexcept;
+    void updateHighPass (FilterBank& bank, DesignCache<1>& cache, float requestedHz) noexcept;
     void updateToneShelf (float tone) noexcept;
     void updateAirShelf (float frequencyHz, float gainDb) noexcept;
-    bool saturationSmoothersAtRest() const noexcept;
     template <typename Curve>
     void saturate (Curve curve, juce::AudioBuffer<float>& buffer) noexcept;
     void blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept;
@@ -123,6 +130,9 @@ private:
     FilterBank toneShelf;
     FilterBank airShelf;
     FilterBank postLowCut;
-    DesignCache designCache;
+    DesignCache<1> preHighPassDesign { { frequencyToleranceHz }, { restFrequencyHz } };
+    DesignCache<1> toneShelfDesign { { toneTolerance }, { restTone } };
+    DesignCache<2> airShelfDesign { { frequencyToleranceHz, airGainToleranceDb }, { restFrequencyHz, restGainDb } };
+    DesignCache<1> postLowCutDesign { { frequencyToleranceHz }, { restFrequencyHz } };
 };
 } // namespace vyre::dsp

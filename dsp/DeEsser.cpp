@@ -1,6 +1,7 @@
 #include "dsp/DeEsser.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,26 +25,15 @@ namespace
     // Fraction of the remaining distance the reduction moves per block.
     constexpr float gainGlidePerBlock = 0.1f;
 
-    float powerToDecibels (float power) noexcept
+    // The followers' coefficients are worked out in double precision.
+    float coefficientForMs (double sampleRate, float timeMs) noexcept
     {
-        return 10.0f * std::log10 (power);
-    }
-
-    float onePoleCoefficient (double sampleRate, float timeMs) noexcept
-    {
-        return static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * timeMs * secondsPerMillisecond)));
+        return static_cast<float> (onePoleCoefficient (sampleRate, timeMs * secondsPerMillisecond));
     }
 
     float clampedQ (float q) noexcept
     {
         return q > minimumQ ? q : minimumQ;
-    }
-
-    template <typename Container>
-    void growTo (Container& container, int numSamples)
-    {
-        if (numSamples > static_cast<int> (container.size()))
-            container.resize (static_cast<size_t> (numSamples));
     }
 } // namespace
 
@@ -52,8 +42,8 @@ void EnvelopeFollower::prepare (double sampleRate, float attackMs, float release
     if (sampleRate <= 0.0)
         return;
 
-    attackCoefficient = onePoleCoefficient (sampleRate, attackMs);
-    releaseCoefficient = onePoleCoefficient (sampleRate, releaseMs);
+    attackCoefficient = coefficientForMs (sampleRate, attackMs);
+    releaseCoefficient = coefficientForMs (sampleRate, releaseMs);
 }
 
 void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
@@ -65,7 +55,6 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     bell.prepare (spec);
     band.prepare (spec);
     sidechain.assign (spec.maximumBlockSize, 0.0f);
-    prepared = true;
     reset();
 }
 
@@ -78,13 +67,19 @@ void DeEsser::reset() noexcept
     gainReductionDb = 0.0f;
 }
 
+void DeEsser::makeRoomFor (int numSamples)
+{
+    if (numSamples > static_cast<int> (sidechain.size()))
+        sidechain.resize (static_cast<size_t> (numSamples));
+}
+
 void DeEsser::process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
 {
+    // Before prepare the sidechain is empty, so nothing fits.
     const auto samples = buffer.getNumSamples();
-    if (! prepared || samples == 0)
+    if (samples == 0 || samples > static_cast<int> (sidechain.size()))
         return;
 
-    growTo (sidechain, samples);
     fillSidechain (buffer, samples);
 
     const auto frequencyHz = designFrequencyHz (settings.frequencyHz);

@@ -9,12 +9,12 @@ namespace vyre::dsp
 /** What a de-esser reads from the parameters once per block. */
 struct DeEsserSettings
 {
-    bool enabled = true;
-    float frequencyHz = 8000.0f;
-    float rangeDb = -8.0f;
-    float q = 0.5f;
-    float thresholdDb = -10.0f;
-    float ratio = 6.0f;
+    bool enabled {};
+    float frequencyHz {};
+    float rangeDb {};
+    float q {};
+    float thresholdDb {};
+    float ratio {};
 };
 
 /** Follows a signal's power, faster upwards than downwards. */
@@ -52,9 +52,11 @@ class DeEsser
 public:
     /** Sizes the filters and the sidechain for this rate, block size and channel count, then resets. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-    /** Filter memories and envelopes to 0, gain reduction to 0 dB. */
+    /** Back to rest: filter memories and envelopes 0, gain reduction 0 dB. */
     void reset() noexcept;
-    /** Detects, glides the reduction and runs the bell on every channel; does nothing before prepare. */
+    /** Lengthens the sidechain for blocks of numSamples; allocates; the state stays. */
+    void makeRoomFor (int numSamples);
+    /** Detects, glides the reduction and runs the bell on every channel; a block longer than the sidechain is left untouched. */
     void process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The reduction a detection level (band relative to full band, dB) asks for: 0 dB at or below the threshold. */
@@ -78,7 +80,6 @@ private:
     void runBell (float frequencyHz, float q, juce::AudioBuffer<float>& buffer) noexcept;
 
     double sampleRate = 44100.0;
-    bool prepared = false;
 
     FilterBank bell;
     FilterBank band;

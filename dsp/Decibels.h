@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 
 namespace vyre::dsp
@@ -8,15 +7,24 @@ namespace vyre::dsp
 /** Levels at or below this are silence: they convert to a gain of 0 and are the floor of every published level. */
 inline constexpr float minusInfinityDb = -100.0f;
 
-/** 10^(dB/20) above -100 dB, 0 at and below it. */
+/**
+    10^(dB/20) above -100 dB, 0 at and below it. juce::Decibels::decibelsToGain multiplies by 0.05
+    instead of dividing by 20, which rounds differently for about one value in five; gain to
+    decibels has no such difference and is juce::Decibels::gainToDecibels throughout.
+*/
 inline float decibelsToGain (float decibels) noexcept
 {
     return decibels > minusInfinityDb ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
 }
 
-/** 20 log10(gain), floored at -100 dB; 0 and negative gains give -100 dB. */
-inline float gainToDecibels (float gain) noexcept
+/** A power (mean square) at or below this reads as silenceDb, below every threshold compared with it. */
+inline constexpr float silencePower = 1.0e-12f;
+/** The level of silence in the power domain. */
+inline constexpr float silenceDb = -120.0f;
+
+/** 10 log10 of a power (mean square); silenceDb at and below silencePower. */
+inline float powerToDecibels (float power) noexcept
 {
-    return gain > 0.0f ? std::max (20.0f * std::log10 (gain), minusInfinityDb) : minusInfinityDb;
+    return power > silencePower ? 10.0f * std::log10 (power) : silenceDb;
 }
 } // namespace vyre::dsp

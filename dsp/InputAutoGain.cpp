@@ -1,6 +1,7 @@
 #include "dsp/InputAutoGain.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,31 +14,14 @@ namespace
     constexpr float secondsPerMillisecond = 0.001f;
     // Keeps the exponents finite when a time is set to its minimum.
     constexpr float shortestTimeSeconds = 0.0001f;
-    constexpr float windowToleranceMs = 0.001f;
-
-    // Below every allowed freeze threshold, so silence always freezes the gain.
-    constexpr float powerFloor = 1.0e-12f;
-    constexpr float silenceLevelDb = -120.0f;
 
     // Guards the undo's division; the gain itself never gets near it.
     constexpr float smallestUndoGain = 1.0e-6f;
 
-    /** -1 / (fs x t): the exponent of a one-pole smoother with time constant t. */
-    float onePoleExponent (double sampleRate, float timeMs) noexcept
+    // The stage's times and coefficients are defined in single precision.
+    float coefficientForMs (double sampleRate, float timeMs) noexcept
     {
-        const auto seconds = std::max (timeMs * secondsPerMillisecond, shortestTimeSeconds);
-        return -1.0f / (static_cast<float> (sampleRate) * seconds);
-    }
-
-    /** The fraction of the remaining distance a one-pole smoother covers per sample. */
-    float onePoleCoefficient (double sampleRate, float timeMs) noexcept
-    {
-        return 1.0f - std::exp (onePoleExponent (sampleRate, timeMs));
-    }
-
-    float powerToDecibels (float power) noexcept
-    {
-        return power > powerFloor ? 10.0f * std::log10 (power) : silenceLevelDb;
+        return onePoleCoefficient (static_cast<float> (sampleRate), std::max (timeMs * secondsPerMillisecond, shortestTimeSeconds));
     }
 
     // Below the freeze threshold the gain holds; above it, it heads for the target within the limits.
@@ -66,20 +50,31 @@ void InputAutoGain::reset() noexcept
     powerEnvelope = 0.0f;
     currentGainDb = 0.0f;
     windowCoefficient = 0.0f;
-    windowCacheMs = -1.0f;
+    windowCache.forget();
     active = false;
 }
 
-void InputAutoGain::growCurve (int numSamples)
+void InputAutoGain::makeRoomFor (int numSamples)
 {
     if (numSamples > static_cast<int> (gainCurve.size()))
         gainCurve.resize (static_cast<size_t> (numSamples), 1.0f);
 }
 
+bool InputAutoGain::fits (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return buffer.getNumSamples() <= static_cast<int> (gainCurve.size());
+}
+
 void InputAutoGain::process (const InputAutoGainSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
 {
+    if (! fits (buffer))
+    {
+        active = false;
+        return;
+    }
+
     const auto channels = buffer.getNumChannels();
-    const auto samples = std::min (buffer.getNumSamples(), static_cast<int> (gainCurve.size()));
+    const auto samples = buffer.getNumSamples();
     active = settings.enabled;
 
     if (! active)
@@ -94,8 +89,8 @@ void InputAutoGain::process (const InputAutoGainSettings& settings, juce::AudioB
         return;
 
     updateWindowCoefficient (settings.windowMs);
-    const auto attack = onePoleCoefficient (sampleRate, settings.attackMs);
-    const auto release = onePoleCoefficient (sampleRate, settings.releaseMs);
+    const auto attack = coefficientForMs (sampleRate, settings.attackMs);
+    const auto release = coefficientForMs (sampleRate, settings.releaseMs);
     const auto channelCount = static_cast<float> (channels);
     auto* const* data = buffer.getArrayOfWritePointers();
     auto* curve = gainCurve.data();
@@ -134,11 +129,11 @@ void InputAutoGain::process (const InputAutoGainSettings& settings, juce::AudioB
 
 void InputAutoGain::undo (juce::AudioBuffer<float>& buffer) const noexcept
 {
-    if (! active)
+    if (! active || ! fits (buffer))
         return;
 
     const auto channels = buffer.getNumChannels();
-    const auto samples = std::min (buffer.getNumSamples(), static_cast<int> (gainCurve.size()));
+    const auto samples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
 
     for (int i = 0; i < samples; ++i)
@@ -151,11 +146,11 @@ void InputAutoGain::undo (juce::AudioBuffer<float>& buffer) const noexcept
 
 void InputAutoGain::updateWindowCoefficient (float windowMs) noexcept
 {
-    if (std::abs (windowMs - windowCacheMs) <= windowToleranceMs)
+    if (! windowCache.needsDesign ({ windowMs }))
         return;
 
-    windowCoefficient = onePoleCoefficient (sampleRate, windowMs);
-    windowCacheMs = windowMs;
+    windowCoefficient = coefficientForMs (sampleRate, windowMs);
+    windowCache.remember ({ windowMs });
 }
 
 void InputAutoGain::resetCurve (int numSamples) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DesignCache.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -10,14 +12,14 @@ namespace vyre::dsp
 /** What the input auto-gain reads from the parameters once per block. */
 struct InputAutoGainSettings
 {
-    bool enabled = true;
-    float windowMs = 10.0f;
-    float targetDb = -36.0f;
-    float maxBoostDb = 18.0f;
-    float maxAttenuationDb = 18.0f;
-    float freezeThresholdDb = -60.0f;
-    float attackMs = 5.0f;
-    float releaseMs = 100.0f;
+    bool enabled {};
+    float windowMs {};
+    float targetDb {};
+    float maxBoostDb {};
+    float maxAttenuationDb {};
+    float freezeThresholdDb {};
+    float attackMs {};
+    float releaseMs {};
 };
 
 /**
@@ -28,15 +30,18 @@ struct InputAutoGainSettings
 class InputAutoGain
 {
 public:
-    /** Stores the sample rate, sizes the gain curve to the maximum block size and resets. */
+    /** A window change of at most this many milliseconds keeps the envelope's coefficient. */
+    static constexpr float windowToleranceMs = 0.001f;
+
+    /** Stores the sample rate, sizes the gain curve to the maximum block size, then resets. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-    /** Back to rest: inactive, gain 0 dB, envelope 0, curve all 1; the curve keeps its size. */
+    /** Back to rest: inactive, gain 0 dB, envelope 0, curve all 1, window coefficient forgotten. */
     void reset() noexcept;
-    /** Lengthens the gain curve (new entries 1) when a block is longer than any before; never shortens it. */
-    void growCurve (int numSamples);
-    /** Steers and applies the gain on every channel; the curve must already hold the block's length. */
+    /** Lengthens the gain curve (new entries 1) for blocks of numSamples; allocates; the state stays. */
+    void makeRoomFor (int numSamples);
+    /** Steers and applies the gain on every channel; a block longer than the curve is left untouched. */
     void process (const InputAutoGainSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
-    /** Divides this block's gains out again; does nothing when the last process was disabled. */
+    /** Divides this block's gains out again; does nothing when the last process was disabled or skipped. */
     void undo (juce::AudioBuffer<float>& buffer) const noexcept;
 
     /** Whether the stage was enabled in the current block, which decides whether the undo runs. */
@@ -49,6 +54,7 @@ public:
     const std::vector<float>& getGainCurve() const noexcept { return gainCurve; }
 
 private:
+    bool fits (const juce::AudioBuffer<float>& buffer) const noexcept;
     void updateWindowCoefficient (float windowMs) noexcept;
     void resetCurve (int numSamples) noexcept;
 
@@ -57,7 +63,7 @@ private:
     float powerEnvelope = 0.0f;
     float currentGainDb = 0.0f;
     float windowCoefficient = 0.0f;
-    float windowCacheMs = -1.0f;
+    DesignCache<1> windowCache { { windowToleranceMs }, { -1.0f } };
     bool active = false;
 };
 } // namespace vyre::dsp

@@ -18,7 +18,7 @@ inline int smootherRampSamples (double sampleRate) noexcept
     return static_cast<int> (std::floor (smootherRampSeconds * sampleRate));
 }
 
-/** Sets the 30 ms ramp for this sample rate and snaps the current value to the target. */
+/** Sets the 30 ms ramp for this sample rate and ends any ramp pending: the value jumps to the target. */
 inline void prepareSmoother (LinearSmoother& smoother, double sampleRate) noexcept
 {
     smoother.reset (smootherRampSamples (sampleRate));
@@ -28,5 +28,38 @@ inline void prepareSmoother (LinearSmoother& smoother, double sampleRate) noexce
 inline void snapSmoother (LinearSmoother& smoother, float value) noexcept
 {
     smoother.setCurrentAndTargetValue (value);
+}
+
+/** True when no smoother has a ramp pending, so that each yields its target for every sample. */
+template <typename... Smoothers>
+bool allAtRest (const Smoothers&... smoothers) noexcept
+{
+    return ! (smoothers.isSmoothing() || ...);
+}
+
+/**
+    Runs kernel (channel, sample, values) over a block, values being derive (one value per
+    smoother). With every smoother at rest, derive runs once on the targets and the block runs
+    channel by channel, a loop the compiler can vectorise; otherwise every smoother advances once
+    per sample index, never once per channel, and derive runs for every sample.
+*/
+template <typename Derive, typename Kernel, typename... Smoothers>
+void forEachSmoothedSample (int numChannels, int numSamples, Derive derive, Kernel kernel, Smoothers&... smoothers) noexcept
+{
+    if (allAtRest (smoothers...))
+    {
+        const auto values = derive (smoothers.getTargetValue()...);
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                kernel (channel, i, values);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto values = derive (smoothers.getNextValue()...);
+        for (int channel = 0; channel < numChannels; ++channel)
+            kernel (channel, i, values);
+    }
 }
 } // namespace vyre::dsp

@@ -165,6 +165,20 @@ void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
+void MicroPitchDoubler::makeRoomFor (int numChannels, int numSamples)
+{
+    if (numChannels > dryCopy.getNumChannels() || numSamples > dryCopy.getNumSamples())
+        dryCopy.setSize (std::max (numChannels, dryCopy.getNumChannels()), std::max (numSamples, dryCopy.getNumSamples()));
+    if (numSamples > voiceSamples.getNumSamples())
+        voiceSamples.setSize (numVoices, numSamples);
+}
+
+bool MicroPitchDoubler::fits (const juce::AudioBuffer<float>& wet) const noexcept
+{
+    return wet.getNumChannels() <= dryCopy.getNumChannels() && wet.getNumSamples() <= dryCopy.getNumSamples()
+        && wet.getNumSamples() <= voiceSamples.getNumSamples();
+}
+
 void MicroPitchDoubler::resetVoice (Voice& voice, double startPhase, const DoublerVoiceSettings& start) noexcept
 {
     voice.line.clear();
@@ -250,10 +264,9 @@ void MicroPitchDoubler::process (const MicroPitchDoublerSettings& settings, juce
 {
     const auto channels = wet.getNumChannels();
     const auto samples = wet.getNumSamples();
-    if (! settings.enabled || channels == 0 || samples == 0)
+    if (! settings.enabled || channels == 0 || samples == 0 || ! fits (wet))
         return;
 
-    dryCopy.setSize (channels, samples, false, false, true);
     for (int channel = 0; channel < channels; ++channel)
         dryCopy.copyFrom (channel, 0, wet, channel, 0, samples);
 
@@ -264,7 +277,6 @@ void MicroPitchDoubler::process (const MicroPitchDoublerSettings& settings, juce
 
     // Each voice runs through the whole block on its own, then both are mixed in: every smoother
     // still steps once per sample, and each loop keeps its own state in registers.
-    voiceSamples.setSize (numVoices, samples, false, false, true);
     auto* left = voiceSamples.getWritePointer (0);
     auto* right = voiceSamples.getWritePointer (1);
     computeLineInputs (dry, left, right, samples);
@@ -302,39 +314,35 @@ void MicroPitchDoubler::runVoice (Voice& voice, float* samples, int numSamples) 
 void MicroPitchDoubler::mixVoices (const StereoInput& dry, const float* leftVoiceSamples, const float* rightVoiceSamples,
                                    float* outLeft, float* outRight, int numSamples) noexcept
 {
-    const auto mixSample = [&] (int i, float gain, float width, PlacementGains placement, float mix) noexcept
+    struct Mixing
     {
-        const auto yl = leftVoiceSamples[i] * gain;
-        const auto yr = rightVoiceSamples[i] * gain;
-        const auto m2 = (yl + yr) * 0.5f;
-        const auto s2 = (yl - yr) * 0.5f * width;
-        const auto l2 = (m2 + s2) * placement.left;
-        const auto r2 = (m2 - s2) * placement.right;
-
-        outLeft[i] = dry.left[i] + (l2 - dry.left[i]) * mix;
-        if (outRight != nullptr)
-            outRight[i] = dry.right[i] + (r2 - dry.right[i]) * mix;
+        float gain;
+        float width;
+        PlacementGains placement;
+        float mix;
     };
 
-    if (! (gainSmoother.isSmoothing() || widthSmoother.isSmoothing() || placementSmoother.isSmoothing() || mixSmoother.isSmoothing()))
-    {
-        // At rest every sample mixes with the same values, worked out once.
-        const auto gain = gainSmoother.getTargetValue();
-        const auto width = widthSmoother.getTargetValue();
-        const auto placement = placementGains (placementSmoother.getTargetValue());
-        const auto mix = mixSmoother.getTargetValue();
-        for (int i = 0; i < numSamples; ++i)
-            mixSample (i, gain, width, placement, mix);
-        return;
-    }
+    constexpr int oneLoop = 1; // both outputs are written per sample index
+    forEachSmoothedSample (
+        oneLoop,
+        numSamples,
+        [] (float gain, float width, float placement, float mix) noexcept { return Mixing { gain, width, placementGains (placement), mix }; },
+        [&] (int, int i, const Mixing& m) noexcept
+        {
+            const auto yl = leftVoiceSamples[i] * m.gain;
+            const auto yr = rightVoiceSamples[i] * m.gain;
+            const auto m2 = (yl + yr) * 0.5f;
+            const auto s2 = (yl - yr) * 0.5f * m.width;
+            const auto l2 = (m2 + s2) * m.placement.left;
+            const auto r2 = (m2 - s2) * m.placement.right;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto gain = gainSmoother.getNextValue();
-        const auto width = widthSmoother.getNextValue();
-        const auto placement = placementGains (placementSmoother.getNextValue());
-        const auto mix = mixSmoother.getNextValue();
-        mixSample (i, gain, width, placement, mix);
-    }
+            outLeft[i] = dry.left[i] + (l2 - dry.left[i]) * m.mix;
+            if (outRight != nullptr)
+                outRight[i] = dry.right[i] + (r2 - dry.right[i]) * m.mix;
+        },
+        gainSmoother,
+        widthSmoother,
+        placementSmoother,
+        mixSmoother);
 }
 } // namespace vyre::dsp

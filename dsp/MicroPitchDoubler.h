@@ -12,9 +12,9 @@ namespace vyre::dsp
 /** A curve over the macro's 0..100: rises linearly to the height at the start, holds it to the end, then rises to the top at 100. */
 struct MacroPlateau
 {
-    float start = 50.0f;
-    float end = 50.0f;
-    float height = 0.3f;
+    float start {};
+    float end {};
+    float height {};
 };
 
 /** The macro through the mix plateau: 0 at macro 0, 1 at macro 100. Out-of-range values are clamped. */
@@ -25,23 +25,23 @@ float macroToWidth (float macro, const MacroPlateau& plateau) noexcept;
 /** One doubled voice: its detune, its base delay and the length of its delay sweep. */
 struct DoublerVoiceSettings
 {
-    float pitchCents = 0.0f;
-    float delayMs = 10.0f;
-    float sweepMs = 15.0f;
+    float pitchCents {};
+    float delayMs {};
+    float sweepMs {};
 };
 
 /** What the micro-pitch doubler reads from the parameters once per block. */
 struct MicroPitchDoublerSettings
 {
-    bool enabled = true;
-    float macro = 20.0f;
-    MacroPlateau mixPlateau { 50.0f, 50.0f, 0.3f };
-    MacroPlateau widthPlateau { 20.0f, 80.0f, 1.0f };
-    float correlation = 0.0f;
-    float gainDb = 0.6f;
-    float placement = 0.0f;
-    DoublerVoiceSettings left { -10.0f, 10.0f, 15.0f };
-    DoublerVoiceSettings right { 10.0f, 20.0f, 30.0f };
+    bool enabled {};
+    float macro {};
+    MacroPlateau mixPlateau;
+    MacroPlateau widthPlateau;
+    float correlation {};
+    float gainDb {};
+    float placement {};
+    DoublerVoiceSettings left;
+    DoublerVoiceSettings right;
 };
 
 /**
@@ -52,11 +52,13 @@ struct MicroPitchDoublerSettings
 class MicroPitchDoubler
 {
 public:
-    /** Sizes the delay lines and the dry copy, and sets the smoothers' ramp; then as reset(). */
+    /** Sizes the delay lines, the dry copy and the voice buffers and sets the smoothers' ramp, then resets. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-    /** Silent delay lines, start phases and every smoother at its start value with no ramp pending. */
+    /** Back to rest: silent delay lines, start phases, every smoother at its start value with no ramp pending. */
     void reset() noexcept;
-    /** Mixes the two doubled voices into the first two channels of the wet buffer, in place. */
+    /** Widens the dry copy and the voice buffers for blocks of numChannels x numSamples; allocates; the state stays. */
+    void makeRoomFor (int numChannels, int numSamples);
+    /** Mixes the two doubled voices into the first two channels of the wet buffer, in place; a block larger than the dry copy is left untouched. */
     void process (const MicroPitchDoublerSettings& settings, juce::AudioBuffer<float>& wet) noexcept;
 
     /** Samples in each delay line. */
@@ -106,6 +108,7 @@ private:
         const float* right;
     };
 
+    bool fits (const juce::AudioBuffer<float>& wet) const noexcept;
     void resetVoice (Voice& voice, double startPhase, const DoublerVoiceSettings& start) noexcept;
     void setTargets (const MicroPitchDoublerSettings& settings) noexcept;
     static void setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept;

@@ -1,6 +1,7 @@
 #include "dsp/OutputStage.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/KWeighting.h"
 
 #include <cmath>
 
@@ -8,94 +9,41 @@ namespace vyre::dsp
 {
 namespace
 {
-    constexpr float meterAttackSeconds = 0.005f;
-    constexpr float meterReleaseSeconds = 0.4f;
-
     constexpr float wetLowCutMinimumHz = 20.0f;
     constexpr float wetLowCutQ = 0.707f;
-    constexpr float designToleranceHz = 0.1f;
-
-    // K-weighting of ITU-R BS.1770 with rounded design values.
-    constexpr float kWeightingHighPassHz = 38.0f;
-    constexpr float kWeightingHighPassQ = 0.5f;
-    constexpr float kWeightingShelfHz = 1682.0f;
-    constexpr float kWeightingShelfQ = 0.707f;
-    constexpr float kWeightingShelfGainDb = 4.0f;
 
     constexpr double dryEnergyFloorPerSample = 1.0e-10;
     constexpr double predictedEnergyFloor = 1.0e-20;
     constexpr float maximumCompensationLimitDb = 24.0f;
     constexpr float percent = 0.01f;
 
-    // The largest finite magnitude: one infinite or NaN sample must not hold the meter's level for good.
-    float finitePeak (const float* samples, int numSamples) noexcept
+    // The first numChannels x numSamples of a buffer, without touching its allocation.
+    juce::AudioBuffer<float> regionOf (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
-        const auto peak = std::max (-range.getStart(), range.getEnd());
-        if (std::isfinite (peak))
-            return peak;
-
-        float finiteMaximum = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            if (std::isfinite (samples[i]))
-                finiteMaximum = std::max (finiteMaximum, std::abs (samples[i]));
-        return finiteMaximum;
+        return { buffer.getArrayOfWritePointers(), numChannels, numSamples };
     }
 
-    void copyOrClear (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, int channels, int samples) noexcept
+    void copyOrClear (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination) noexcept
     {
-        destination.setSize (channels, samples, false, false, true);
-        for (int channel = 0; channel < channels; ++channel)
+        for (int channel = 0; channel < destination.getNumChannels(); ++channel)
         {
             if (source.hasBeenCleared())
-                juce::FloatVectorOperations::clear (destination.getWritePointer (channel), samples);
+                juce::FloatVectorOperations::clear (destination.getWritePointer (channel), destination.getNumSamples());
             else
-                juce::FloatVectorOperations::copy (destination.getWritePointer (channel), source.getReadPointer (channel), samples);
+                juce::FloatVectorOperations::copy (destination.getWritePointer (channel), source.getReadPointer (channel), destination.getNumSamples());
         }
     }
 } // namespace
 
-void LevelMeter::prepare (double sampleRate, int maximumBlockSize) noexcept
-{
-    const auto blockRate = static_cast<float> (sampleRate) / static_cast<float> (std::max (1, maximumBlockSize));
-    attack = std::exp (-1.0f / (blockRate * meterAttackSeconds));
-    release = std::exp (-1.0f / (blockRate * meterReleaseSeconds));
-}
-
-void LevelMeter::reset() noexcept
-{
-    level = 0.0f;
-    levelDb.store (minusInfinityDb, std::memory_order_relaxed);
-}
-
-void LevelMeter::update (const juce::AudioBuffer<float>& buffer) noexcept
-{
-    float peak = 0.0f;
-    if (! buffer.hasBeenCleared())
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            peak = std::max (peak, finitePeak (buffer.getReadPointer (channel), buffer.getNumSamples()));
-
-    if (peak >= level)
-        level = peak + (level - peak) * attack;
-    else
-        level = level * release;
-
-    levelDb.store (gainToDecibels (level), std::memory_order_relaxed);
-}
-
-void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
+void OutputStage::prepare (const juce::dsp::ProcessSpec& spec, const OutputStageSettings& current)
 {
     sampleRate = spec.sampleRate;
     const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
     const auto channels = static_cast<int> (std::max<juce::uint32> (1, spec.numChannels));
 
-    inputMeter.prepare (sampleRate, maximumBlockSize);
-    outputMeter.prepare (sampleRate, maximumBlockSize);
-
     wetLowCut.prepare (spec);
 
-    const auto highPass = BiquadDesign::highPass (sampleRate, kWeightingHighPassHz, kWeightingHighPassQ);
-    const auto shelf = BiquadDesign::highShelf (sampleRate, kWeightingShelfHz, kWeightingShelfQ, decibelsToGain (kWeightingShelfGainDb));
+    const auto [highPass, shelf] = KWeighting::compensation (sampleRate);
     for (auto* loudness : { &dryLoudness, &wetLoudness })
     {
         loudness->highPass.prepare (spec);
@@ -107,25 +55,37 @@ void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
 
     prepareSmoother (amountSmoother, sampleRate);
     prepareSmoother (trimSmoother, sampleRate);
+    reset (current);
 }
 
-void OutputStage::reset() noexcept
+void OutputStage::reset (const OutputStageSettings& current) noexcept
 {
-    inputMeter.reset();
-    outputMeter.reset();
     wetLowCut.reset();
-    wetLowCutDesignHz = -1.0f;
+    wetLowCutDesign.forget();
     for (auto* loudness : { &dryLoudness, &wetLoudness })
     {
         loudness->highPass.reset();
         loudness->shelf.reset();
     }
+    snapSmoother (amountSmoother, current.amount);
+    snapSmoother (trimSmoother, decibelsToGain (current.trimDb));
 }
 
-void OutputStage::snapSmoothers (float amount, float trimDb) noexcept
+void OutputStage::makeRoomFor (int numChannels, int numSamples)
 {
-    snapSmoother (amountSmoother, amount);
-    snapSmoother (trimSmoother, decibelsToGain (trimDb));
+    for (auto* loudness : { &dryLoudness, &wetLoudness })
+    {
+        auto& buffer = loudness->buffer;
+        if (numChannels > buffer.getNumChannels() || numSamples > buffer.getNumSamples())
+            buffer.setSize (std::max (numChannels, buffer.getNumChannels()), std::max (numSamples, buffer.getNumSamples()));
+    }
+}
+
+bool OutputStage::fits (const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry) const noexcept
+{
+    const auto& room = dryLoudness.buffer;
+    return std::min (dry.getNumChannels(), wet.getNumChannels()) <= room.getNumChannels()
+        && std::min (dry.getNumSamples(), wet.getNumSamples()) <= room.getNumSamples();
 }
 
 void OutputStage::process (const OutputStageSettings& settings,
@@ -134,6 +94,9 @@ void OutputStage::process (const OutputStageSettings& settings,
                            juce::AudioBuffer<float>& output,
                            int numOutputChannels) noexcept
 {
+    if (! fits (wet, dry))
+        return;
+
     runWetLowCut (settings.wetLowcutHz, wet);
     mix (settings, wet, dry, output, numOutputChannels);
 }
@@ -141,10 +104,10 @@ void OutputStage::process (const OutputStageSettings& settings,
 void OutputStage::runWetLowCut (float frequencyHz, juce::AudioBuffer<float>& wet) noexcept
 {
     const auto designHz = std::clamp (frequencyHz, wetLowCutMinimumHz, maximumDesignFrequency (sampleRate));
-    if (std::abs (designHz - wetLowCutDesignHz) > designToleranceHz)
+    if (wetLowCutDesign.needsDesign ({ designHz }))
     {
         wetLowCut.setCoefficients (BiquadDesign::highPass (sampleRate, designHz, wetLowCutQ));
-        wetLowCutDesignHz = designHz;
+        wetLowCutDesign.remember ({ designHz });
     }
     wetLowCut.process (wet);
 }
@@ -166,30 +129,21 @@ void OutputStage::mix (const OutputStageSettings& settings,
     const auto* const* dryChannels = dry.getArrayOfReadPointers();
     // Asked for only when something is written, so that an untouched buffer keeps its silence flag.
     auto* const* outputChannels = channels > 0 && samples > 0 ? output.getArrayOfWritePointers() : nullptr;
-    const auto mixSample = [dryFactor] (float wetSample, float drySample, float amount, float trim) noexcept
+
+    struct Levels
     {
-        return (wetSample * amount + drySample * dryFactor) * trim;
+        float amount;
+        float trim;
     };
 
-    if (! (amountSmoother.isSmoothing() || trimSmoother.isSmoothing()))
-    {
-        // Both smoothers at rest yield their targets for every sample: the block mixes with constants, channel by channel.
-        const auto amount = amountSmoother.getTargetValue();
-        const auto trim = trimSmoother.getTargetValue();
-        for (int channel = 0; channel < channels; ++channel)
-            for (int i = 0; i < samples; ++i)
-                outputChannels[channel][i] = mixSample (wetChannels[channel][i], dryChannels[channel][i], amount, trim);
-    }
-    else
-    {
-        for (int i = 0; i < samples; ++i)
-        {
-            const auto amount = amountSmoother.getNextValue();
-            const auto trim = trimSmoother.getNextValue();
-            for (int channel = 0; channel < channels; ++channel)
-                outputChannels[channel][i] = mixSample (wetChannels[channel][i], dryChannels[channel][i], amount, trim);
-        }
-    }
+    forEachSmoothedSample (
+        channels,
+        samples,
+        [] (float amount, float trim) noexcept { return Levels { amount, trim }; },
+        [=] (int channel, int i, const Levels& levels) noexcept
+        { outputChannels[channel][i] = (wetChannels[channel][i] * levels.amount + dryChannels[channel][i] * dryFactor) * levels.trim; },
+        amountSmoother,
+        trimSmoother);
 
     applyCompensationRamp (targetGain, output);
 }
@@ -205,7 +159,7 @@ float OutputStage::targetCompensationGain (const OutputStageSettings& settings,
     const auto strength = std::clamp (settings.autoGainStrength * percent, 0.0f, 1.0f);
     const auto limitDb = std::clamp (settings.autoGainMaxCompensationDb, 0.0f, maximumCompensationLimitDb);
     const auto compensationDb = std::clamp (strength * compensationEstimateDb, -limitDb, limitDb);
-    return std::pow (10.0f, compensationDb / 20.0f);
+    return decibelsToGain (compensationDb);
 }
 
 void OutputStage::measureCompensation (float amount, const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry) noexcept
@@ -213,19 +167,21 @@ void OutputStage::measureCompensation (float amount, const juce::AudioBuffer<flo
     const auto channels = std::min (dry.getNumChannels(), wet.getNumChannels());
     const auto samples = std::min (dry.getNumSamples(), wet.getNumSamples());
 
-    copyOrClear (dry, dryLoudness.buffer, channels, samples);
-    copyOrClear (wet, wetLoudness.buffer, channels, samples);
-    for (auto* loudness : { &dryLoudness, &wetLoudness })
+    auto dryWeighted = regionOf (dryLoudness.buffer, channels, samples);
+    auto wetWeighted = regionOf (wetLoudness.buffer, channels, samples);
+    copyOrClear (dry, dryWeighted);
+    copyOrClear (wet, wetWeighted);
+    for (auto [loudness, weighted] : { std::pair { &dryLoudness, &dryWeighted }, std::pair { &wetLoudness, &wetWeighted } })
     {
         FilterBank* const kWeighting[] { &loudness->highPass, &loudness->shelf };
-        FilterBank::processInSeries (kWeighting, loudness->buffer);
+        FilterBank::processInSeries (kWeighting, *weighted);
     }
 
     double dryEnergy = 0.0, wetEnergy = 0.0, crossEnergy = 0.0;
     for (int channel = 0; channel < channels; ++channel)
     {
-        const auto* d = dryLoudness.buffer.getReadPointer (channel);
-        const auto* w = wetLoudness.buffer.getReadPointer (channel);
+        const auto* d = dryWeighted.getReadPointer (channel);
+        const auto* w = wetWeighted.getReadPointer (channel);
         for (int i = 0; i < samples; ++i)
         {
             const auto dd = static_cast<double> (d[i]);
@@ -245,7 +201,7 @@ void OutputStage::measureCompensation (float amount, const juce::AudioBuffer<flo
         return;
 
     const auto ratio = static_cast<float> (std::sqrt (dryEnergy / predictedEnergy));
-    compensationEstimateDb = gainToDecibels (ratio);
+    compensationEstimateDb = juce::Decibels::gainToDecibels (ratio, minusInfinityDb);
 }
 
 void OutputStage::applyCompensationRamp (float targetGain, juce::AudioBuffer<float>& output) noexcept

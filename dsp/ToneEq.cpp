@@ -13,10 +13,6 @@ namespace
     constexpr float minimumQ = 0.1f;
     constexpr float maximumQ = 10.0f;
 
-    constexpr float frequencyToleranceHz = 0.1f;
-    constexpr float gainToleranceDb = 0.01f;
-    constexpr float qTolerance = 0.001f;
-
     // The lower limit wins, so a sample rate too low for the upper limit still designs at 20 Hz.
     float clampLowerFirst (float value, float lower, float upper) noexcept
     {
@@ -37,7 +33,7 @@ void ToneEq::reset() noexcept
     for (auto& b : bands)
     {
         b.bank.reset();
-        b.design = {};
+        b.design.forget();
     }
 }
 
@@ -69,7 +65,7 @@ const std::array<float, 2>& ToneEq::getMemory (ToneEqBand which, int channel) co
     return band (which).bank.getMemory (channel);
 }
 
-ToneEq::Design ToneEq::clampedDesign (const ToneEqBandSettings& settings) const noexcept
+ToneEq::Design::Values ToneEq::clampedDesign (const ToneEqBandSettings& settings) const noexcept
 {
     return { clampLowerFirst (settings.frequencyHz, minimumFrequencyHz, maximumDesignFrequency (sampleRate)),
              clampLowerFirst (settings.gainDb, -maximumGainDb, maximumGainDb),
@@ -79,13 +75,11 @@ ToneEq::Design ToneEq::clampedDesign (const ToneEqBandSettings& settings) const 
 void ToneEq::updateDesign (Band& b, const ToneEqBandSettings& settings) noexcept
 {
     const auto wanted = clampedDesign (settings);
-    const auto unchanged = std::abs (wanted.frequencyHz - b.design.frequencyHz) <= frequencyToleranceHz
-                           && std::abs (wanted.gainDb - b.design.gainDb) <= gainToleranceDb
-                           && std::abs (wanted.q - b.design.q) <= qTolerance;
-    if (unchanged)
+    if (! b.design.needsDesign (wanted))
         return;
 
-    b.bank.setCoefficients (b.designer (sampleRate, wanted.frequencyHz, wanted.q, decibelsToGain (wanted.gainDb)));
-    b.design = wanted;
+    const auto [frequencyHz, gainDb, q] = wanted;
+    b.bank.setCoefficients (b.designer (sampleRate, frequencyHz, q, decibelsToGain (gainDb)));
+    b.design.remember (wanted);
 }
 } // namespace vyre::dsp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 
 #include <array>
@@ -9,18 +10,18 @@ namespace vyre::dsp
 /** One band's controls as read once per block. */
 struct ToneEqBandSettings
 {
-    bool enabled = true;
-    float frequencyHz = 1000.0f;
-    float gainDb = 0.0f;
-    float q = 0.707f;
+    bool enabled {};
+    float frequencyHz {};
+    float gainDb {};
+    float q {};
 };
 
 /** What the tone EQ reads from the parameters once per block. */
 struct ToneEqSettings
 {
-    ToneEqBandSettings lowShelf { true, 1000.0f, -18.0f, 0.584f };
-    ToneEqBandSettings eq1 { true, 20000.0f, -1.0f, 0.5f };
-    ToneEqBandSettings eq2 { true, 5216.0f, 1.4f, 0.472f };
+    ToneEqBandSettings lowShelf;
+    ToneEqBandSettings eq1;
+    ToneEqBandSettings eq2;
 };
 
 /** The three bands, in processing order. */
@@ -41,7 +42,7 @@ class ToneEq
 public:
     /** Sizes the three banks for the channel count, then resets. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-    /** Zeroes the memories and forgets the designs, so the next active block designs anew. */
+    /** Back to rest: memories zero, designs forgotten, so the next active block designs anew. */
     void reset() noexcept;
     /** Runs the enabled bands over the buffer in place, redesigning a band only when its settings moved. */
     void process (const ToneEqSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
@@ -53,23 +54,21 @@ public:
 
 private:
     using Designer = BiquadCoefficients (*) (double, float, float, float) noexcept;
-
-    // The clamped values the current design came from.
-    struct Design
-    {
-        float frequencyHz = -1.0f;
-        float gainDb = 1000.0f;
-        float q = -1.0f;
-    };
+    // The clamped frequency (Hz), gain (dB) and Q the current design came from.
+    using Design = DesignCache<3>;
+    // A band designs again when its frequency moves by more than 0.1 Hz, its gain by 0.01 dB or its Q by 0.001.
+    static constexpr Design::Values designTolerances { 0.1f, 0.01f, 0.001f };
+    // No control produces these, so the first active block designs.
+    static constexpr Design::Values restDesign { -1.0f, 1000.0f, -1.0f };
 
     struct Band
     {
         Designer designer;
         FilterBank bank;
-        Design design;
+        Design design { designTolerances, restDesign };
     };
 
-    Design clampedDesign (const ToneEqBandSettings& settings) const noexcept;
+    Design::Values clampedDesign (const ToneEqBandSettings& settings) const noexcept;
     void updateDesign (Band& band, const ToneEqBandSettings& settings) noexcept;
     Band& band (ToneEqBand which) noexcept { return bands[static_cast<size_t> (which)]; }
     const Band& band (ToneEqBand which) const noexcept { return bands[static_cast<size_t> (which)]; }
@@ -77,8 +76,6 @@ private:
     static constexpr size_t numBands = 3;
 
     double sampleRate = 44100.0;
-    std::array<Band, numBands> bands { { { &BiquadDesign::lowShelf, {}, {} },
-                                  { &BiquadDesign::peak, {}, {} },
-                                  { &BiquadDesign::peak, {}, {} } } };
+    std::array<Band, numBands> bands { { { &BiquadDesign::lowShelf, {} }, { &BiquadDesign::peak, {} }, { &BiquadDesign::peak, {} } } };
 };
 } // namespace vyre::dsp

@@ -122,6 +122,11 @@ CompactAudioProcessorEditor::CompactAudioProcessorEditor (AudioProcessor& proces
     setOpaque (true);
 }
 
+juce::AudioProcessorEditor* CompactAudioProcessorEditor::create (AudioProcessor& processorToEdit)
+{
+    return new CompactAudioProcessorEditor (processorToEdit);
+}
+
 CompactAudioProcessorEditor::~CompactAudioProcessorEditor()
 {
     frameAttachment = {};

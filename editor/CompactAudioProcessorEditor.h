@@ -42,6 +42,8 @@ public:
 
     /** Builds the window at its saved size and starts the version check and the frame callback. */
     explicit CompactAudioProcessorEditor (AudioProcessor& processorToEdit);
+    /** The processor's editor factory: the plug-in's own window. */
+    static juce::AudioProcessorEditor* create (AudioProcessor& processorToEdit);
     /** Stops the frame callback, saves the settings and waits for a running version check. */
     ~CompactAudioProcessorEditor() override;
 

@@ -1,7 +1,5 @@
 #include "plugin/AudioProcessor.h"
 
-#include "editor/CompactAudioProcessorEditor.h"
-#include "plugin/FiniteInput.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/StatePersistence.h"
@@ -23,21 +21,15 @@ juce::AudioProcessor::BusesProperties AudioProcessor::stereoInAndOut()
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-AudioProcessor::AudioProcessor()
+AudioProcessor::AudioProcessor (EditorFactory editorFactory)
     : juce::AudioProcessor (stereoInAndOut()),
+      makeEditor (editorFactory),
       publicParameters (*this, nullptr, vyre::publicTreeType, vyre::createParameterLayout (vyre::ParameterTree::publicTree)),
       internalParameters (innerProcessor, nullptr, vyre::internalTreeType, vyre::createParameterLayout (vyre::ParameterTree::internalTree)),
-      parameters (publicParameters, internalParameters),
-      bypassParameter (parameters.publicRaw (id::bypass)),
-      publicMacro (parameters.publicRaw (id::microPitchMacro)),
-      internalMacro (parameters.internalRaw (id::microPitchMacro)),
-      inputAutoGainBinding (parameters),
-      preDeEsserBinding (parameters, "pre"),
-      postDeEsserBinding (parameters, "post"),
-      toneEqBinding (parameters),
-      axStageBinding (parameters),
-      microPitchDoublerBinding (parameters),
-      outputStageBinding (parameters)
+      chainParameters (publicParameters, internalParameters),
+      bypassParameter (vyre::rawValueIn (publicParameters, id::bypass)),
+      publicMacro (vyre::rawValueIn (publicParameters, id::microPitchMacro)),
+      internalMacro (vyre::rawValueIn (internalParameters, id::microPitchMacro))
 {
 }
 
@@ -50,41 +42,24 @@ const juce::String AudioProcessor::getName() const
 
 void AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    processorSampleRate = sampleRate;
     const auto channels = std::max (1, getTotalNumOutputChannels());
     const auto maximumBlockSize = std::max (0, samplesPerBlock);
-    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != maximumBlockSize)
-        sizeWorkingBuffers (channels, maximumBlockSize);
-
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (maximumBlockSize), static_cast<juce::uint32> (channels) };
-    outputStage.prepare (spec);
-    preDeEsser.prepare (spec);
-    postDeEsser.prepare (spec);
-    toneEq.prepare (spec);
-    axStage.prepare (spec);
-    microPitchDoubler.prepare (spec);
-    inputAutoGain.prepare (spec);
-
+    inputMeter.prepare (sampleRate, maximumBlockSize);
+    outputMeter.prepare (sampleRate, maximumBlockSize);
+    chain.prepare ({ sampleRate, static_cast<juce::uint32> (maximumBlockSize), static_cast<juce::uint32> (channels) }, chainParameters.read());
     reset();
 }
 
 void AudioProcessor::releaseResources()
 {
-    dryBuffer.setSize (0, 0);
-    wetBuffer.setSize (0, 0);
+    chain.releaseBuffers();
 }
 
 void AudioProcessor::reset()
 {
-    preDeEsser.reset();
-    postDeEsser.reset();
-    axStage.reset();
-    toneEq.reset();
-    microPitchDoubler.reset();
-    inputAutoGain.reset();
-    outputStage.reset();
-    const auto output = outputStageBinding.read();
-    outputStage.snapSmoothers (output.amount, output.trimDb);
+    inputMeter.reset();
+    outputMeter.reset();
+    chain.reset (chainParameters.read());
 }
 
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -92,45 +67,24 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const juce::ScopedNoDenormals noDenormals;
 
     hostPlaying.store (readHostPlaying(), std::memory_order_relaxed);
-    outputStage.getInputMeter().update (buffer);
+    inputMeter.update (buffer);
 
-    const auto bypassOn = vyre::readOn (bypassParameter);
+    const auto bypassOn = vyre::isOn (bypassParameter);
     bypassed.store (bypassOn, std::memory_order_relaxed);
     if (! bypassOn)
-        runChain (buffer, getTotalNumOutputChannels());
+    {
+        mirrorMacro();
+        chain.process (chainParameters.read(), buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    }
 
-    outputStage.getOutputMeter().update (buffer);
+    outputMeter.update (buffer);
 }
 
 void AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     bypassed.store (true, std::memory_order_relaxed);
-    outputStage.getInputMeter().update (buffer);
-    outputStage.getOutputMeter().update (buffer);
-}
-
-void AudioProcessor::runChain (juce::AudioBuffer<float>& buffer, int numOutputChannels) noexcept
-{
-    fillWorkingBuffers (buffer, numOutputChannels);
-    mirrorMacro();
-    runInputAutoGain();
-    preDeEsser.process (preDeEsserBinding.read(), wetBuffer);
-    toneEq.process (toneEqBinding.read(), wetBuffer);
-    axStage.process (axStageBinding.read(), wetBuffer);
-    postDeEsser.process (postDeEsserBinding.read(), wetBuffer);
-    inputAutoGain.undo (wetBuffer);
-    microPitchDoubler.process (microPitchDoublerBinding.read(), wetBuffer);
-    outputStage.process (outputStageBinding.read(), wetBuffer, dryBuffer, buffer, numOutputChannels);
-}
-
-void AudioProcessor::runInputAutoGain() noexcept
-{
-    const auto samples = wetBuffer.getNumSamples();
-    if (wetBuffer.getNumChannels() < 1 || samples < 1)
-        return;
-
-    inputAutoGain.growCurve (samples);
-    inputAutoGain.process (inputAutoGainBinding.read(), wetBuffer);
+    inputMeter.update (buffer);
+    outputMeter.update (buffer);
 }
 
 bool AudioProcessor::readHostPlaying() const noexcept
@@ -139,32 +93,6 @@ bool AudioProcessor::readHostPlaying() const noexcept
         if (const auto position = hostPlayHead->getPosition())
             return position->getIsPlaying();
     return false;
-}
-
-void AudioProcessor::sizeWorkingBuffers (int channels, int samples)
-{
-    dryBuffer.setSize (channels, samples, false, false, true);
-    wetBuffer.setSize (channels, samples, false, false, true);
-}
-
-void AudioProcessor::fillWorkingBuffers (const juce::AudioBuffer<float>& buffer, int numOutputChannels) noexcept
-{
-    const auto samples = buffer.getNumSamples();
-    sizeWorkingBuffers (numOutputChannels, samples);
-
-    const auto inputChannels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
-    for (int channel = 0; channel < numOutputChannels; ++channel)
-    {
-        if (inputChannels == 0 || buffer.hasBeenCleared())
-        {
-            dryBuffer.clear (channel, 0, samples);
-            wetBuffer.clear (channel, 0, samples);
-            continue;
-        }
-
-        const auto source = channel < inputChannels ? channel : 0;
-        vyre::copyFiniteOrZero (buffer.getReadPointer (source), dryBuffer.getWritePointer (channel), wetBuffer.getWritePointer (channel), samples);
-    }
 }
 
 void AudioProcessor::mirrorMacro() noexcept
@@ -199,7 +127,9 @@ juce::AudioProcessorParameter* AudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* AudioProcessor::createEditor()
 {
-    return new CompactAudioProcessorEditor (*this);
+    if (makeEditor != nullptr)
+        return makeEditor (*this);
+    return new juce::GenericAudioProcessorEditor (*this);
 }
 
 bool AudioProcessor::hasEditor() const
@@ -248,9 +178,4 @@ bool AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     if (! isMonoOrStereo (input) || ! isMonoOrStereo (output))
         return false;
     return input != juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::stereo();
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new AudioProcessor();
 }

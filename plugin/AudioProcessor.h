@@ -1,24 +1,24 @@
 #pragma once
 
-#include "dsp/AxStage.h"
-#include "dsp/DeEsser.h"
-#include "dsp/InputAutoGain.h"
-#include "dsp/MicroPitchDoubler.h"
-#include "dsp/OutputStage.h"
-#include "dsp/ToneEq.h"
-#include "plugin/ParameterReader.h"
-#include "plugin/StageBindings.h"
+#include "dsp/LevelMeter.h"
+#include "dsp/VocalChain.h"
+#include "plugin/ChainParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /**
-    The plug-in: owns both parameter trees, the dry and wet working buffers and
-    every stage of the vocal chain, and runs the chain once per block.
+    The plug-in as hosts see it: buses, the two parameter trees, bypass, the saved state and
+    the values published to the editor. Each processed block runs the vocal chain with the
+    settings the parameters hold at the start of the block.
 */
 class AudioProcessor final : public juce::AudioProcessor
 {
 public:
-    AudioProcessor();
+    /** Makes the editor for a processor; the plug-in's entry point supplies the product's own. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (AudioProcessor&);
+
+    /** A processor whose editor comes from the factory, or is the framework's generic one without it. */
+    explicit AudioProcessor (EditorFactory editorFactory = nullptr);
     ~AudioProcessor() override;
 
     const juce::String getName() const override;
@@ -51,53 +51,35 @@ public:
     juce::AudioProcessorValueTreeState& getInternalParameters() noexcept { return internalParameters; }
 
     /** Input level in dB (floor -100), published once per block. */
-    float getInputLevelDb() const noexcept { return outputStage.getInputMeter().getLevelDb(); }
+    float getInputLevelDb() const noexcept { return inputMeter.getLevelDb(); }
     /** Output level in dB (floor -100), published once per block. */
-    float getOutputLevelDb() const noexcept { return outputStage.getOutputMeter().getLevelDb(); }
+    float getOutputLevelDb() const noexcept { return outputMeter.getLevelDb(); }
     /** The last block was bypassed, by the parameter or by the host. */
     bool wasBypassed() const noexcept { return bypassed.load (std::memory_order_relaxed); }
     /** The host's transport was playing at the start of the last block. */
     bool wasHostPlaying() const noexcept { return hostPlaying.load (std::memory_order_relaxed); }
 
-    /** The output stage, for inspection by tests and tools. */
-    const vyre::dsp::OutputStage& getOutputStage() const noexcept { return outputStage; }
+    /** The vocal chain, for inspection by tests and tools. */
+    const vyre::dsp::VocalChain& getChain() const noexcept { return chain; }
 
 private:
     static BusesProperties stereoInAndOut();
     bool readHostPlaying() const noexcept;
-    void fillWorkingBuffers (const juce::AudioBuffer<float>& buffer, int numOutputChannels) noexcept;
     void mirrorMacro() noexcept;
-    void runChain (juce::AudioBuffer<float>& buffer, int numOutputChannels) noexcept;
-    void runInputAutoGain() noexcept;
-    void sizeWorkingBuffers (int channels, int samples);
 
+    EditorFactory makeEditor;
     juce::AudioProcessorGraph innerProcessor;
     juce::AudioProcessorValueTreeState publicParameters;
     juce::AudioProcessorValueTreeState internalParameters;
-    vyre::ParameterReader parameters;
+    vyre::ChainParameters chainParameters;
 
     std::atomic<float>& bypassParameter;
     std::atomic<float>& publicMacro;
     std::atomic<float>& internalMacro;
 
-    double processorSampleRate = 44100.0;
-    juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> wetBuffer;
-
-    vyre::dsp::InputAutoGain inputAutoGain;
-    vyre::InputAutoGainBinding inputAutoGainBinding;
-    vyre::dsp::DeEsser preDeEsser;
-    vyre::DeEsserBinding preDeEsserBinding;
-    vyre::dsp::DeEsser postDeEsser;
-    vyre::DeEsserBinding postDeEsserBinding;
-    vyre::dsp::ToneEq toneEq;
-    vyre::ToneEqBinding toneEqBinding;
-    vyre::dsp::AxStage axStage;
-    vyre::AxStageBinding axStageBinding;
-    vyre::dsp::MicroPitchDoubler microPitchDoubler;
-    vyre::MicroPitchDoublerBinding microPitchDoublerBinding;
-    vyre::dsp::OutputStage outputStage;
-    vyre::OutputStageBinding outputStageBinding;
+    vyre::dsp::VocalChain chain;
+    vyre::dsp::LevelMeter inputMeter;
+    vyre::dsp::LevelMeter outputMeter;
 
     std::atomic<bool> bypassed { false };
     std::atomic<bool> hostPlaying { false };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/VocalChain.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <span>
@@ -100,6 +102,50 @@ enum class ParameterTree
     internalTree
 };
 
+/** What kind of framework parameter a row makes. */
+enum class ParameterKind
+{
+    floatValue,
+    boolValue,
+    choiceValue
+};
+
+/** The trees that hold a parameter; the host sees only the public one. */
+enum class ParameterHome
+{
+    publicTree,
+    internalTree,
+    bothTrees
+};
+
+/** A float field of the chain's settings that a parameter's raw value lands in. */
+using FloatField = float& (*) (dsp::ChainSettings&) noexcept;
+/** A switch of the chain's settings that a bool parameter lands in (on at a raw value of 0.5 or more). */
+using BoolField = bool& (*) (dsp::ChainSettings&) noexcept;
+
+/** One row of the parameter table: everything there is to know about one parameter. */
+struct ParameterDefinition
+{
+    const char* id;
+    const char* name;
+    ParameterKind kind;
+    ParameterHome home;
+    float minimum;
+    float maximum;
+    float step;
+    float skew;
+    float defaultValue;    // bools: 0 or 1; choices: item index
+    bool automatable;
+    FloatField floatField; // floats and choices; null where the chain does not read the parameter
+    BoolField boolField;   // bools; null where the chain does not read the parameter
+};
+
+/** The table, one row per parameter in construction order: the single source of IDs, ranges, defaults and fields. */
+std::span<const ParameterDefinition> parameterTable() noexcept;
+
+/** The row of an ID, or null. */
+const ParameterDefinition* findParameter (const juce::String& id) noexcept;
+
 /** The five host-facing IDs, in host order. */
 std::span<const char* const> publicParameterIds() noexcept;
 
@@ -111,4 +157,7 @@ bool isInternalParameterId (const juce::String& id) noexcept;
 
 /** Builds all 69 parameters in table order and keeps those that belong to the requested tree. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (ParameterTree tree);
+
+/** The chain's settings with every parameter at its default. */
+dsp::ChainSettings defaultChainSettings() noexcept;
 } // namespace vyre

@@ -1,9 +1,11 @@
 #include "plugin/StatePersistence.h"
 
 #include "plugin/Parameters.h"
+#include "plugin/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace vyre::state
 {
@@ -17,52 +19,6 @@ namespace
     constexpr juce::uint32 blockMagicNumber = 0x21324356; // "VC2!" in little-endian order
     constexpr int blockHeaderBytes = 8;
     constexpr int lengthFieldOffset = 4;
-
-    // UTF-8: bytes below asciiEnd stand alone; a lead from twoByteLead up to (not including)
-    // leadEnd starts a sequence of two, three or four bytes; continuations carry 10 on top.
-    constexpr unsigned char asciiEnd = 0x80;
-    constexpr unsigned char twoByteLead = 0xc2;
-    constexpr unsigned char threeByteLead = 0xe0;
-    constexpr unsigned char fourByteLead = 0xf0;
-    constexpr unsigned char leadEnd = 0xf5;
-    constexpr unsigned char continuationMask = 0xc0;
-    constexpr unsigned char continuationBits = 0x80;
-
-    // How many continuation bytes follow a lead byte; -1 for a byte that cannot lead.
-    int continuationBytesAfter (unsigned char lead)
-    {
-        if (lead < asciiEnd)
-            return 0;
-        if (lead < twoByteLead || lead >= leadEnd)
-            return -1;
-        if (lead < threeByteLead)
-            return 1;
-        return lead < fourByteLead ? 2 : 3;
-    }
-
-    bool isContinuationByte (unsigned char byte)
-    {
-        return (byte & continuationMask) == continuationBits;
-    }
-
-    /*  The framework's parser steps over a whole multi-byte sequence without looking at
-        its bytes, so one cut short at the end of the text walks it past the end. Its own
-        validity check tests code point ranges only, not that the sequences are complete.
-    */
-    bool isUtf8Text (const char* text, int numBytes)
-    {
-        for (int i = 0; i < numBytes && text[i] != 0;)
-        {
-            const auto extra = continuationBytesAfter (static_cast<unsigned char> (text[i]));
-            if (extra < 0 || extra >= numBytes - i)
-                return false;
-            for (int k = 1; k <= extra; ++k)
-                if (! isContinuationByte (static_cast<unsigned char> (text[i + k])))
-                    return false;
-            i += extra + 1;
-        }
-        return juce::CharPointer_UTF8::isValidString (text, numBytes);
-    }
 
     /*  The framework's parser loops for ever on a processing instruction followed by text
         inside an element; a saved state holds none but its leading XML declaration.
@@ -94,7 +50,9 @@ namespace
 
         const auto* text = static_cast<const char*> (data) + blockHeaderBytes;
         const auto textBytes = std::min (storedLength, sizeInBytes - blockHeaderBytes);
-        if (! isUtf8Text (text, textBytes))
+        // The text ends at its terminating 0 byte, as the framework reads it.
+        const std::string_view stored (text, static_cast<size_t> (textBytes));
+        if (! isUtf8Text (stored.substr (0, stored.find ('\0'))))
             return { nullptr, RestoreResult::textNotUtf8 };
 
         const auto documentText = juce::String::fromUTF8 (text, textBytes);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sanitizer checks, each in a build directory of its own (RelWithDebInfo, every target
-# instrumented, the JUCE code of the plug-in's library included):
+# instrumented, the JUCE modules of VyreJuce included):
 #   address: AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (build-sanitize/),
 #            the whole unit test suite, and the editor opened and closed many times in the built
 #            VST3 and LV2 bundles through the framework's hosting (on a virtual display);

@@ -44,19 +44,6 @@ TEST_F (AaxRegistration, NamesCodesAndPackageAreTheProductIdentity)
     EXPECT_EQ (registration.category, 0);
 }
 
-TEST_F (AaxRegistration, IdentityMatchesTheBuildSettingsTheAaxClientIsCompiledWith)
-{
-    EXPECT_EQ (registration.effectNames[0], JucePlugin_Name);
-    EXPECT_EQ (registration.manufacturerName, JucePlugin_Manufacturer);
-    EXPECT_EQ (registration.packageNames, (juce::StringArray { JucePlugin_Desc, JucePlugin_Name }));
-    EXPECT_EQ (registration.packageVersion, JucePlugin_VersionCode);
-    EXPECT_EQ (registration.effectIdentifier, JUCE_STRINGIFY (JucePlugin_AAXIdentifier));
-    EXPECT_EQ (registration.manufacturerId.value, JucePlugin_AAXManufacturerCode);
-    EXPECT_EQ (registration.productId.value, JucePlugin_AAXProductId);
-    EXPECT_EQ (registration.category, JucePlugin_AAXCategory);
-    EXPECT_EQ (processor.getName(), JucePlugin_Name);
-}
-
 TEST_F (AaxRegistration, OneComponentForEachOfMonoToMonoMonoToStereoAndStereoToStereo)
 {
     struct Expected

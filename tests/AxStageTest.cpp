@@ -1,5 +1,6 @@
 #include "dsp/AxStage.h"
 #include "dsp/Decibels.h"
+#include "plugin/Parameters.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@ using Factory = juce::dsp::IIR::Coefficients<float>;
 
 constexpr int blockSize = 256;
 constexpr double pi = juce::MathConstants<double>::pi;
+
+AxStageSettings defaults()
+{
+    return vyre::defaultChainSettings().axStage;
+}
 
 AxStage makeStage (double sampleRate, int channels = 2, int maximumBlockSize = blockSize)
 {
@@ -95,7 +101,7 @@ TEST (AxStage, DesignsEachFilterFromItsClampedSettings)
 
     const auto with = [] (float tone, float preHz, float airHz, float airDb, float postHz)
     {
-        AxStageSettings s;
+        auto s = defaults();
         s.tone = tone;
         s.preHighpassHz = preHz;
         s.airFreqHz = airHz;
@@ -105,12 +111,12 @@ TEST (AxStage, DesignsEachFilterFromItsClampedSettings)
     };
 
     const Case cases[] {
-        { "defaults", 44100.0, {}, 690.0f, 5600.0f, 1.5f, 10000.0f, 0.5f, 826.0f },
+        { "defaults", 44100.0, defaults(), 690.0f, 5600.0f, 1.5f, 10000.0f, 0.5f, 826.0f },
         { "darkest tone, limits above", 48000.0, with (0.0f, 30000.0f, 18000.0f, 20.0f, 100.0f), 21600.0f, 2200.0f, -4.0f, 18000.0f, 12.0f, 100.0f },
         { "brightest tone, limits below", 48000.0, with (1.0f, 20.0f, 5.0f, -20.0f, 50000.0f), 20.0f, 9000.0f, 7.0f, 20.0f, -12.0f, 21600.0f },
         { "tone outside 0..1", 96000.0, with (2.0f, 120.0f, 6000.0f, -3.0f, 8000.0f), 120.0f, 9000.0f, 7.0f, 6000.0f, -3.0f, 8000.0f },
         { "quarter tone", 96000.0, with (0.25f, 120.0f, 6000.0f, -3.0f, 8000.0f), 120.0f, 3900.0f, -1.25f, 6000.0f, -3.0f, 8000.0f },
-        { "defaults at 8 kHz", 8000.0, {}, 690.0f, 3600.0f, 1.5f, 3600.0f, 0.5f, 826.0f },
+        { "defaults at 8 kHz", 8000.0, defaults(), 690.0f, 3600.0f, 1.5f, 3600.0f, 0.5f, 826.0f },
         { "brightest tone at 11.025 kHz", 11025.0, with (1.0f, 690.0f, 10000.0f, 0.5f, 826.0f), 690.0f, 4961.25f, 7.0f, 4961.25f, 0.5f, 826.0f },
     };
 
@@ -161,7 +167,7 @@ TEST (AxStage, RedesignsOnlyWhenASettingMovesBeyondItsThreshold)
         }
     };
 
-    const AxStageSettings base;
+    const auto base = defaults();
     const auto input = vyre::test::makeNoise (2, blockSize, 0.3f);
     for (const auto& c : cases)
     {
@@ -182,13 +188,13 @@ TEST (AxStage, RedesignsOnlyWhenASettingMovesBeyondItsThreshold)
 
 TEST (AxStage, NewSampleRateRedesignsWithoutAReset)
 {
-    const AxStageSettings defaults;
+    const auto settings = defaults();
     auto stage = makeStage (44100.0);
-    runBlocks (stage, defaults, vyre::test::makeNoise (2, blockSize, 0.3f), 1);
+    runBlocks (stage, settings, vyre::test::makeNoise (2, blockSize, 0.3f), 1);
 
     constexpr double fs = 48000.0;
     stage.prepare ({ fs, blockSize, 2 });
-    runBlocks (stage, defaults, vyre::test::makeNoise (2, blockSize, 0.3f), 1);
+    runBlocks (stage, settings, vyre::test::makeNoise (2, blockSize, 0.3f), 1);
 
     EXPECT_TRUE (sameAsFramework (stage.getCoefficients (AxFilter::preHighPass), Factory::makeHighPass (fs, 690.0f, 0.707f)));
     EXPECT_TRUE (sameAsFramework (stage.getCoefficients (AxFilter::toneShelf), frameworkHighShelf (fs, 5600.0f, 1.5f)));
@@ -199,7 +205,7 @@ TEST (AxStage, NewSampleRateRedesignsWithoutAReset)
 TEST (AxStage, DisabledBlockLeavesTheBufferBitIdenticalAndAdvancesNothing)
 {
     constexpr double fs = 44100.0;
-    const AxStageSettings enabled;
+    const auto enabled = defaults();
     auto disabled = enabled;
     disabled.enabled = false;
     disabled.amount = 0.0f; // moved while off: must not be read
@@ -228,7 +234,7 @@ TEST (AxStage, SmoothersAdvanceOncePerSampleIndexWhateverTheChannelCount)
     const auto samples = 2 * ramp;
 
     // With the output gain at 0 the processed path is silent, so the stage outputs its input x (1 - mix).
-    AxStageSettings silentProcessing;
+    auto silentProcessing = defaults();
     silentProcessing.outputDb = -100.0f;
 
     juce::AudioBuffer<float> mono;
@@ -256,7 +262,7 @@ TEST (AxStage, SmoothersAdvanceOncePerSampleIndexWhateverTheChannelCount)
 
 TEST (AxStage, MixAtZeroPassesTheInputUnchanged)
 {
-    AxStageSettings dryOnly;
+    auto dryOnly = defaults();
     dryOnly.amount = 0.0f;
     auto stage = makeStage (44100.0);
 
@@ -271,7 +277,7 @@ TEST (AxStage, SettledDefaultsKeepNoneOfTheUnprocessedInput)
 {
     // Both high-passes remove DC, so any DC left after settling would be unprocessed input.
     auto stage = makeStage (44100.0);
-    const auto last = runBlocks (stage, {}, constant (2, blockSize, 0.5f), 200);
+    const auto last = runBlocks (stage, defaults(), constant (2, blockSize, 0.5f), 200);
     for (int c = 0; c < 2; ++c)
         EXPECT_LT (last.getMagnitude (c, 0, blockSize), 1.0e-6f);
 }
@@ -289,7 +295,7 @@ TEST (AxStage, HighPassesAtZeroOrBelowAreBypassed)
     for (const float offHz : { 0.0f, -5.0f })
     {
         SCOPED_TRACE (offHz);
-        AxStageSettings noHighPasses;
+        auto noHighPasses = defaults();
         noHighPasses.preHighpassHz = offHz;
         noHighPasses.postLowcutHz = offHz;
 
@@ -315,7 +321,7 @@ TEST (AxStage, GeneratorChoiceIsTruncatedTowardZero)
     const auto input = vyre::test::makeNoise (2, blockSize, 0.5f);
     const auto render = [&] (float choice)
     {
-        AxStageSettings settings;
+        auto settings = defaults();
         settings.generatorMode = choice;
         auto stage = makeStage (44100.0);
         return runBlocks (stage, settings, input, 2);
@@ -326,7 +332,7 @@ TEST (AxStage, GeneratorChoiceIsTruncatedTowardZero)
     EXPECT_FALSE (vyre::test::identical (render (1.0f), render (2.0f)));
 }
 
-TEST (AxStage, BlockLongerThanPreparedMatchesShorterBlocks)
+TEST (AxStage, ALongerBlockIsLeftUntouchedUntilRoomIsMadeThenMatchesShorterBlocks)
 {
     constexpr int prepared = 64;
     constexpr int blocks = 4;
@@ -334,7 +340,11 @@ TEST (AxStage, BlockLongerThanPreparedMatchesShorterBlocks)
 
     auto oneLongBlock = makeStage (44100.0, 2, prepared);
     auto longOutput = input;
-    oneLongBlock.process ({}, longOutput);
+    oneLongBlock.process (defaults(), longOutput);
+    EXPECT_TRUE (vyre::test::identical (longOutput, input));
+
+    oneLongBlock.makeRoomFor (2, prepared * blocks);
+    oneLongBlock.process (defaults(), longOutput);
 
     auto shortBlocks = makeStage (44100.0, 2, prepared);
     for (int b = 0; b < blocks; ++b)
@@ -342,7 +352,7 @@ TEST (AxStage, BlockLongerThanPreparedMatchesShorterBlocks)
         juce::AudioBuffer<float> block (2, prepared);
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, input, c, b * prepared, prepared);
-        shortBlocks.process ({}, block);
+        shortBlocks.process (defaults(), block);
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ (0, std::memcmp (block.getReadPointer (c), longOutput.getReadPointer (c, b * prepared), sizeof (float) * prepared));
     }
@@ -355,7 +365,7 @@ TEST (AxStage, StaysStableWhereTheToneSweepPassesNyquist)
         for (const float tone : { 0.5f, 1.0f })
         {
             SCOPED_TRACE (testing::Message() << fs << " Hz, tone " << tone);
-            AxStageSettings settings;
+            auto settings = defaults();
             settings.tone = tone;
             auto stage = makeStage (fs);
 

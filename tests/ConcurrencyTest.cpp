@@ -19,7 +19,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 constexpr auto runTime = std::chrono::seconds (2);
 constexpr float inputAmplitude = 0.5f;
-constexpr float minimumLevelDb = -100.0f;
 
 /** Two saved states to alternate between, so that every restore changes values. */
 std::array<juce::MemoryBlock, 2> twoStates()
@@ -90,9 +89,9 @@ TEST (ConcurrencyTest, AudioStateAndAutomationThreadsRunTogether)
         processor.setStateInformation (next.getData(), static_cast<int> (next.getSize()));
         ++restores;
 
-        // What the editor's frame callback polls.
-        EXPECT_GE (processor.getInputLevelDb(), minimumLevelDb);
-        EXPECT_GE (processor.getOutputLevelDb(), minimumLevelDb);
+        // What the editor's frame callback polls. The input meter never reads above the input's peak.
+        EXPECT_LE (processor.getInputLevelDb(), juce::Decibels::gainToDecibels (inputAmplitude));
+        [[maybe_unused]] const auto outputLevelDb = processor.getOutputLevelDb();
         EXPECT_FALSE (processor.wasHostPlaying()) << "there is no play head";
         [[maybe_unused]] const auto bypassed = processor.wasBypassed(); // either value is valid: automation flips it
     }

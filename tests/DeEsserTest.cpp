@@ -1,7 +1,6 @@
 #include "dsp/DeEsser.h"
-#include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
-#include "plugin/StageBindings.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +73,7 @@ protected:
 
     double fs = 44100.0;
     DeEsser deEsser;
-    DeEsserSettings settings;
+    DeEsserSettings settings = vyre::defaultChainSettings().preDeEsser;
     long long position = 0;
 };
 
@@ -232,7 +231,7 @@ TEST_F (DeEsserTest, UnpreparedInstanceLeavesTheBufferAlone)
         ASSERT_EQ (block.getSample (0, i), original.getSample (0, i));
 }
 
-TEST_F (DeEsserTest, BlockLongerThanPreparedIsProcessedLikeOnePreparedForIt)
+TEST_F (DeEsserTest, ALongerBlockIsLeftUntouchedUntilRoomIsMadeThenProcessedLikeOnePreparedForIt)
 {
     constexpr int longBlock = 3 * blockSize + 5;
     DeEsser preparedLong;
@@ -245,6 +244,11 @@ TEST_F (DeEsserTest, BlockLongerThanPreparedIsProcessedLikeOnePreparedForIt)
             block.setSample (channel, i, 0.5f * static_cast<float> (std::sin (2.0 * pi * 9000.0 * i / fs)));
     auto reference = block;
 
+    auto withoutRoom = block;
+    deEsser.process (settings, withoutRoom);
+    EXPECT_TRUE (vyre::test::identical (withoutRoom, block));
+
+    deEsser.makeRoomFor (longBlock);
     deEsser.process (settings, block);
     preparedLong.process (settings, reference);
 
@@ -252,27 +256,5 @@ TEST_F (DeEsserTest, BlockLongerThanPreparedIsProcessedLikeOnePreparedForIt)
     EXPECT_EQ (deEsser.getGainReductionDb(), preparedLong.getGainReductionDb());
     for (int i = 0; i < longBlock; ++i)
         ASSERT_EQ (block.getSample (1, i), reference.getSample (1, i));
-}
-TEST (DeEsserBinding, EachPrefixReadsItsOwnInstancesParameters)
-{
-    AudioProcessor processor;
-    const vyre::ParameterReader reader (processor.getPublicParameters(), processor.getInternalParameters());
-    const vyre::DeEsserBinding pre (reader, "pre");
-    const vyre::DeEsserBinding post (reader, "post");
-
-    auto* ratio = processor.getInternalParameters().getParameter (vyre::ParameterIds::postDeEsserRatio);
-    ratio->setValueNotifyingHost (ratio->convertTo0to1 (9.0f));
-
-    const auto preSettings = pre.read();
-    const auto postSettings = post.read();
-    EXPECT_TRUE (preSettings.enabled);
-    EXPECT_FLOAT_EQ (preSettings.frequencyHz, 8000.0f);
-    EXPECT_FLOAT_EQ (preSettings.rangeDb, -8.0f);
-    EXPECT_FLOAT_EQ (preSettings.q, 0.5f);
-    EXPECT_FLOAT_EQ (preSettings.thresholdDb, -10.0f);
-    EXPECT_FLOAT_EQ (preSettings.ratio, 6.0f);
-    EXPECT_FLOAT_EQ (postSettings.q, 0.35f);
-    EXPECT_FLOAT_EQ (postSettings.thresholdDb, -3.0f);
-    EXPECT_FLOAT_EQ (postSettings.ratio, 9.0f);
 }
 } // namespace

@@ -1,7 +1,6 @@
 #include "dsp/InputAutoGain.h"
-#include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
-#include "plugin/StageBindings.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +66,7 @@ protected:
     juce::AudioBuffer<float> runBlock (const Signal& signal, int samples = blockSize)
     {
         auto block = makeBlock (signal, samples);
-        stage.growCurve (samples);
+        stage.makeRoomFor (samples);
         stage.process (settings, block);
         return block;
     }
@@ -80,7 +79,7 @@ protected:
     }
 
     InputAutoGain stage;
-    InputAutoGainSettings settings;
+    InputAutoGainSettings settings = vyre::defaultChainSettings().inputAutoGain;
     long long position = 0;
 };
 
@@ -231,7 +230,7 @@ TEST_F (InputAutoGainTest, UndoRestoresTheInputWithinFloatRoundingAcrossBlockSiz
     {
         auto block = makeBlock (phrase, samples);
         const auto original = block;
-        stage.growCurve (samples);
+        stage.makeRoomFor (samples);
         stage.process (settings, block);
         stage.undo (block);
 
@@ -244,7 +243,7 @@ TEST_F (InputAutoGainTest, UndoRestoresTheInputWithinFloatRoundingAcrossBlockSiz
     }
 }
 
-TEST_F (InputAutoGainTest, LongerBlockGrowsTheCurveAndIsProcessedThroughout)
+TEST_F (InputAutoGainTest, ALongerBlockIsLeftUntouchedUntilRoomIsMadeThenProcessedThroughout)
 {
     constexpr int longBlock = 4 * blockSize + 3;
     InputAutoGain preparedLong;
@@ -253,8 +252,14 @@ TEST_F (InputAutoGainTest, LongerBlockGrowsTheCurveAndIsProcessedThroughout)
     auto reference = makeBlock (quadratureSine (-30.0), longBlock);
     auto block = reference;
     const auto original = reference;
+
+    stage.process (settings, block);
+    stage.undo (block);
+    EXPECT_FALSE (stage.isActive());
+    EXPECT_TRUE (vyre::test::identical (block, original));
+
     preparedLong.process (settings, reference);
-    stage.growCurve (longBlock);
+    stage.makeRoomFor (longBlock);
     stage.process (settings, block);
 
     ASSERT_EQ (stage.getGainCurve().size(), static_cast<size_t> (longBlock));
@@ -265,30 +270,7 @@ TEST_F (InputAutoGainTest, LongerBlockGrowsTheCurveAndIsProcessedThroughout)
     stage.undo (block);
     EXPECT_NEAR (block.getSample (1, longBlock - 1), original.getSample (1, longBlock - 1), 1.0e-6f);
 
-    stage.growCurve (blockSize);
+    stage.makeRoomFor (blockSize);
     EXPECT_EQ (stage.getGainCurve().size(), static_cast<size_t> (longBlock));
-}
-TEST (InputAutoGainBinding, ReadsTheInternalParameters)
-{
-    AudioProcessor processor;
-    const vyre::ParameterReader reader (processor.getPublicParameters(), processor.getInternalParameters());
-    const vyre::InputAutoGainBinding binding (reader);
-
-    auto& internal = processor.getInternalParameters();
-    for (const auto& [parameterId, value] : { std::pair { vyre::ParameterIds::inputAutoGainEnabled, 0.0f }, { vyre::ParameterIds::inputAutoGainReleaseMs, 250.0f } })
-    {
-        auto* parameter = internal.getParameter (parameterId);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    const auto read = binding.read();
-    EXPECT_FALSE (read.enabled);
-    EXPECT_FLOAT_EQ (read.windowMs, 10.0f);
-    EXPECT_FLOAT_EQ (read.targetDb, -36.0f);
-    EXPECT_FLOAT_EQ (read.maxBoostDb, 18.0f);
-    EXPECT_FLOAT_EQ (read.maxAttenuationDb, 18.0f);
-    EXPECT_FLOAT_EQ (read.freezeThresholdDb, -60.0f);
-    EXPECT_FLOAT_EQ (read.attackMs, 5.0f);
-    EXPECT_FLOAT_EQ (read.releaseMs, 250.0f);
 }
 } // namespace

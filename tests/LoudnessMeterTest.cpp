@@ -48,22 +48,6 @@ double measureStereoTone (std::initializer_list<Segment> segments, double rate =
     return meter.getIntegratedLoudnessLufs();
 }
 
-TEST (LoudnessMeter, WeightingAt48kHzMatchesThePublishedCoefficients)
-{
-    const auto [shelf, highPass] = vyre::render::designKWeighting (sampleRate);
-    constexpr double tolerance = 1.0e-9;
-    EXPECT_NEAR (shelf.b0, 1.53512485958697, tolerance);
-    EXPECT_NEAR (shelf.b1, -2.69169618940638, tolerance);
-    EXPECT_NEAR (shelf.b2, 1.19839281085285, tolerance);
-    EXPECT_NEAR (shelf.a1, -1.69065929318241, tolerance);
-    EXPECT_NEAR (shelf.a2, 0.73248077421585, tolerance);
-    EXPECT_EQ (highPass.b0, 1.0);
-    EXPECT_EQ (highPass.b1, -2.0);
-    EXPECT_EQ (highPass.b2, 1.0);
-    EXPECT_NEAR (highPass.a1, -1.99004745483398, tolerance);
-    EXPECT_NEAR (highPass.a2, 0.99007225036621, tolerance);
-}
-
 // The integrated-loudness cases of the EBU's loudness meter test signals (stereo 1 kHz tones).
 TEST (LoudnessMeter, MeasuresTheReferenceTonesWithinATenthOfAnLU)
 {

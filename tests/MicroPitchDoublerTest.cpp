@@ -33,10 +33,15 @@ int settleSamples (double rate)
     return static_cast<int> (std::ceil (0.05 * rate));
 }
 
+Settings defaults()
+{
+    return vyre::defaultChainSettings().microPitchDoubler;
+}
+
 /** Mix 1, width 1, unity gain: output channel 0 carries the left voice alone, channel 1 the right voice. */
 Settings isolatedVoices()
 {
-    Settings settings;
+    auto settings = defaults();
     settings.macro = 50.0f;
     settings.mixPlateau = { 1.0f, 99.0f, 1.0f };
     settings.widthPlateau = { 1.0f, 99.0f, 1.0f };
@@ -129,7 +134,7 @@ TEST (MicroPitchDoubler, MacroZeroSettledGivesTheInputExactlyWhileTheLinesKeepFi
 {
     MicroPitchDoubler doubler;
     doubler.prepare (specFor (sampleRate));
-    Settings settings;
+    auto settings = defaults();
     settings.macro = 60.0f;
     auto warmUp = makeNoise (2, settleSamples (sampleRate), 0.5f, 1);
     processInBlocks (doubler, settings, warmUp);
@@ -238,7 +243,7 @@ TEST (MicroPitchDoubler, PlacementOneSilencesTheLeftVoiceAndLeavesTheRightUntouc
     const auto input = makeNoise (2, 8 * blockSize, 0.5f);
     auto centred = input;
     auto placedRight = input;
-    Settings settings;
+    auto settings = defaults();
     settings.macro = 100.0f;
 
     MicroPitchDoubler reference;
@@ -335,7 +340,7 @@ TEST (MicroPitchDoubler, LongestReadStaysInsideTheLineAtHighSampleRates)
 
 TEST (MicroPitchDoubler, MonoFeedsBothLinesAndChannelsBeyondTheSecondAreUntouched)
 {
-    Settings settings;
+    auto settings = defaults();
     settings.macro = 100.0f; // width 1.5, so the right voice shows in the left output too
     const auto noise = makeNoise (3, 4 * blockSize, 0.5f);
 
@@ -366,7 +371,7 @@ TEST (MicroPitchDoubler, DisabledOrEmptyBlocksChangeNothingAndAdvanceNothing)
 {
     const auto first = makeNoise (2, 3 * blockSize, 0.5f, 1);
     const auto second = makeNoise (2, 3 * blockSize, 0.5f, 2);
-    Settings settings;
+    auto settings = defaults();
     settings.macro = 80.0f;
 
     MicroPitchDoubler gated;
@@ -391,7 +396,7 @@ TEST (MicroPitchDoubler, DisabledOrEmptyBlocksChangeNothingAndAdvanceNothing)
 
 TEST (MicroPitchDoubler, ResetForgetsThePastAudioPhasesAndRamps)
 {
-    Settings settings;
+    auto settings = defaults();
     settings.macro = 90.0f;
     settings.left.pitchCents = -30.0f;
 

@@ -1,4 +1,5 @@
 #include "dsp/OutputStage.h"
+#include "plugin/Parameters.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,16 @@ using vyre::test::makeSine;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
+OutputStageSettings defaults()
+{
+    return vyre::defaultChainSettings().outputStage;
+}
+
 struct Fixture
 {
     explicit Fixture (int channels = 2, double fs = sampleRate, int block = blockSize)
     {
-        stage.prepare ({ fs, static_cast<juce::uint32> (block), static_cast<juce::uint32> (channels) });
-        stage.reset();
-        stage.snapSmoothers (0.0f, 0.0f);
+        stage.prepare ({ fs, static_cast<juce::uint32> (block), static_cast<juce::uint32> (channels) }, defaults());
     }
 
     // Runs one block with wet = dry = input and returns what the host receives.
@@ -38,7 +42,7 @@ TEST (OutputStage, AmountZeroPassesTheDryInputExactly)
     Fixture fixture;
     const auto input = vyre::test::makeNoise (2, blockSize, 0.7f);
     for (int block = 0; block < 3; ++block)
-        EXPECT_TRUE (vyre::test::identical (fixture.run ({}, input), input));
+        EXPECT_TRUE (vyre::test::identical (fixture.run (defaults(), input), input));
     EXPECT_EQ (fixture.stage.getCompensationEstimateDb(), 0.0f);
     EXPECT_EQ (fixture.stage.getAppliedCompensationGain(), 1.0f);
 }
@@ -46,7 +50,7 @@ TEST (OutputStage, AmountZeroPassesTheDryInputExactly)
 TEST (OutputStage, WetEqualToDryAtFullAmountEstimatesMinusSixDecibels)
 {
     Fixture fixture;
-    OutputStageSettings settings;
+    auto settings = defaults();
     settings.amount = 1.0f;
     settings.autoGainMaxCompensationDb = 24.0f;
 
@@ -77,7 +81,7 @@ TEST (OutputStage, StrengthAndLimitShapeTheAppliedCompensation)
     for (const auto& c : cases)
     {
         Fixture fixture;
-        OutputStageSettings settings;
+        auto settings = defaults();
         settings.amount = 1.0f;
         settings.autoGainStrength = c.strengthPercent;
         settings.autoGainMaxCompensationDb = c.maximumDb;
@@ -92,7 +96,7 @@ TEST (OutputStage, StrengthAndLimitShapeTheAppliedCompensation)
 TEST (OutputStage, CompensationRampsLinearlyAcrossTheBlockFromTheLastGain)
 {
     Fixture fixture;
-    OutputStageSettings settings;
+    auto settings = defaults();
     settings.amount = 1.0f;
     settings.wetOnly = true;
 
@@ -102,7 +106,7 @@ TEST (OutputStage, CompensationRampsLinearlyAcrossTheBlockFromTheLastGain)
     dry.clear();
     dry.setSample (0, 0, 0.5f); // enough dry energy to measure, and a wet signal unlike it
     auto output = tone;
-    fixture.stage.snapSmoothers (1.0f, 0.0f);
+    fixture.stage.reset (settings);
     fixture.stage.process (settings, wet, dry, output, 1);
 
     const auto target = fixture.stage.getAppliedCompensationGain();
@@ -115,7 +119,7 @@ TEST (OutputStage, CompensationRampsLinearlyAcrossTheBlockFromTheLastGain)
 TEST (OutputStage, SilenceAndEmptyBlocksHoldTheEstimateAndJumpTheGainToIt)
 {
     Fixture fixture;
-    OutputStageSettings settings;
+    auto settings = defaults();
     settings.amount = 1.0f;
     for (int block = 0; block < 10; ++block)
         fixture.run (settings, makeSine (2, blockSize, sampleRate, 1000.0, 0.25f, block * blockSize));
@@ -140,7 +144,7 @@ TEST (OutputStage, SilenceAndEmptyBlocksHoldTheEstimateAndJumpTheGainToIt)
 TEST (OutputStage, WetOnlyDropsTheDrySignalButTrimStillApplies)
 {
     Fixture fixture;
-    OutputStageSettings settings;
+    auto settings = defaults();
     settings.amount = 0.0f;
     settings.wetOnly = true;
     const auto output = fixture.run (settings, vyre::test::makeNoise (2, blockSize, 0.5f));
@@ -148,7 +152,7 @@ TEST (OutputStage, WetOnlyDropsTheDrySignalButTrimStillApplies)
 
     settings.wetOnly = false;
     settings.trimDb = -6.0f;
-    fixture.stage.snapSmoothers (0.0f, -6.0f);
+    fixture.stage.reset (settings);
     const auto input = vyre::test::makeNoise (2, blockSize, 0.5f);
     const auto trimmed = fixture.run (settings, input);
     EXPECT_NEAR (trimmed.getSample (1, 77), input.getSample (1, 77) * std::pow (10.0f, -6.0f / 20.0f), 1.0e-7f);
@@ -157,13 +161,14 @@ TEST (OutputStage, WetOnlyDropsTheDrySignalButTrimStillApplies)
 TEST (OutputStage, AmountRampsOverThirtyMillisecondsOnTopOfTheDrySignal)
 {
     Fixture fixture (1);
-    OutputStageSettings settings;
+    auto settings = defaults();
     settings.amount = 1.0f;
     settings.autoGainStrength = 0.0f;
 
     const auto dry = makeSine (1, 2048, sampleRate, 440.0, 0.3f);
     auto wet = vyre::test::makeNoise (1, 2048, 0.5f);
     juce::AudioBuffer<float> output (1, 2048);
+    fixture.stage.makeRoomFor (1, 2048);
     fixture.stage.process (settings, wet, dry, output, 1);
 
     const int rampSamples = 1440; // floor(0.03 x 48000)
@@ -171,47 +176,6 @@ TEST (OutputStage, AmountRampsOverThirtyMillisecondsOnTopOfTheDrySignal)
     {
         const auto amount = std::min (1.0f, static_cast<float> (i + 1) / rampSamples);
         EXPECT_NEAR (output.getSample (0, i), wet.getSample (0, i) * amount + dry.getSample (0, i), 1.0e-5f) << i;
-    }
-}
-
-TEST (OutputStage, MeterBallisticsAtFiveHundredTwelveSamplesAndFortyEightKilohertz)
-{
-    Fixture fixture;
-    auto& meter = fixture.stage.getInputMeter();
-    EXPECT_NEAR (meter.getAttack(), 0.1184f, 0.0005f);
-    EXPECT_NEAR (meter.getRelease(), 0.9737f, 0.0005f);
-
-    EXPECT_EQ (meter.getLevelDb(), -100.0f);
-    juce::AudioBuffer<float> block (2, blockSize);
-    block.clear();
-    block.setSample (1, 10, -0.5f);
-    meter.update (block);
-    const auto firstLevel = 0.5f * (1.0f - meter.getAttack());
-    EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (firstLevel), 1.0e-4f);
-
-    block.clear();
-    meter.update (block);
-    EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (firstLevel * meter.getRelease()), 1.0e-4f);
-}
-
-TEST (OutputStage, NonFiniteSamplesDoNotHoldTheMeter)
-{
-    Fixture fixture;
-    auto& meter = fixture.stage.getInputMeter();
-    for (const auto bad : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
-    {
-        meter.reset();
-        juce::AudioBuffer<float> block (2, blockSize);
-        block.clear();
-        block.setSample (0, 3, bad);
-        block.setSample (1, 9, 0.25f);
-        meter.update (block);
-        EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (0.25f * (1.0f - meter.getAttack())), 1.0e-4f);
-
-        block.clear();
-        meter.update (block);
-        EXPECT_TRUE (std::isfinite (meter.getLevelDb()));
-        EXPECT_GT (meter.getLevelDb(), -100.0f);
     }
 }
 
@@ -226,7 +190,7 @@ TEST (OutputStage, WetLowCutClampsItsFrequencyBetweenTwentyHertzAndPointFourFive
     for (const auto& c : cases)
     {
         Fixture fixture (2, 8000.0, 64);
-        OutputStageSettings settings;
+        auto settings = defaults();
         settings.wetLowcutHz = c.requestedHz;
         fixture.run (settings, vyre::test::makeNoise (2, 64, 0.1f));
         EXPECT_EQ (fixture.stage.getWetLowCutCoefficients(), vyre::dsp::BiquadDesign::highPass (8000.0, c.designedHz, 0.707f)) << c.requestedHz;
@@ -236,7 +200,7 @@ TEST (OutputStage, WetLowCutClampsItsFrequencyBetweenTwentyHertzAndPointFourFive
 TEST (OutputStage, AChangeOfATenthOfAHertzKeepsTheLowCutDesign)
 {
     Fixture fixture;
-    OutputStageSettings settings;
+    auto settings = defaults();
     settings.wetLowcutHz = 100.0f;
     const auto input = vyre::test::makeNoise (2, blockSize, 0.1f);
     fixture.run (settings, input);

@@ -1,5 +1,6 @@
 #include "dsp/Decibels.h"
 #include "dsp/ToneEq.h"
+#include "plugin/Parameters.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,14 @@ ToneEq makeToneEq (double sampleRate, int channels = 2)
     return eq;
 }
 
+ToneEqSettings defaults()
+{
+    return vyre::defaultChainSettings().toneEq;
+}
+
 ToneEqSettings allOff()
 {
-    ToneEqSettings settings;
+    auto settings = defaults();
     settings.lowShelf.enabled = settings.eq1.enabled = settings.eq2.enabled = false;
     return settings;
 }
@@ -97,7 +103,7 @@ struct DesignCase
 TEST (ToneEq, DesignsEachBandFromItsClampedSettings)
 {
     const DesignCase cases[] {
-        { "defaults", 44100.0, {}, { true, 1000.0f, -18.0f, 0.584f }, { true, 19845.0f, -1.0f, 0.5f }, { true, 5216.0f, 1.4f, 0.472f } },
+        { "defaults", 44100.0, defaults(), { true, 1000.0f, -18.0f, 0.584f }, { true, 19845.0f, -1.0f, 0.5f }, { true, 5216.0f, 1.4f, 0.472f } },
         { "in range", 48000.0,
           { { true, 120.0f, 6.0f, 2.0f }, { true, 350.0f, -7.5f, 3.3f }, { true, 9000.0f, 12.0f, 0.8f } },
           { true, 120.0f, 6.0f, 2.0f }, { true, 350.0f, -7.5f, 3.3f }, { true, 9000.0f, 12.0f, 0.8f } },
@@ -160,7 +166,7 @@ TEST (ToneEq, IdenticalChannelsStayIdentical)
     buffer.setSize (2, blockSize, true);
     buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
 
-    eq.process ({}, buffer);
+    eq.process (defaults(), buffer);
     EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (0), buffer.getReadPointer (1), sizeof (float) * blockSize));
 }
 
@@ -185,7 +191,7 @@ TEST (ToneEq, RedesignsOnlyWhenASettingMovesBeyondItsTolerance)
     };
 
     constexpr double fs = 48000.0;
-    ToneEqSettings base;
+    auto base = defaults();
     base.eq1.frequencyHz = 3000.0f;
 
     for (const auto& c : cases)
@@ -248,13 +254,11 @@ TEST (ToneEq, SwitchedOffBandFreezesAndResumesFromItsMemory)
 TEST (ToneEq, NewSampleRateRedesignsWithTheSameSettings)
 {
     auto eq = makeToneEq (44100.0);
-    runBlock (eq, {});
+    runBlock (eq, defaults());
     eq.prepare ({ 96000.0, blockSize, 2 });
-    runBlock (eq, {});
+    runBlock (eq, defaults());
 
-    const ToneEqSettings defaults;
     EXPECT_TRUE (sameAsFramework (eq.getCoefficients (ToneEqBand::eq1), frameworkDesign (ToneEqBand::eq1, 96000.0, 20000.0f, 0.5f, -1.0f)));
-    EXPECT_TRUE (sameAsFramework (eq.getCoefficients (ToneEqBand::lowShelf),
-                                  frameworkDesign (ToneEqBand::lowShelf, 96000.0, defaults.lowShelf.frequencyHz, defaults.lowShelf.q, defaults.lowShelf.gainDb)));
+    EXPECT_TRUE (sameAsFramework (eq.getCoefficients (ToneEqBand::lowShelf), frameworkDesign (ToneEqBand::lowShelf, 96000.0, 1000.0f, 0.584f, -18.0f)));
 }
 } // namespace

@@ -107,7 +107,7 @@ protected:
     void frameAt (double seconds) { editor->frameCallback (seconds, true); }
 
     vyre::test::TemporaryHome home;
-    AudioProcessor processor;
+    AudioProcessor processor { CompactAudioProcessorEditor::create };
     Transport transport;
     std::unique_ptr<CompactAudioProcessorEditor> editor;
 };

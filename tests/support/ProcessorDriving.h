@@ -1,7 +1,6 @@
 #pragma once
 
 #include "plugin/AudioProcessor.h"
-#include "plugin/ParameterReader.h"
 #include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,10 +18,12 @@ inline juce::RangedAudioParameter& parameterById (AudioProcessor& processor, con
     return *processor.getInternalParameters().getParameter (parameterId);
 }
 
-/** The atomic raw value the chain reads for an ID, public tree first. */
-inline std::atomic<float>& rawValue (AudioProcessor& processor, const juce::String& parameterId)
+/** The raw value of an ID, public tree first. */
+inline float rawValue (AudioProcessor& processor, const juce::String& parameterId)
 {
-    return ParameterReader (processor.getPublicParameters(), processor.getInternalParameters()).raw (parameterId);
+    if (auto* raw = processor.getPublicParameters().getRawParameterValue (parameterId))
+        return raw->load();
+    return processor.getInternalParameters().getRawParameterValue (parameterId)->load();
 }
 
 /** Sets a parameter to a plain (denormalised) value, as a host or the editor would. */

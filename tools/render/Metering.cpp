@@ -1,22 +1,12 @@
 #include "tools/render/Metering.h"
 
 #include <cmath>
-#include <numbers>
 #include <numeric>
 
 namespace vyre::render
 {
 namespace
 {
-    // Analogue prototype of the K-weighting, fitted so that at 48 kHz it gives
-    // the published coefficients, and at other rates the same response.
-    constexpr double shelfFrequencyHz = 1681.974450955533;
-    constexpr double shelfGainDb = 3.999843853973347;
-    constexpr double shelfQ = 0.7071752369554196;
-    constexpr double shelfBandGainExponent = 0.4996667741545416;
-    constexpr double highPassFrequencyHz = 38.13547087602444;
-    constexpr double highPassQ = 0.5003270373238773;
-
     constexpr double loudnessOffsetDb = -0.691;
     constexpr double subBlockSeconds = 0.1;
     constexpr int subBlocksPerGatingBlock = 4;
@@ -32,26 +22,6 @@ namespace
     {
         return std::pow (10.0, (loudnessLufs - loudnessOffsetDb) / 10.0);
     }
-
-    KWeightingSection designShelf (double sampleRate) noexcept
-    {
-        const auto k = std::tan (std::numbers::pi * shelfFrequencyHz / sampleRate);
-        const auto highGain = std::pow (10.0, shelfGainDb / 20.0);
-        const auto bandGain = std::pow (highGain, shelfBandGainExponent);
-        const auto a0 = 1.0 + k / shelfQ + k * k;
-        return { (highGain + bandGain * k / shelfQ + k * k) / a0,
-                 2.0 * (k * k - highGain) / a0,
-                 (highGain - bandGain * k / shelfQ + k * k) / a0,
-                 2.0 * (k * k - 1.0) / a0,
-                 (1.0 - k / shelfQ + k * k) / a0 };
-    }
-
-    KWeightingSection designHighPass (double sampleRate) noexcept
-    {
-        const auto k = std::tan (std::numbers::pi * highPassFrequencyHz / sampleRate);
-        const auto a0 = 1.0 + k / highPassQ + k * k;
-        return { 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / highPassQ + k * k) / a0 };
-    }
 } // namespace
 
 void PeakMeter::process (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -65,14 +35,9 @@ double PeakMeter::getPeakDbfs() const noexcept
     return peak > 0.0f ? 20.0 * std::log10 (static_cast<double> (peak)) : silenceDb;
 }
 
-std::array<KWeightingSection, 2> designKWeighting (double sampleRate) noexcept
-{
-    return { designShelf (sampleRate), designHighPass (sampleRate) };
-}
-
 void LoudnessMeter::prepare (double sampleRate, int numChannels)
 {
-    sections = designKWeighting (sampleRate);
+    sections = dsp::KWeighting::standard (sampleRate);
     memories.assign (static_cast<size_t> (std::max (0, numChannels)), {});
     subBlockLength = std::max (1, static_cast<int> (std::lround (subBlockSeconds * sampleRate)));
     samplesInSubBlock = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/KWeighting.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -23,15 +25,6 @@ public:
 private:
     float peak = 0.0f;
 };
-
-/** Second-order section in double precision: b0, b1, b2, a1, a2, normalised by a0. */
-struct KWeightingSection
-{
-    double b0, b1, b2, a1, a2;
-};
-
-/** The two K-weighting sections (high-frequency shelf, then high-pass) designed for a sample rate. */
-std::array<KWeightingSection, 2> designKWeighting (double sampleRate) noexcept;
 
 /**
     Gated integrated loudness in LUFS, for broadcast-style loudness reports:
@@ -59,7 +52,7 @@ private:
     double weigh (int channel, double sample) noexcept;
     void finishSubBlock();
 
-    std::array<KWeightingSection, 2> sections {};
+    std::array<dsp::DoubleBiquadCoefficients, 2> sections {};
     std::vector<std::array<SectionMemory, 2>> memories;
     int subBlockLength = 0;
     int samplesInSubBlock = 0;

@@ -1,6 +1,7 @@
 #include "tools/render/RenderTool.h"
 
 #include "plugin/StatePersistence.h"
+#include "plugin/Utf8Text.h"
 #include "tools/render/ParameterSettings.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/RenderError.h"
@@ -50,60 +51,6 @@ namespace
     juce::String decibels (double value, int decimals)
     {
         return std::isfinite (value) ? juce::String (value, decimals) : juce::String ("-inf");
-    }
-
-    /** One form of multi-byte UTF-8 sequence: its lead byte's marker bits and the code points it may carry. */
-    struct Utf8SequenceForm
-    {
-        unsigned char leadMask;
-        unsigned char leadMarker;
-        int continuationBytes;
-        char32_t smallestCodePoint; // anything smaller is an overlong encoding
-    };
-
-    constexpr Utf8SequenceForm utf8SequenceForms[] = { { 0xe0, 0xc0, 1, 0x80 }, { 0xf0, 0xe0, 2, 0x800 }, { 0xf8, 0xf0, 3, 0x10000 } };
-    constexpr unsigned char asciiLimit = 0x80;
-    constexpr unsigned char continuationMask = 0xc0;
-    constexpr unsigned char continuationMarker = 0x80;
-    constexpr unsigned char continuationPayloadMask = 0x3f;
-    constexpr int continuationPayloadBits = 6;
-    constexpr char32_t firstSurrogate = 0xd800;
-    constexpr char32_t lastSurrogate = 0xdfff;
-    constexpr char32_t lastCodePoint = 0x10ffff;
-
-    /** Well-formed UTF-8 without a 0 byte: the framework's own check lets broken continuation bytes through. */
-    bool isUtf8Text (const std::string& bytes)
-    {
-        for (size_t index = 0; index < bytes.size();)
-        {
-            const auto lead = static_cast<unsigned char> (bytes[index]);
-            if (lead == 0)
-                return false;
-            if (lead < asciiLimit)
-            {
-                ++index;
-                continue;
-            }
-
-            const auto* form = std::find_if (std::begin (utf8SequenceForms), std::end (utf8SequenceForms),
-                                             [lead] (const auto& f) { return (lead & f.leadMask) == f.leadMarker; });
-            if (form == std::end (utf8SequenceForms) || index + static_cast<size_t> (form->continuationBytes) >= bytes.size())
-                return false;
-
-            auto codePoint = static_cast<char32_t> (lead & ~form->leadMask);
-            for (int continuation = 1; continuation <= form->continuationBytes; ++continuation)
-            {
-                const auto next = static_cast<unsigned char> (bytes[index + static_cast<size_t> (continuation)]);
-                if ((next & continuationMask) != continuationMarker)
-                    return false;
-                codePoint = (codePoint << continuationPayloadBits) | (next & continuationPayloadMask);
-            }
-
-            if (codePoint < form->smallestCodePoint || codePoint > lastCodePoint || (codePoint >= firstSurrogate && codePoint <= lastSurrogate))
-                return false;
-            index += static_cast<size_t> (form->continuationBytes) + 1;
-        }
-        return true;
     }
 
     juce::String channelsText (int numChannels)

@@ -273,8 +273,9 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
     summary.outputPeakDbfs = outputPeak.getPeakDbfs();
     summary.inputLoudnessLufs = inputLoudness.getIntegratedLoudnessLufs();
     summary.outputLoudnessLufs = outputLoudness.getIntegratedLoudnessLufs();
-    summary.compensationEstimateDb = processor.getOutputStage().getCompensationEstimateDb();
-    summary.appliedCompensationDb = dsp::gainToDecibels (processor.getOutputStage().getAppliedCompensationGain());
+    const auto& outputStage = processor.getChain().getOutputStage();
+    summary.compensationEstimateDb = outputStage.getCompensationEstimateDb();
+    summary.appliedCompensationDb = juce::Decibels::gainToDecibels (outputStage.getAppliedCompensationGain(), dsp::minusInfinityDb);
     return summary;
 }
 } // namespace vyre::render

@@ -216,7 +216,7 @@ void render (const ScreenshotOptions& options)
         throw RenderError ("cannot create the folder '" + options.outputFolder.getFullPathName().toStdString() + "'");
 
     const auto clip = readClip (options.voice);
-    AudioProcessor processor;
+    AudioProcessor processor { CompactAudioProcessorEditor::create };
     prepare (processor, clip);
     vyre::render::applySetting (processor, { id::vyreAmount, "0.5" });
     vyre::render::applySetting (processor, { id::microPitchMacro, "40" });

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vyre
+namespace vyre::dsp
 {
 /**
     Copies a channel of host input into two working channels, reading every NaN or
@@ -18,4 +18,4 @@ inline void copyFiniteOrZero (const float* source, float* first, float* second, 
         second[i] = sample;
     }
 }
-} // namespace vyre
+} // namespace vyre::dsp

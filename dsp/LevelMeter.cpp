@@ -1,0 +1,57 @@
+#include "dsp/LevelMeter.h"
+
+#include "dsp/Decibels.h"
+
+#include <cmath>
+
+namespace vyre::dsp
+{
+namespace
+{
+    constexpr float attackSeconds = 0.005f;
+    constexpr float releaseSeconds = 0.4f;
+
+    // The largest finite magnitude: one infinite or NaN sample must not hold the level for good.
+    float finitePeak (const float* samples, int numSamples) noexcept
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+        const auto peak = std::max (-range.getStart(), range.getEnd());
+        if (std::isfinite (peak))
+            return peak;
+
+        float finiteMaximum = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            if (std::isfinite (samples[i]))
+                finiteMaximum = std::max (finiteMaximum, std::abs (samples[i]));
+        return finiteMaximum;
+    }
+} // namespace
+
+void LevelMeter::prepare (double sampleRate, int maximumBlockSize) noexcept
+{
+    const auto blockRate = static_cast<float> (sampleRate) / static_cast<float> (std::max (1, maximumBlockSize));
+    attack = std::exp (-1.0f / (blockRate * attackSeconds));
+    release = std::exp (-1.0f / (blockRate * releaseSeconds));
+}
+
+void LevelMeter::reset() noexcept
+{
+    level = 0.0f;
+    levelDb.store (minusInfinityDb, std::memory_order_relaxed);
+}
+
+void LevelMeter::update (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    float peak = 0.0f;
+    if (! buffer.hasBeenCleared())
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            peak = std::max (peak, finitePeak (buffer.getReadPointer (channel), buffer.getNumSamples()));
+
+    if (peak >= level)
+        level = peak + (level - peak) * attack;
+    else
+        level = level * release;
+
+    levelDb.store (juce::Decibels::gainToDecibels (level, minusInfinityDb), std::memory_order_relaxed);
+}
+} // namespace vyre::dsp

@@ -1,0 +1,97 @@
+#include "dsp/VocalChain.h"
+
+#include "dsp/FiniteInput.h"
+
+namespace vyre::dsp
+{
+void VocalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& current)
+{
+    const auto channels = static_cast<int> (spec.numChannels);
+    const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
+    dryBuffer.setSize (channels, maximumBlockSize);
+    wetBuffer.setSize (channels, maximumBlockSize);
+
+    inputAutoGain.prepare (spec);
+    preDeEsser.prepare (spec);
+    toneEq.prepare (spec);
+    axStage.prepare (spec);
+    postDeEsser.prepare (spec);
+    microPitchDoubler.prepare (spec);
+    outputStage.prepare (spec, current.outputStage);
+}
+
+void VocalChain::reset (const ChainSettings& current) noexcept
+{
+    inputAutoGain.reset();
+    preDeEsser.reset();
+    toneEq.reset();
+    axStage.reset();
+    postDeEsser.reset();
+    microPitchDoubler.reset();
+    outputStage.reset (current.outputStage);
+}
+
+void VocalChain::releaseBuffers()
+{
+    dryBuffer.setSize (0, 0);
+    wetBuffer.setSize (0, 0);
+}
+
+// The one place where memory is allocated outside prepare: a block longer or wider than any
+// before is processed all the same, so every per-block store grows to it first.
+void VocalChain::makeRoomFor (int numChannels, int numSamples)
+{
+    const auto channels = std::max (numChannels, dryBuffer.getNumChannels());
+    const auto samples = std::max (numSamples, dryBuffer.getNumSamples());
+    dryBuffer.setSize (channels, samples);
+    wetBuffer.setSize (channels, samples);
+
+    inputAutoGain.makeRoomFor (samples);
+    preDeEsser.makeRoomFor (samples);
+    axStage.makeRoomFor (channels, samples);
+    postDeEsser.makeRoomFor (samples);
+    microPitchDoubler.makeRoomFor (channels, samples);
+    outputStage.makeRoomFor (channels, samples);
+}
+
+void VocalChain::process (const ChainSettings& settings, juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    if (numOutputChannels > dryBuffer.getNumChannels() || numSamples > dryBuffer.getNumSamples())
+        makeRoomFor (numOutputChannels, numSamples);
+
+    juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numOutputChannels, numSamples);
+    juce::AudioBuffer<float> wet (wetBuffer.getArrayOfWritePointers(), numOutputChannels, numSamples);
+    fillWorkingBuffers (buffer, numInputChannels, dry, wet);
+
+    // Only a block with audio steers the levelling.
+    if (numOutputChannels > 0 && numSamples > 0)
+        inputAutoGain.process (settings.inputAutoGain, wet);
+    preDeEsser.process (settings.preDeEsser, wet);
+    toneEq.process (settings.toneEq, wet);
+    axStage.process (settings.axStage, wet);
+    postDeEsser.process (settings.postDeEsser, wet);
+    inputAutoGain.undo (wet);
+    microPitchDoubler.process (settings.microPitchDoubler, wet);
+    outputStage.process (settings.outputStage, wet, dry, buffer, numOutputChannels);
+}
+
+void VocalChain::fillWorkingBuffers (const juce::AudioBuffer<float>& input, int numInputChannels,
+                                     juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet) noexcept
+{
+    const auto samples = dry.getNumSamples();
+    const auto inputChannels = std::min (numInputChannels, input.getNumChannels());
+    for (int channel = 0; channel < dry.getNumChannels(); ++channel)
+    {
+        if (inputChannels == 0 || input.hasBeenCleared())
+        {
+            dry.clear (channel, 0, samples);
+            wet.clear (channel, 0, samples);
+            continue;
+        }
+
+        const auto source = channel < inputChannels ? channel : 0;
+        copyFiniteOrZero (input.getReadPointer (source), dry.getWritePointer (channel), wet.getWritePointer (channel), samples);
+    }
+}
+} // namespace vyre::dsp

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "dsp/AxStage.h"
+#include "dsp/DeEsser.h"
+#include "dsp/InputAutoGain.h"
+#include "dsp/MicroPitchDoubler.h"
+#include "dsp/OutputStage.h"
+#include "dsp/ToneEq.h"
+
+namespace vyre::dsp
+{
+/** Every stage's settings for one block, in processing order. */
+struct ChainSettings
+{
+    InputAutoGainSettings inputAutoGain;
+    DeEsserSettings preDeEsser;
+    ToneEqSettings toneEq;
+    AxStageSettings axStage;
+    DeEsserSettings postDeEsser;
+    MicroPitchDoublerSettings microPitchDoubler;
+    OutputStageSettings outputStage;
+};
+
+/**
+    The vocal chain. Copies a block's input into a dry and a wet buffer, runs the stages on the
+    wet one in their fixed order, divides the input auto-gain's levelling out again after the
+    post de-esser, and mixes dry and wet into the output. It knows nothing of parameters or hosts:
+    every block brings its settings.
+*/
+class VocalChain
+{
+public:
+    /** Sizes the working buffers and prepares every stage for the spec, then resets at these settings. */
+    void prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& current);
+    /** Every stage back to rest; amount and trim settle at these settings. */
+    void reset (const ChainSettings& current) noexcept;
+    /** Frees the working buffers' memory; the stages keep theirs. */
+    void releaseBuffers();
+
+    /**
+        One block, in place. The buffer's first numInputChannels channels are the input: output
+        channel c hears input c, or input 0 where the input has no channel c, with NaN and
+        infinity read as 0. Its first numOutputChannels channels receive the output.
+    */
+    void process (const ChainSettings& settings, juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels) noexcept;
+
+    /** The output stage, for its compensation figures. */
+    const OutputStage& getOutputStage() const noexcept { return outputStage; }
+
+private:
+    void makeRoomFor (int numChannels, int numSamples);
+    static void fillWorkingBuffers (const juce::AudioBuffer<float>& input, int numInputChannels,
+                                    juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet) noexcept;
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> wetBuffer;
+
+    InputAutoGain inputAutoGain;
+    DeEsser preDeEsser;
+    ToneEq toneEq;
+    AxStage axStage;
+    DeEsser postDeEsser;
+    MicroPitchDoubler microPitchDoubler;
+    OutputStage outputStage;
+};
+} // namespace vyre::dsp

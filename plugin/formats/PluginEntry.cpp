@@ -1,0 +1,8 @@
+#include "editor/CompactAudioProcessorEditor.h"
+#include "plugin/AudioProcessor.h"
+
+// Every plug-in format creates its processor through this function.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new AudioProcessor (CompactAudioProcessorEditor::create);
+}
