@@ -30,7 +30,7 @@ struct ChainSettings
 class VocalChain
 {
 public:
-    /** Sizes the working buffers and prepares every stage for the spec, then resets at these settings. */
+    /** Sizes the working buffers and prepares every stage for the sample rate, block size and channel count, then resets at these settings. */
     void prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& current);
     /** Every stage back to rest; amount and trim settle at these settings. */
     void reset (const ChainSettings& current) noexcept;
