@@ -7,6 +7,15 @@
 #include <span>
 #include <vector>
 
+/** Both channels of a stereo pair run through each filter in one SSE2 register, unless the
+    build asks for the plain scalar loops (VYRE_SCALAR_DSP) or the processor has no SSE2. The
+    arithmetic, and so every output bit, is the same either way. */
+#if ! defined (VYRE_SCALAR_DSP) && (defined (__SSE2__) || defined (_M_X64))
+ #define VYRE_FILTER_PAIRS_IN_SSE2 1
+#else
+ #define VYRE_FILTER_PAIRS_IN_SSE2 0
+#endif
+
 namespace vyre::dsp
 {
 /** Second-order coefficients b0, b1, b2, a1, a2, normalised by a0. */
@@ -119,6 +128,14 @@ public:
         on each other. Only channels that every bank has a memory for are filtered.
     */
     static void processInSeries (std::span<FilterBank* const> banks, juce::AudioBuffer<float>& buffer) noexcept;
+
+    /**
+        processInSeries on two buffers, each through its own series of banks; where the series
+        have the same designs and both buffers two channels, the four channels run side by side
+        in one pass, with the same arithmetic.
+    */
+    static void processInSeriesTogether (std::span<FilterBank* const> first, juce::AudioBuffer<float>& firstBuffer,
+                                         std::span<FilterBank* const> second, juce::AudioBuffer<float>& secondBuffer) noexcept;
 
 private:
     BiquadCoefficients coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };

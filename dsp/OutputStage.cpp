@@ -171,11 +171,9 @@ void OutputStage::measureCompensation (float amount, const juce::AudioBuffer<flo
     auto wetWeighted = regionOf (wetLoudness.buffer, channels, samples);
     copyOrClear (dry, dryWeighted);
     copyOrClear (wet, wetWeighted);
-    for (auto [loudness, weighted] : { std::pair { &dryLoudness, &dryWeighted }, std::pair { &wetLoudness, &wetWeighted } })
-    {
-        FilterBank* const kWeighting[] { &loudness->highPass, &loudness->shelf };
-        FilterBank::processInSeries (kWeighting, *weighted);
-    }
+    FilterBank* const dryKWeighting[] { &dryLoudness.highPass, &dryLoudness.shelf };
+    FilterBank* const wetKWeighting[] { &wetLoudness.highPass, &wetLoudness.shelf };
+    FilterBank::processInSeriesTogether (dryKWeighting, dryWeighted, wetKWeighting, wetWeighted);
 
     double dryEnergy = 0.0, wetEnergy = 0.0, crossEnergy = 0.0;
     for (int channel = 0; channel < channels; ++channel)

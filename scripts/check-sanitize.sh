@@ -47,7 +47,7 @@ fi
 
 if [ "$which" != address ]; then
   build_dir=$root/build-tsan
-  build_tests "$build_dir" thread
+  build_tests "$build_dir" thread vyre-tests
   echo "check-sanitize: ThreadSanitizer: ConcurrencyTest"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     "$build_dir/bin/vyre-tests" --gtest_filter='ConcurrencyTest.*'

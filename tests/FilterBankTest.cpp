@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using vyre::dsp::BiquadCoefficients;
@@ -112,5 +114,107 @@ TEST (FilterBank, RedesignKeepsMemoriesAndTinyMemoriesSnapToZero)
     bank.process (silence);
     EXPECT_EQ (bank.getMemory (0)[0], 0.0f);
     EXPECT_EQ (bank.getMemory (0)[1], 0.0f);
+}
+// A chain of different designs, as the stages build their series from.
+std::vector<BiquadCoefficients> seriesDesigns (double fs)
+{
+    return { design::highPass (fs, 90.0f, 0.707f), design::peak (fs, 2500.0f, 0.7f, 2.0f), design::lowShelf (fs, 300.0f, 0.6f, 0.5f),
+             design::highShelf (fs, 9000.0f, 0.7f, 1.8f), design::bandPass (fs, 6000.0f, 1.5f) };
+}
+
+// What processInSeries must equal: the framework's filter on each channel, bank after bank.
+struct FrameworkSeries
+{
+    FrameworkSeries (const std::vector<BiquadCoefficients>& designs, int channels)
+    {
+        for (const auto& d : designs)
+        {
+            auto coefficients = Factory::Ptr (new Factory (d[0], d[1], d[2], 1.0f, d[3], d[4]));
+            for (int c = 0; c < channels; ++c)
+                filters.emplace_back (coefficients);
+        }
+        numChannels = channels;
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        for (size_t f = 0; f < filters.size(); ++f)
+        {
+            auto* samples = buffer.getWritePointer (static_cast<int> (f) % numChannels);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                samples[i] = filters[f].processSample (samples[i]);
+            filters[f].snapToZero();
+        }
+    }
+
+    std::vector<juce::dsp::IIR::Filter<float>> filters;
+    int numChannels;
+};
+
+struct BankSeries
+{
+    BankSeries (const std::vector<BiquadCoefficients>& designs, int channels) : banks (designs.size())
+    {
+        for (size_t k = 0; k < designs.size(); ++k)
+        {
+            banks[k].prepare ({ 48000.0, 512, static_cast<juce::uint32> (channels) });
+            banks[k].setCoefficients (designs[k]);
+            pointers.push_back (&banks[k]);
+        }
+    }
+
+    std::vector<FilterBank> banks;
+    std::vector<FilterBank*> pointers;
+};
+
+// Every series length (the fused groups of four and what follows them), every channel count up
+// to a stereo pair and one more, and blocks from empty to longer than a group's registers, over
+// several blocks so that the memories carry over.
+TEST (FilterBank, SeriesRunLikeTheFrameworkFiltersOneAfterTheOther)
+{
+    const auto designs = seriesDesigns (48000.0);
+    for (size_t length = 1; length <= designs.size(); ++length)
+    {
+        for (int channels = 1; channels <= 3; ++channels)
+        {
+            const std::vector<BiquadCoefficients> used (designs.begin(), designs.begin() + static_cast<long> (length));
+            BankSeries ours (used, channels);
+            FrameworkSeries reference (used, channels);
+            for (int samples : { 0, 1, 7, 300 })
+            {
+                auto buffer = vyre::test::makeNoise (channels, samples, 0.8f, samples + channels);
+                auto expected = buffer;
+                FilterBank::processInSeries (ours.pointers, buffer);
+                reference.process (expected);
+                EXPECT_TRUE (vyre::test::identical (buffer, expected)) << length << " banks, " << channels << " channels, " << samples << " samples";
+            }
+        }
+    }
+}
+
+// The dry and wet loudness measurements: two buffers, two series of the same designs.
+TEST (FilterBank, SeriesRunTogetherLikeEachOnItsOwn)
+{
+    const auto designs = seriesDesigns (44100.0);
+    for (size_t length = 1; length <= designs.size(); ++length)
+    {
+        for (const auto& [firstChannels, secondChannels] : { std::pair { 2, 2 }, std::pair { 1, 1 }, std::pair { 2, 1 } })
+        {
+            const std::vector<BiquadCoefficients> used (designs.begin(), designs.begin() + static_cast<long> (length));
+            BankSeries first (used, firstChannels), second (used, secondChannels);
+            FrameworkSeries firstReference (used, firstChannels), secondReference (used, secondChannels);
+            for (int samples : { 0, 5, 256 })
+            {
+                auto a = vyre::test::makeNoise (firstChannels, samples, 0.5f, 3);
+                auto b = vyre::test::makeNoise (secondChannels, samples, 0.9f, 4);
+                auto expectedA = a, expectedB = b;
+                FilterBank::processInSeriesTogether (first.pointers, a, second.pointers, b);
+                firstReference.process (expectedA);
+                secondReference.process (expectedB);
+                EXPECT_TRUE (vyre::test::identical (a, expectedA) && vyre::test::identical (b, expectedB))
+                    << length << " banks, " << firstChannels << " and " << secondChannels << " channels, " << samples << " samples";
+            }
+        }
+    }
 }
 } // namespace
