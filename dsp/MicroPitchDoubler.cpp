@@ -130,11 +130,11 @@ float MicroPitchDoubler::DelayLine::readBehindNewest (float samplesBehind) const
     const auto length = static_cast<int> (samples.size());
     const auto lengthAsFloat = static_cast<float> (length);
 
+    // Every read lies within one line length of the newest sample, so one wrap either way is
+    // enough, and selects need no branch.
     auto position = static_cast<float> (writeIndex) - samplesBehind - 1.0f;
-    while (position < 0.0f)
-        position += lengthAsFloat;
-    while (position >= lengthAsFloat)
-        position -= lengthAsFloat;
+    position = position < 0.0f ? position + lengthAsFloat : position;
+    position = position >= lengthAsFloat ? position - lengthAsFloat : position;
 
     const auto i0 = static_cast<int> (position);
     const auto i1 = nextIndex (i0);

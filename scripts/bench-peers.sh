@@ -65,6 +65,8 @@ grep -v ' total$' "$work/chain" | while read -r s uri; do
 done
 awk -v v="$vyre_s" -v c="$chain_s" -v b="$block" \
   'BEGIN { printf "peer ratio (Vyre / Calf chain) at %d samples: %.2f\n", b, v / c }'
+awk -v v="$vyre_s" -v f="$frames" -v b="$block" \
+  'BEGIN { printf "LV2 real time at %d samples: %.0f x\n", b, f / 48000 / v }'
 
 if command -v lv2bench >/dev/null; then
   echo "lv2bench reference (silent input, one plug-in at a time, best of $repeats runs):"

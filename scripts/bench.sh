@@ -10,13 +10,13 @@ build_dir=$(cd "$1" && pwd)
 out="$root/out"
 mkdir -p "$out"
 
-"$build_dir/bin/vyre-bench" --benchmark_min_time="${BENCH_MIN_TIME:-0.3}" \
+"$build_dir/bin/vyre-bench" --benchmark_min_time="${BENCH_MIN_TIME:-0.3}" --benchmark_repetitions="${BENCH_REPETITIONS:-3}" \
   --benchmark_out="$out/bench.json" --benchmark_out_format=json ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} > /dev/null
 
 peer_lines=()
 for block in 512 32; do
-  line=$(bash "$root/scripts/bench-peers.sh" "$build_dir" "$block" | grep '^peer ratio' || true)
-  peer_lines+=("$line")
+  while IFS= read -r line; do peer_lines+=("$line"); done \
+    < <(bash "$root/scripts/bench-peers.sh" "$build_dir" "$block" | grep -E '^(peer ratio|LV2 real time)' || true)
 done
 
 /usr/bin/python3 "$root/scripts/bench_summary.py" "$out/bench.json" "${peer_lines[@]}"

@@ -4,9 +4,10 @@ import json
 import re
 import sys
 
-REALTIME_TARGET = 200.0        # whole processor, 48 kHz stereo, 512-sample blocks, one core
-PEER_RATIO_TARGET = 0.5        # our cost over the Calf chain's
-SMALL_BLOCK_COST_LIMIT = 1.5   # cost per sample at 32 samples over the cost at 512
+REALTIME_TARGET = 400.0        # whole processor, 48 kHz stereo, 512-sample blocks, one core
+LV2_REALTIME_TARGET = 400.0    # the LV2 bundle under vyre-lv2bench, the same conditions
+PEER_RATIO_TARGET = 0.2        # our cost over the Calf chain's
+SMALL_BLOCK_COST_LIMIT = 1.3   # cost per sample at 32 samples over the cost at 512
 FRAME_TARGET_MS = 2.0          # particle frame step + paint, full pool, CPU time, minimum of the repetitions
 SHADOW_RENDER_LIMIT_MS = 1.0   # rendering the four shadows of a 660-pixel knob again, one core
 
@@ -14,8 +15,8 @@ MS_PER_UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
 def load(path):
-    """The audio runs by (name, rate, block, full), the particle frames' minimum by (name, width, height)
-    and the other benchmarks by name."""
+    """The audio runs' fastest repetition by (name, rate, block, full), the particle frames' minimum by
+    (name, width, height) and the other benchmarks by name."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     table = {}
@@ -31,8 +32,11 @@ def load(path):
         if "rate" not in values:
             others[run["name"]] = run["cpu_time"] * MS_PER_UNIT[run["time_unit"]]
             continue
+        if run.get("run_type") == "aggregate":
+            continue
         key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
-        table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
+        if key not in table or run["s_per_sample"] * 1e9 < table[key][0]:
+            table[key] = (run["s_per_sample"] * 1e9, run["realtime_x"])
     return table, frames, others
 
 
@@ -91,7 +95,12 @@ def main():
                              f"{cpu:.2f} ms CPU, best of the repetitions (target under {FRAME_TARGET_MS:.0f} ms)"))
 
     for line in sys.argv[2:]:
-        match = re.search(r"at (\d+) samples: ([0-9.]+)", line)
+        match = re.search(r"LV2 real time at (\d+) samples: ([0-9.]+)", line)
+        if match and match.group(1) == "512":
+            realtime = float(match.group(2))
+            results.append(check("LV2 bundle under vyre-lv2bench, 48 kHz, 512", realtime >= LV2_REALTIME_TARGET,
+                                 f"{realtime:.0f} x real time, best of the runs (target {LV2_REALTIME_TARGET:.0f})"))
+        match = re.search(r"peer ratio .* at (\d+) samples: ([0-9.]+)", line)
         if match:
             ratio = float(match.group(2))
             results.append(check(f"peer chain, {match.group(1)}-sample blocks", ratio <= PEER_RATIO_TARGET,
