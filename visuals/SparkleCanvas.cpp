@@ -4,6 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define SPARKLE_CANVAS_SSE2 1
+#else
+ #define SPARKLE_CANVAS_SSE2 0
+#endif
+
 namespace
 {
 using juce::uint8;
@@ -19,6 +26,43 @@ inline uint8 mixThreeToOne (uint8 nearer, uint8 neighbour) noexcept
 {
     return static_cast<uint8> ((3 * nearer + neighbour + 2) >> 2);
 }
+
+#if SPARKLE_CANVAS_SSE2
+constexpr int vectorBytes = 16;
+constexpr int vectorPixels = vectorBytes / bytesPerPixel;
+
+// The same rule on eight 16-bit channels, given 3 x nearer + 2 already.
+inline __m128i mixThreeToOne (__m128i nearerTimesThreePlusTwo, __m128i neighbour) noexcept
+{
+    return _mm_srli_epi16 (_mm_add_epi16 (nearerTimesThreePlusTwo, neighbour), 2);
+}
+
+inline __m128i timesThreePlusTwo (__m128i channels) noexcept
+{
+    return _mm_add_epi16 (_mm_add_epi16 (channels, _mm_slli_epi16 (channels, 1)), _mm_set1_epi16 (2));
+}
+
+// Four source pixels (those at in) into eight doubled ones at out.
+inline void doubleFourPixels (const uint8* in, uint8* out) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto centre = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in));
+    const auto left = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in - bytesPerPixel));
+    const auto right = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + bytesPerPixel));
+
+    const auto doubleTwo = [&] (__m128i centre16, __m128i left16, __m128i right16, uint8* pairs)
+    {
+        const auto scaled = timesThreePlusTwo (centre16);
+        const auto towardsLeft = mixThreeToOne (scaled, left16);
+        const auto towardsRight = mixThreeToOne (scaled, right16);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (pairs),
+                          _mm_packus_epi16 (_mm_unpacklo_epi64 (towardsLeft, towardsRight),
+                                            _mm_unpackhi_epi64 (towardsLeft, towardsRight)));
+    };
+    doubleTwo (_mm_unpacklo_epi8 (centre, zero), _mm_unpacklo_epi8 (left, zero), _mm_unpacklo_epi8 (right, zero), out);
+    doubleTwo (_mm_unpackhi_epi8 (centre, zero), _mm_unpackhi_epi8 (left, zero), _mm_unpackhi_epi8 (right, zero), out + vectorBytes);
+}
+#endif
 
 // Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
 void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
@@ -38,22 +82,81 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
     const auto interiorEnd = std::min (end, width - 1);
     if (begin < interiorBegin)
         doublePixel (begin, 0, std::min (1, width - 1));
-    for (int x = interiorBegin; x < interiorEnd; ++x)
+    auto x = interiorBegin;
+#if SPARKLE_CANVAS_SSE2
+    for (; x + vectorPixels <= interiorEnd; x += vectorPixels)
+        doubleFourPixels (in + bytesPerPixel * x, out + 2 * bytesPerPixel * (x - begin));
+#endif
+    for (; x < interiorEnd; ++x)
         doublePixel (x, x - 1, x + 1);
     if (std::max (interiorEnd, interiorBegin) < end)
         doublePixel (end - 1, std::max (end - 2, 0), end - 1);
 }
 
-void mixRows (const uint8* __restrict nearer, const uint8* __restrict neighbour, uint8* __restrict out, int byteCount) noexcept
+// A doubled row on each side of the source row it is nearer to: the row above takes the
+// source row above as its neighbour, the row below the one below.
+void mixRowPair (const uint8* __restrict row, const uint8* __restrict above, const uint8* __restrict below,
+                 uint8* __restrict upper, uint8* __restrict lower, int byteCount) noexcept
 {
-    for (int byte = 0; byte < byteCount; ++byte)
-        out[byte] = mixThreeToOne (nearer[byte], neighbour[byte]);
+    auto byte = 0;
+#if SPARKLE_CANVAS_SSE2
+    const auto zero = _mm_setzero_si128();
+    const auto load = [] (const uint8* bytes) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes)); };
+    for (; byte + vectorBytes <= byteCount; byte += vectorBytes)
+    {
+        const auto nearer = load (row + byte);
+        const auto nearerLow = timesThreePlusTwo (_mm_unpacklo_epi8 (nearer, zero));
+        const auto nearerHigh = timesThreePlusTwo (_mm_unpackhi_epi8 (nearer, zero));
+        const auto mixWith = [&] (const uint8* neighbourRow, uint8* out)
+        {
+            const auto neighbour = load (neighbourRow + byte);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte),
+                              _mm_packus_epi16 (mixThreeToOne (nearerLow, _mm_unpacklo_epi8 (neighbour, zero)),
+                                                mixThreeToOne (nearerHigh, _mm_unpackhi_epi8 (neighbour, zero))));
+        };
+        mixWith (above, upper);
+        mixWith (below, lower);
+    }
+#endif
+    for (; byte < byteCount; ++byte)
+    {
+        upper[byte] = mixThreeToOne (row[byte], above[byte]);
+        lower[byte] = mixThreeToOne (row[byte], below[byte]);
+    }
+}
+
+// One mark per chunk of a pair of rows: 1 where either row holds a non-zero byte.
+void markNonZeroChunks (const uint8* upper, const uint8* lower, int byteCount, uint8* marks) noexcept
+{
+    constexpr auto chunkBytes = SparkleCanvas::chunkPixels * bytesPerPixel;
+    auto chunk = 0;
+#if SPARKLE_CANVAS_SSE2
+    static_assert (chunkBytes % vectorBytes == 0);
+    const auto zero = _mm_setzero_si128();
+    for (; (chunk + 1) * chunkBytes <= byteCount; ++chunk)
+    {
+        auto any = zero;
+        for (int byte = chunk * chunkBytes; byte < (chunk + 1) * chunkBytes; byte += vectorBytes)
+            any = _mm_or_si128 (any, _mm_or_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper + byte)),
+                                                   _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower + byte))));
+        marks[chunk] = _mm_movemask_epi8 (_mm_cmpeq_epi8 (any, zero)) != 0xFFFF ? 1 : 0;
+    }
+#endif
+    for (; chunk * chunkBytes < byteCount; ++chunk)
+    {
+        auto any = 0;
+        for (int byte = chunk * chunkBytes; byte < std::min ((chunk + 1) * chunkBytes, byteCount); ++byte)
+            any |= upper[byte] | lower[byte];
+        marks[chunk] = any != 0 ? 1 : 0;
+    }
 }
 
 // Doubles the half image's columns [x0, x1) and rows [y0, y1) into full, first along rows
 // into three rolling row buffers (the row above, the row, the row below), then along columns.
+// Marks which chunks of each doubled row pair hold anything (marks of row y at y * markStride).
 void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData& full,
-                 int x0, int x1, int y0, int y1, uint8* rowBuffers, size_t rowBufferBytes) noexcept
+                 int x0, int x1, int y0, int y1, uint8* rowBuffers, size_t rowBufferBytes,
+                 uint8* marks, int markStride) noexcept
 {
     const auto width = half.width;
     const auto height = half.height;
@@ -68,8 +171,12 @@ void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapD
     for (int y = y0; y < y1; ++y)
     {
         doubleColumns (half.getLinePointer (std::min (y + 1, height - 1)), below, width, x0, x1);
-        mixRows (row, above, full.getLinePointer (2 * y) + fullByteBegin, byteCount);
-        mixRows (row, below, full.getLinePointer (2 * y + 1) + fullByteBegin, byteCount);
+        auto* upper = full.getLinePointer (2 * y) + fullByteBegin;
+        auto* lower = full.getLinePointer (2 * y + 1) + fullByteBegin;
+        mixRowPair (row, above, below, upper, lower, byteCount);
+        if (marks != nullptr)
+            markNonZeroChunks (upper, lower, byteCount,
+                               marks + y * markStride + fullByteBegin / (SparkleCanvas::chunkPixels * bytesPerPixel));
         std::swap (above, row);
         std::swap (row, below);
     }
@@ -159,7 +266,8 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     fullTiles.assign (halfTiles.size(), 0);
     doubledRows.assign (static_cast<size_t> (3 * 2 * bytesPerPixel * halfWidth), 0);
     spriteRows.assign (static_cast<size_t> (3 * bytesPerPixel * (halfWidth + 2)), 0);
-    drawnArea.ensureStorageAllocated (tilesAcross * tilesDown);
+    chunksAcross = (2 * halfWidth + chunkPixels - 1) / chunkPixels;
+    nonZeroChunks.assign (static_cast<size_t> (chunksAcross * halfHeight), 0);
     return true;
 }
 
@@ -236,20 +344,55 @@ void SparkleCanvas::upscale() noexcept
 
     const auto rowBufferBytes = doubledRows.size() / 3;
     forEachTileRun (halfTiles, [&] (int x0, int x1, int y0, int y1)
-                    { doubleArea (half, full, x0, x1, y0, y1, doubledRows.data(), rowBufferBytes); });
+                    { doubleArea (half, full, x0, x1, y0, y1, doubledRows.data(), rowBufferBytes, nonZeroChunks.data(), chunksAcross); });
     fullTiles = halfTiles;
 }
 
 void SparkleCanvas::drawTo (juce::Graphics& g)
 {
-    drawnArea.clear(); // keeps its storage
-    forEachTileRun (fullTiles, [this] (int x0, int x1, int y0, int y1)
-                    { drawnArea.addWithoutMerging ({ 2 * x0, 2 * y0, 2 * (x1 - x0), 2 * (y1 - y0) }); });
-    if (drawnArea.isEmpty())
+    // Transparent pixels would leave the destination as it is, so only the runs of chunks
+    // holding something are drawn. A path clip covers the clip's last column only partly, so
+    // the runs stop short of it and that column is drawn on its own through a rectangle.
+    const auto clip = g.getClipBounds().getIntersection (fullImage.getBounds());
+    if (clip.isEmpty())
         return;
 
+    const auto pathRight = clip.getRight() - 1;
+    drawnArea.clear(); // keeps its storage
+    forEachTileRun (fullTiles, [this, pathRight] (int x0, int x1, int y0, int y1)
+    {
+        const auto right = std::min (2 * x1, pathRight);
+        const auto lastChunk = (right + chunkPixels - 1) / chunkPixels;
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto* marks = nonZeroChunks.data() + y * chunksAcross;
+            for (int chunk = 2 * x0 / chunkPixels; chunk < lastChunk;)
+            {
+                if (marks[chunk] == 0)
+                {
+                    ++chunk;
+                    continue;
+                }
+
+                const auto runBegin = chunk;
+                while (chunk < lastChunk && marks[chunk] != 0)
+                    ++chunk;
+                const auto left = runBegin * chunkPixels;
+                drawnArea.addRectangle (static_cast<float> (left), static_cast<float> (2 * y),
+                                        static_cast<float> (std::min (chunk * chunkPixels, right) - left), 2.0f);
+            }
+        }
+    });
+
+    if (! drawnArea.isEmpty())
+    {
+        const juce::Graphics::ScopedSaveState savedState (g);
+        g.reduceClipRegion (drawnArea);
+        g.drawImageAt (fullImage, 0, 0);
+    }
+
     const juce::Graphics::ScopedSaveState savedState (g);
-    g.reduceClipRegion (drawnArea);
+    g.reduceClipRegion (clip.withLeft (pathRight));
     g.drawImageAt (fullImage, 0, 0);
 }
 
@@ -259,7 +402,7 @@ void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
     const juce::Image::BitmapData doubled (full, juce::Image::BitmapData::writeOnly);
     const auto rowBufferBytes = static_cast<size_t> (2 * bytesPerPixel * source.width);
     std::vector<uint8> rowBuffers (3 * rowBufferBytes);
-    doubleArea (source, doubled, 0, source.width, 0, source.height, rowBuffers.data(), rowBufferBytes);
+    doubleArea (source, doubled, 0, source.width, 0, source.height, rowBuffers.data(), rowBufferBytes, nullptr, 0);
 }
 
 void SparkleCanvas::markTiles (int left, int top, int right, int bottom) noexcept

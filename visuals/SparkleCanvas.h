@@ -27,6 +27,8 @@ public:
 
     /** Side of a bookkeeping tile, in half-image pixels. */
     static constexpr int tileSide = 16;
+    /** Full-size pixels along a row that the final draw keeps or skips together. */
+    static constexpr int chunkPixels = 8;
 
     /** Makes the images for a component of this size (half size rounded up, at least 1 x 1);
         returns true when they were re-created, which also forgets every drawn tile. */
@@ -48,7 +50,7 @@ public:
     void drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept;
     /** Doubles the half image into the full-size image. */
     void upscale() noexcept;
-    /** Draws the full-size image at the origin, clipped to the tiles that can hold anything. */
+    /** Draws the full-size image at the origin, clipped to the chunks that hold anything. */
     void drawTo (juce::Graphics& g);
 
     /** The doubling of upscale on a whole image, into full (2w x 2h): each channel of an output
@@ -71,5 +73,7 @@ private:
     std::vector<std::uint8_t> fullTiles;   // non-zero in the full-size image
     std::vector<std::uint8_t> doubledRows; // three rows doubled along x, for the doubling along y
     std::vector<std::uint8_t> spriteRows;  // three rows of an interpolated sprite
-    juce::RectangleList<int> drawnArea;
+    int chunksAcross = 0;
+    std::vector<std::uint8_t> nonZeroChunks; // per pair of full-size rows, within the doubled tiles
+    juce::Path drawnArea;
 };
