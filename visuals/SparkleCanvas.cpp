@@ -188,33 +188,107 @@ void clearArea (const juce::Image::BitmapData& pixels, int x0, int x1, int y0, i
         std::memset (pixels.getLinePointer (y) + bytesPerPixel * x0, 0, static_cast<size_t> (bytesPerPixel * (x1 - x0)));
 }
 
-// Output byte b mixes the bytes b + 4 (source column k, weight near) and b (column k - 1, weight far).
-void interpolateColumns (const uint8* __restrict source, uint8* __restrict out, int byteCount,
-                         std::uint16_t near, std::uint16_t far) noexcept
+// Sub-pixel weights of a sprite draw: along x output column k takes source column k with
+// nearX and k - 1 with farX, along y likewise; then the opacity scales the result.
+struct SpriteWeights
 {
-    for (int byte = 0; byte < byteCount; ++byte)
-        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (source[byte + bytesPerPixel] * near + source[byte] * far + fixedRounding) >> fixedBits);
+    std::uint16_t nearX, farX, nearY, farY, alphaScale;
+};
+
+inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::uint16_t farWeight) noexcept
+{
+    return static_cast<uint8> (static_cast<std::uint16_t> (near * nearWeight + far * farWeight + fixedRounding) >> fixedBits);
 }
 
-void interpolateRowsWithOpacity (const uint8* __restrict current, const uint8* __restrict above, uint8* __restrict out,
-                                 int byteCount, std::uint16_t near, std::uint16_t far, std::uint16_t alphaScale) noexcept
+// One sprite pixel from padded rows above and current, where byte 4 of each holds source
+// column k and byte 0 column k - 1, blended over the destination pixel. Premultiplied "over":
+// the destination keeps (256 - source alpha) / 256 of itself.
+inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* destination, const SpriteWeights& w) noexcept
 {
-    for (int byte = 0; byte < byteCount; ++byte)
+    uint8 source[bytesPerPixel];
+    for (int channel = 0; channel < bytesPerPixel; ++channel)
     {
-        const auto value = static_cast<std::uint16_t> (static_cast<std::uint16_t> (current[byte] * near + above[byte] * far + fixedRounding) >> fixedBits);
-        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (value * alphaScale) >> fixedBits);
+        const auto fromAbove = interpolate (above[channel + bytesPerPixel], above[channel], w.nearX, w.farX);
+        const auto fromCurrent = interpolate (current[channel + bytesPerPixel], current[channel], w.nearX, w.farX);
+        const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
+        source[channel] = static_cast<uint8> (static_cast<std::uint16_t> (mixed * w.alphaScale) >> fixedBits);
     }
+
+    const auto keep = static_cast<std::uint16_t> (fixedOne - source[juce::PixelARGB::indexA]);
+    for (int channel = 0; channel < bytesPerPixel; ++channel)
+        destination[channel] = static_cast<uint8> (source[channel] + (static_cast<std::uint16_t> (destination[channel] * keep) >> fixedBits));
 }
 
-// Premultiplied "over": the destination keeps (256 - source alpha) / 256 of itself.
-void blendOver (const uint8* __restrict source, uint8* __restrict destination, int byteCount) noexcept
+#if SPARKLE_CANVAS_SSE2
+// The same on two pixels of 16-bit channels.
+struct SpriteVectorWeights
 {
-    for (int byte = 0; byte < byteCount; byte += bytesPerPixel)
+    explicit SpriteVectorWeights (const SpriteWeights& w) noexcept
+        : nearX (_mm_set1_epi16 (static_cast<short> (w.nearX))), farX (_mm_set1_epi16 (static_cast<short> (w.farX))),
+          nearY (_mm_set1_epi16 (static_cast<short> (w.nearY))), farY (_mm_set1_epi16 (static_cast<short> (w.farY))),
+          alphaScale (_mm_set1_epi16 (static_cast<short> (w.alphaScale)))
     {
-        const auto keep = static_cast<std::uint16_t> (fixedOne - source[byte + juce::PixelARGB::indexA]);
-        for (int channel = 0; channel < bytesPerPixel; ++channel)
-            destination[byte + channel] = static_cast<uint8> (source[byte + channel]
-                                                              + (static_cast<std::uint16_t> (destination[byte + channel] * keep) >> fixedBits));
+    }
+
+    __m128i nearX, farX, nearY, farY, alphaScale;
+};
+
+inline __m128i interpolate (__m128i near, __m128i far, __m128i nearWeight, __m128i farWeight) noexcept
+{
+    const auto sum = _mm_add_epi16 (_mm_mullo_epi16 (near, nearWeight), _mm_mullo_epi16 (far, farWeight));
+    return _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (fixedRounding)), fixedBits);
+}
+
+inline __m128i blendTwoSpritePixels (__m128i aboveNear, __m128i aboveFar, __m128i currentNear, __m128i currentFar,
+                                     __m128i destination, const SpriteVectorWeights& w) noexcept
+{
+    static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
+    constexpr int everyLaneFromThree = 0xFF;
+    const auto fromAbove = interpolate (aboveNear, aboveFar, w.nearX, w.farX);
+    const auto fromCurrent = interpolate (currentNear, currentFar, w.nearX, w.farX);
+    const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
+    const auto source = _mm_srli_epi16 (_mm_mullo_epi16 (mixed, w.alphaScale), fixedBits);
+    const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
+    const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (fixedOne), alpha);
+    const auto blended = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), fixedBits));
+    return _mm_and_si128 (blended, _mm_set1_epi16 (0xFF)); // each channel wraps to 8 bits, as in the scalar form
+}
+
+inline void blendFourSpritePixels (const uint8* above, const uint8* current, uint8* destination, const SpriteVectorWeights& w) noexcept
+{
+    const auto load = [] (const uint8* bytes) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes)); };
+    const auto zero = _mm_setzero_si128();
+    const auto aboveNear = load (above + bytesPerPixel);
+    const auto aboveFar = load (above);
+    const auto currentNear = load (current + bytesPerPixel);
+    const auto currentFar = load (current);
+    const auto target = load (destination);
+    const auto low = blendTwoSpritePixels (_mm_unpacklo_epi8 (aboveNear, zero), _mm_unpacklo_epi8 (aboveFar, zero),
+                                           _mm_unpacklo_epi8 (currentNear, zero), _mm_unpacklo_epi8 (currentFar, zero),
+                                           _mm_unpacklo_epi8 (target, zero), w);
+    const auto high = blendTwoSpritePixels (_mm_unpackhi_epi8 (aboveNear, zero), _mm_unpackhi_epi8 (aboveFar, zero),
+                                            _mm_unpackhi_epi8 (currentNear, zero), _mm_unpackhi_epi8 (currentFar, zero),
+                                            _mm_unpackhi_epi8 (target, zero), w);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm_packus_epi16 (low, high));
+}
+#endif
+
+// Output columns [0, count) of one sprite row into destination.
+void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
+{
+    auto column = 0;
+#if SPARKLE_CANVAS_SSE2
+    const SpriteVectorWeights vectorWeights (weights);
+    for (; column + vectorPixels <= count; column += vectorPixels)
+    {
+        const auto byte = bytesPerPixel * column;
+        blendFourSpritePixels (above + byte, current + byte, destination + byte, vectorWeights);
+    }
+#endif
+    for (; column < count; ++column)
+    {
+        const auto byte = bytesPerPixel * column;
+        blendSpritePixel (above + byte, current + byte, destination + byte, weights);
     }
 }
 
@@ -245,6 +319,43 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
     for (int y = 0; y < sprite.side; ++y)
         std::memcpy (sprite.paddedPixels.data() + (y + 1) * stride + bytesPerPixel, pixels.getLinePointer (y),
                      static_cast<size_t> (bytesPerPixel * sprite.side));
+
+    // Padded row r's non-zero pixels [begin, end); output row r reads padded rows r and r + 1,
+    // output column k padded columns k and k + 1.
+    const auto nonZeroPixels = [&] (int paddedRow)
+    {
+        const auto* words = sprite.paddedPixels.data() + paddedRow * stride;
+        const auto isZero = [words] (int column)
+        {
+            std::uint32_t word;
+            std::memcpy (&word, words + bytesPerPixel * column, sizeof (word));
+            return word == 0;
+        };
+        auto begin = 0;
+        auto end = sprite.side + 2;
+        while (begin < end && isZero (begin))
+            ++begin;
+        while (end > begin && isZero (end - 1))
+            --end;
+        return Span { begin, end };
+    };
+
+    sprite.drawnColumns.resize (static_cast<size_t> (sprite.side + 1));
+    auto below = nonZeroPixels (0);
+    for (int row = 0; row <= sprite.side; ++row)
+    {
+        const auto above = below;
+        below = nonZeroPixels (row + 1);
+        auto& columns = sprite.drawnColumns[static_cast<size_t> (row)];
+        if (above.begin == above.end && below.begin == below.end)
+            columns = {};
+        else if (above.begin == above.end || below.begin == below.end)
+            columns = above.begin == above.end ? below : above;
+        else
+            columns = { std::min (above.begin, below.begin), std::max (above.end, below.end) };
+        if (columns.begin < columns.end)
+            columns = { std::max (columns.begin - 1, 0), std::min (columns.end, sprite.side + 1) };
+    }
     return sprite;
 }
 
@@ -265,7 +376,6 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     halfTiles.assign (static_cast<size_t> (tilesAcross * tilesDown), 0);
     fullTiles.assign (halfTiles.size(), 0);
     doubledRows.assign (static_cast<size_t> (3 * 2 * bytesPerPixel * halfWidth), 0);
-    spriteRows.assign (static_cast<size_t> (3 * bytesPerPixel * (halfWidth + 2)), 0);
     chunksAcross = (2 * halfWidth + chunkPixels - 1) / chunkPixels;
     nonZeroChunks.assign (static_cast<size_t> (chunksAcross * halfHeight), 0);
     return true;
@@ -298,31 +408,25 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
     const auto rowEnd = std::min (side + 1, halfHeight - y.whole);
     markTiles (x.whole + columnBegin - 1, y.whole + rowBegin - 1, x.whole + columnEnd + 1, y.whole + rowEnd + 1);
 
-    const auto nearX = static_cast<std::uint16_t> (fixedOne - x.fraction);
-    const auto farX = static_cast<std::uint16_t> (x.fraction);
-    const auto nearY = static_cast<std::uint16_t> (fixedOne - y.fraction);
-    const auto farY = static_cast<std::uint16_t> (y.fraction);
-    const auto alphaScale = static_cast<std::uint16_t> (alpha + 1);
+    const SpriteWeights weights { static_cast<std::uint16_t> (fixedOne - x.fraction), static_cast<std::uint16_t> (x.fraction),
+                                  static_cast<std::uint16_t> (fixedOne - y.fraction), static_cast<std::uint16_t> (y.fraction),
+                                  static_cast<std::uint16_t> (alpha + 1) };
     const auto stride = (side + 2) * bytesPerPixel;
-    const auto byteBegin = bytesPerPixel * columnBegin;
-    const auto byteCount = bytesPerPixel * (columnEnd - columnBegin);
-    const auto rowBytes = spriteRows.size() / 3;
-    auto* above = spriteRows.data();
-    auto* current = above + rowBytes;
-    auto* mixed = current + rowBytes;
 
     // Padded row r + 1 holds source row r, and padded byte b + 4 of a row source column k
-    // when byte b holds column k - 1.
-    const auto* firstPaddedRow = sprite.paddedPixels.data() + byteBegin;
-    interpolateColumns (firstPaddedRow + rowBegin * stride, above, byteCount, nearX, farX);
-
+    // when byte b holds column k - 1. Transparent sprite pixels leave the target as it is.
     const juce::Image::BitmapData target (halfImage, juce::Image::BitmapData::readWrite);
     for (int row = rowBegin; row < rowEnd; ++row)
     {
-        interpolateColumns (firstPaddedRow + (row + 1) * stride, current, byteCount, nearX, farX);
-        interpolateRowsWithOpacity (current, above, mixed, byteCount, nearY, farY, alphaScale);
-        blendOver (mixed, target.getLinePointer (y.whole + row) + bytesPerPixel * (x.whole + columnBegin), byteCount);
-        std::swap (above, current);
+        const auto& columns = sprite.drawnColumns[static_cast<size_t> (row)];
+        const auto begin = std::max (columns.begin, columnBegin);
+        const auto end = std::min (columns.end, columnEnd);
+        if (begin >= end)
+            continue;
+
+        const auto* above = sprite.paddedPixels.data() + row * stride + bytesPerPixel * begin;
+        blendSpriteRow (above, above + stride, target.getLinePointer (y.whole + row) + bytesPerPixel * (x.whole + begin),
+                        end - begin, weights);
     }
 }
 

@@ -21,8 +21,16 @@ public:
         /** Copies a square ARGB image. */
         static Sprite fromImage (const juce::Image& image);
 
+        /** Columns [begin, end). */
+        struct Span
+        {
+            int begin = 0;
+            int end = 0;
+        };
+
         int side = 0;
         std::vector<std::uint8_t> paddedPixels;
+        std::vector<Span> drawnColumns; // per drawn row, the columns that are not transparent
     };
 
     /** Side of a bookkeeping tile, in half-image pixels. */
@@ -72,7 +80,6 @@ private:
     std::vector<std::uint8_t> halfTiles;   // drawn into the half image since the last clear
     std::vector<std::uint8_t> fullTiles;   // non-zero in the full-size image
     std::vector<std::uint8_t> doubledRows; // three rows doubled along x, for the doubling along y
-    std::vector<std::uint8_t> spriteRows;  // three rows of an interpolated sprite
     int chunksAcross = 0;
     std::vector<std::uint8_t> nonZeroChunks; // per pair of full-size rows, within the doubled tiles
     juce::Path drawnArea;
