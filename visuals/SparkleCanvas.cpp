@@ -93,61 +93,78 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
         doublePixel (end - 1, std::max (end - 2, 0), end - 1);
 }
 
-// A doubled row on each side of the source row it is nearer to: the row above takes the
-// source row above as its neighbour, the row below the one below.
-void mixRowPair (const uint8* __restrict row, const uint8* __restrict above, const uint8* __restrict below,
-                 uint8* __restrict upper, uint8* __restrict lower, int byteCount) noexcept
-{
-    auto byte = 0;
-#if SPARKLE_CANVAS_SSE2
-    const auto zero = _mm_setzero_si128();
-    const auto load = [] (const uint8* bytes) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes)); };
-    for (; byte + vectorBytes <= byteCount; byte += vectorBytes)
-    {
-        const auto nearer = load (row + byte);
-        const auto nearerLow = timesThreePlusTwo (_mm_unpacklo_epi8 (nearer, zero));
-        const auto nearerHigh = timesThreePlusTwo (_mm_unpackhi_epi8 (nearer, zero));
-        const auto mixWith = [&] (const uint8* neighbourRow, uint8* out)
-        {
-            const auto neighbour = load (neighbourRow + byte);
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte),
-                              _mm_packus_epi16 (mixThreeToOne (nearerLow, _mm_unpacklo_epi8 (neighbour, zero)),
-                                                mixThreeToOne (nearerHigh, _mm_unpackhi_epi8 (neighbour, zero))));
-        };
-        mixWith (above, upper);
-        mixWith (below, lower);
-    }
-#endif
-    for (; byte < byteCount; ++byte)
-    {
-        upper[byte] = mixThreeToOne (row[byte], above[byte]);
-        lower[byte] = mixThreeToOne (row[byte], below[byte]);
-    }
-}
+constexpr int chunkBytes = SparkleCanvas::chunkPixels * bytesPerPixel;
 
-// One mark per chunk of a pair of rows: 1 where either row holds a non-zero byte.
-void markNonZeroChunks (const uint8* upper, const uint8* lower, int byteCount, uint8* marks) noexcept
+// A doubled row on each side of the source row it is nearer to: the row above takes the
+// source row above as its neighbour, the row below the one below. With marks (one per chunk
+// of the pair of rows, 1 where it may hold anything, 0 only where it is all zero), a chunk
+// whose sources are all zero is written only if it was not zero already, and the marks are
+// brought up to date.
+void mixRowPair (const uint8* __restrict row, const uint8* __restrict above, const uint8* __restrict below,
+                 uint8* __restrict upper, uint8* __restrict lower, int byteCount, uint8* __restrict marks) noexcept
 {
-    constexpr auto chunkBytes = SparkleCanvas::chunkPixels * bytesPerPixel;
     auto chunk = 0;
 #if SPARKLE_CANVAS_SSE2
     static_assert (chunkBytes % vectorBytes == 0);
     const auto zero = _mm_setzero_si128();
+    const auto load = [] (const uint8* bytes, int byte) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + byte)); };
+    const auto store = [] (uint8* bytes, int byte, __m128i value) { _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + byte), value); };
+    const auto isZero = [zero] (__m128i value) { return _mm_movemask_epi8 (_mm_cmpeq_epi8 (value, zero)) == 0xFFFF; };
+
     for (; (chunk + 1) * chunkBytes <= byteCount; ++chunk)
     {
-        auto any = zero;
-        for (int byte = chunk * chunkBytes; byte < (chunk + 1) * chunkBytes; byte += vectorBytes)
-            any = _mm_or_si128 (any, _mm_or_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper + byte)),
-                                                   _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower + byte))));
-        marks[chunk] = _mm_movemask_epi8 (_mm_cmpeq_epi8 (any, zero)) != 0xFFFF ? 1 : 0;
+        const auto first = chunk * chunkBytes;
+        const auto last = first + chunkBytes;
+        if (marks != nullptr)
+        {
+            auto sources = zero;
+            for (int byte = first; byte < last; byte += vectorBytes)
+                sources = _mm_or_si128 (sources, _mm_or_si128 (load (row, byte), _mm_or_si128 (load (above, byte), load (below, byte))));
+            if (isZero (sources))
+            {
+                if (marks[chunk] != 0)
+                    for (int byte = first; byte < last; byte += vectorBytes)
+                    {
+                        store (upper, byte, zero);
+                        store (lower, byte, zero);
+                    }
+                marks[chunk] = 0;
+                continue;
+            }
+        }
+
+        auto written = zero;
+        for (int byte = first; byte < last; byte += vectorBytes)
+        {
+            const auto nearer = load (row, byte);
+            const auto nearerLow = timesThreePlusTwo (_mm_unpacklo_epi8 (nearer, zero));
+            const auto nearerHigh = timesThreePlusTwo (_mm_unpackhi_epi8 (nearer, zero));
+            const auto mixWith = [&] (const uint8* neighbourRow, uint8* out)
+            {
+                const auto neighbour = load (neighbourRow, byte);
+                const auto mixed = _mm_packus_epi16 (mixThreeToOne (nearerLow, _mm_unpacklo_epi8 (neighbour, zero)),
+                                                     mixThreeToOne (nearerHigh, _mm_unpackhi_epi8 (neighbour, zero)));
+                store (out, byte, mixed);
+                written = _mm_or_si128 (written, mixed);
+            };
+            mixWith (above, upper);
+            mixWith (below, lower);
+        }
+        if (marks != nullptr)
+            marks[chunk] = isZero (written) ? 0 : 1;
     }
 #endif
     for (; chunk * chunkBytes < byteCount; ++chunk)
     {
-        auto any = 0;
+        auto written = 0;
         for (int byte = chunk * chunkBytes; byte < std::min ((chunk + 1) * chunkBytes, byteCount); ++byte)
-            any |= upper[byte] | lower[byte];
-        marks[chunk] = any != 0 ? 1 : 0;
+        {
+            upper[byte] = mixThreeToOne (row[byte], above[byte]);
+            lower[byte] = mixThreeToOne (row[byte], below[byte]);
+            written |= upper[byte] | lower[byte];
+        }
+        if (marks != nullptr)
+            marks[chunk] = written != 0 ? 1 : 0;
     }
 }
 
@@ -173,10 +190,8 @@ void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapD
         doubleColumns (half.getLinePointer (std::min (y + 1, height - 1)), below, width, x0, x1);
         auto* upper = full.getLinePointer (2 * y) + fullByteBegin;
         auto* lower = full.getLinePointer (2 * y + 1) + fullByteBegin;
-        mixRowPair (row, above, below, upper, lower, byteCount);
-        if (marks != nullptr)
-            markNonZeroChunks (upper, lower, byteCount,
-                               marks + y * markStride + fullByteBegin / (SparkleCanvas::chunkPixels * bytesPerPixel));
+        mixRowPair (row, above, below, upper, lower, byteCount,
+                    marks != nullptr ? marks + y * markStride + fullByteBegin / chunkBytes : nullptr);
         std::swap (above, row);
         std::swap (row, below);
     }
@@ -442,7 +457,7 @@ void SparkleCanvas::upscale() noexcept
         {
             const auto x0 = static_cast<int> (tile) % tilesAcross * tileSide;
             const auto y0 = static_cast<int> (tile) / tilesAcross * tileSide;
-            clearArea (full, 2 * x0, 2 * std::min (x0 + tileSide, halfWidth), 2 * y0, 2 * std::min (y0 + tileSide, halfHeight));
+            clearMarkedChunks (full, x0, std::min (x0 + tileSide, halfWidth), y0, std::min (y0 + tileSide, halfHeight));
         }
     }
 
@@ -498,6 +513,26 @@ void SparkleCanvas::drawTo (juce::Graphics& g)
     const juce::Graphics::ScopedSaveState savedState (g);
     g.reduceClipRegion (clip.withLeft (pathRight));
     g.drawImageAt (fullImage, 0, 0);
+}
+
+void SparkleCanvas::clearMarkedChunks (const juce::Image::BitmapData& full, int x0, int x1, int y0, int y1) noexcept
+{
+    const auto rowBytes = 2 * bytesPerPixel * x1;
+    for (int y = y0; y < y1; ++y)
+    {
+        auto* marks = nonZeroChunks.data() + y * chunksAcross;
+        for (int chunk = 2 * x0 / chunkPixels; chunk * chunkBytes < rowBytes; ++chunk)
+        {
+            if (marks[chunk] == 0)
+                continue;
+
+            const auto byte = chunk * chunkBytes;
+            const auto bytes = static_cast<size_t> (std::min (chunkBytes, rowBytes - byte));
+            std::memset (full.getLinePointer (2 * y) + byte, 0, bytes);
+            std::memset (full.getLinePointer (2 * y + 1) + byte, 0, bytes);
+            marks[chunk] = 0;
+        }
+    }
 }
 
 void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)

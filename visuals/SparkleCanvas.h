@@ -67,6 +67,7 @@ public:
     static void upscaleByTwo (const juce::Image& half, juce::Image& full);
 
 private:
+    void clearMarkedChunks (const juce::Image::BitmapData& full, int x0, int x1, int y0, int y1) noexcept;
     void markTiles (int left, int top, int right, int bottom) noexcept;
     template <typename Visit>
     void forEachTileRun (const std::vector<std::uint8_t>& tiles, Visit&& visit) const;
@@ -81,6 +82,6 @@ private:
     std::vector<std::uint8_t> fullTiles;   // non-zero in the full-size image
     std::vector<std::uint8_t> doubledRows; // three rows doubled along x, for the doubling along y
     int chunksAcross = 0;
-    std::vector<std::uint8_t> nonZeroChunks; // per pair of full-size rows, within the doubled tiles
+    std::vector<std::uint8_t> nonZeroChunks; // per pair of full-size rows: 0 where the chunk is all zero
     juce::Path drawnArea;
 };
