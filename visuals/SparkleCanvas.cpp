@@ -393,6 +393,8 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     doubledRows.assign (static_cast<size_t> (3 * 2 * bytesPerPixel * halfWidth), 0);
     chunksAcross = (2 * halfWidth + chunkPixels - 1) / chunkPixels;
     nonZeroChunks.assign (static_cast<size_t> (chunksAcross * halfHeight), 0);
+    openRuns.reserve (static_cast<size_t> (chunksAcross));
+    nextRuns.reserve (static_cast<size_t> (chunksAcross));
     return true;
 }
 
@@ -477,30 +479,37 @@ void SparkleCanvas::drawTo (juce::Graphics& g)
         return;
 
     const auto pathRight = clip.getRight() - 1;
-    drawnArea.clear(); // keeps its storage
-    forEachTileRun (fullTiles, [this, pathRight] (int x0, int x1, int y0, int y1)
+    const auto addArea = [this] (const Run& run, int bottom)
     {
-        const auto right = std::min (2 * x1, pathRight);
-        const auto lastChunk = (right + chunkPixels - 1) / chunkPixels;
+        drawnArea.addRectangle (static_cast<float> (run.left), static_cast<float> (run.top),
+                                static_cast<float> (run.right - run.left), static_cast<float> (bottom - run.top));
+    };
+
+    // Runs that continue unchanged from one pair of rows to the next grow one rectangle.
+    drawnArea.clear(); // keeps its storage
+    forEachTileRun (fullTiles, [&] (int x0, int x1, int y0, int y1)
+    {
+        openRuns.clear();
         for (int y = y0; y < y1; ++y)
         {
-            const auto* marks = nonZeroChunks.data() + y * chunksAcross;
-            for (int chunk = 2 * x0 / chunkPixels; chunk < lastChunk;)
+            const auto top = 2 * y;
+            size_t open = 0;
+            nextRuns.clear();
+            forEachMarkedRun (y, 2 * x0, std::min (2 * x1, pathRight), [&] (int left, int right)
             {
-                if (marks[chunk] == 0)
-                {
-                    ++chunk;
-                    continue;
-                }
-
-                const auto runBegin = chunk;
-                while (chunk < lastChunk && marks[chunk] != 0)
-                    ++chunk;
-                const auto left = runBegin * chunkPixels;
-                drawnArea.addRectangle (static_cast<float> (left), static_cast<float> (2 * y),
-                                        static_cast<float> (std::min (chunk * chunkPixels, right) - left), 2.0f);
-            }
+                while (open < openRuns.size() && openRuns[open].left < left)
+                    addArea (openRuns[open++], top);
+                if (open < openRuns.size() && openRuns[open].left == left && openRuns[open].right == right)
+                    nextRuns.push_back (openRuns[open++]);
+                else
+                    nextRuns.push_back ({ left, right, top });
+            });
+            while (open < openRuns.size())
+                addArea (openRuns[open++], top);
+            std::swap (openRuns, nextRuns);
         }
+        for (const auto& run : openRuns)
+            addArea (run, 2 * y1);
     });
 
     if (! drawnArea.isEmpty())
@@ -513,6 +522,28 @@ void SparkleCanvas::drawTo (juce::Graphics& g)
     const juce::Graphics::ScopedSaveState savedState (g);
     g.reduceClipRegion (clip.withLeft (pathRight));
     g.drawImageAt (fullImage, 0, 0);
+}
+
+// Calls visit (left, right) in full-size pixels for each run of marked chunks of the pair of
+// rows from half-image row y, within [left, right).
+template <typename Visit>
+void SparkleCanvas::forEachMarkedRun (int y, int left, int right, Visit&& visit) const
+{
+    const auto* marks = nonZeroChunks.data() + y * chunksAcross;
+    const auto lastChunk = (right + chunkPixels - 1) / chunkPixels;
+    for (int chunk = left / chunkPixels; chunk < lastChunk;)
+    {
+        if (marks[chunk] == 0)
+        {
+            ++chunk;
+            continue;
+        }
+
+        const auto runBegin = chunk;
+        while (chunk < lastChunk && marks[chunk] != 0)
+            ++chunk;
+        visit (runBegin * chunkPixels, std::min (chunk * chunkPixels, right));
+    }
 }
 
 void SparkleCanvas::clearMarkedChunks (const juce::Image::BitmapData& full, int x0, int x1, int y0, int y1) noexcept

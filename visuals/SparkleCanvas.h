@@ -67,6 +67,16 @@ public:
     static void upscaleByTwo (const juce::Image& half, juce::Image& full);
 
 private:
+    /** A run of chunks that hold something, from the row pair where it began; full-size pixels. */
+    struct Run
+    {
+        int left;
+        int right;
+        int top;
+    };
+
+    template <typename Visit>
+    void forEachMarkedRun (int y, int left, int right, Visit&& visit) const;
     void clearMarkedChunks (const juce::Image::BitmapData& full, int x0, int x1, int y0, int y1) noexcept;
     void markTiles (int left, int top, int right, int bottom) noexcept;
     template <typename Visit>
@@ -84,4 +94,6 @@ private:
     int chunksAcross = 0;
     std::vector<std::uint8_t> nonZeroChunks; // per pair of full-size rows: 0 where the chunk is all zero
     juce::Path drawnArea;
+    std::vector<Run> openRuns;  // the final draw's runs of the previous pair of rows
+    std::vector<Run> nextRuns;  // and of the current one
 };
