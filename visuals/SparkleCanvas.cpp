@@ -519,8 +519,22 @@ void SparkleCanvas::drawTo (juce::Graphics& g)
         g.drawImageAt (fullImage, 0, 0);
     }
 
+    const auto lastColumnChunk = pathRight / chunkPixels;
+    auto firstRow = halfHeight;
+    auto endRow = 0;
+    for (int y = clip.getY() / 2; y < (clip.getBottom() + 1) / 2; ++y)
+    {
+        if (nonZeroChunks[static_cast<size_t> (y * chunksAcross + lastColumnChunk)] != 0)
+        {
+            firstRow = std::min (firstRow, y);
+            endRow = y + 1;
+        }
+    }
+    if (firstRow >= endRow)
+        return;
+
     const juce::Graphics::ScopedSaveState savedState (g);
-    g.reduceClipRegion (clip.withLeft (pathRight));
+    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (pathRight, 2 * firstRow, clip.getRight(), 2 * endRow));
     g.drawImageAt (fullImage, 0, 0);
 }
 
