@@ -355,21 +355,25 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
         return Span { begin, end };
     };
 
+    const auto unite = [] (Span a, Span b)
+    {
+        if (a.begin >= a.end)
+            return b;
+        if (b.begin >= b.end)
+            return a;
+        return Span { std::min (a.begin, b.begin), std::max (a.end, b.end) };
+    };
+
     sprite.drawnColumns.resize (static_cast<size_t> (sprite.side + 1));
     auto below = nonZeroPixels (0);
     for (int row = 0; row <= sprite.side; ++row)
     {
         const auto above = below;
         below = nonZeroPixels (row + 1);
-        auto& columns = sprite.drawnColumns[static_cast<size_t> (row)];
-        if (above.begin == above.end && below.begin == below.end)
-            columns = {};
-        else if (above.begin == above.end || below.begin == below.end)
-            columns = above.begin == above.end ? below : above;
-        else
-            columns = { std::min (above.begin, below.begin), std::max (above.end, below.end) };
-        if (columns.begin < columns.end)
-            columns = { std::max (columns.begin - 1, 0), std::min (columns.end, sprite.side + 1) };
+        const auto padded = unite (above, below);
+        sprite.drawnColumns[static_cast<size_t> (row)] = padded.begin < padded.end
+                                                             ? Span { std::max (padded.begin - 1, 0), std::min (padded.end, sprite.side + 1) }
+                                                             : Span {};
     }
     return sprite;
 }

@@ -8,9 +8,10 @@
 /**
     The particles' render target: an ARGB image at half the component's size, blended into
     sprite by sprite, then doubled on the CPU into a full-size image that is drawn over the
-    component. It remembers which 16 x 16 tiles of the half image were drawn, so that clearing,
-    doubling and the final draw touch only those (and the ones drawn the frame before); the
-    pixels are the same as if every pass covered the whole image.
+    component. It remembers which 16 x 16 tiles of the half image were drawn, so that clearing
+    and doubling touch only those (and the ones drawn the frame before), and which runs of the
+    doubled rows hold anything, so that the final draw covers only those; the pixels are the
+    same as if every pass covered the whole image. On x86 the pixel loops use SSE2.
 */
 class SparkleCanvas
 {
@@ -89,7 +90,7 @@ private:
     juce::Image halfImage;
     juce::Image fullImage;
     std::vector<std::uint8_t> halfTiles;   // drawn into the half image since the last clear
-    std::vector<std::uint8_t> fullTiles;   // non-zero in the full-size image
+    std::vector<std::uint8_t> fullTiles;   // doubled into the full-size image by the last upscale
     std::vector<std::uint8_t> doubledRows; // three rows doubled along x, for the doubling along y
     int chunksAcross = 0;
     std::vector<std::uint8_t> nonZeroChunks; // per pair of full-size rows: 0 where the chunk is all zero
