@@ -4,6 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define SPARKLE_CANVAS_SSE2 1
+#else
+ #define SPARKLE_CANVAS_SSE2 0
+#endif
+
 namespace
 {
 using juce::uint8;
@@ -19,6 +26,43 @@ inline uint8 mixThreeToOne (uint8 nearer, uint8 neighbour) noexcept
 {
     return static_cast<uint8> ((3 * nearer + neighbour + 2) >> 2);
 }
+
+#if SPARKLE_CANVAS_SSE2
+constexpr int vectorBytes = 16;
+constexpr int vectorPixels = vectorBytes / bytesPerPixel;
+
+// The same rule on eight 16-bit channels, given 3 x nearer + 2 already.
+inline __m128i mixThreeToOne (__m128i nearerTimesThreePlusTwo, __m128i neighbour) noexcept
+{
+    return _mm_srli_epi16 (_mm_add_epi16 (nearerTimesThreePlusTwo, neighbour), 2);
+}
+
+inline __m128i timesThreePlusTwo (__m128i channels) noexcept
+{
+    return _mm_add_epi16 (_mm_add_epi16 (channels, _mm_slli_epi16 (channels, 1)), _mm_set1_epi16 (2));
+}
+
+// Four source pixels (those at in) into eight doubled ones at out.
+inline void doubleFourPixels (const uint8* in, uint8* out) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto centre = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in));
+    const auto left = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in - bytesPerPixel));
+    const auto right = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + bytesPerPixel));
+
+    const auto doubleTwo = [&] (__m128i centre16, __m128i left16, __m128i right16, uint8* pairs)
+    {
+        const auto scaled = timesThreePlusTwo (centre16);
+        const auto towardsLeft = mixThreeToOne (scaled, left16);
+        const auto towardsRight = mixThreeToOne (scaled, right16);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (pairs),
+                          _mm_packus_epi16 (_mm_unpacklo_epi64 (towardsLeft, towardsRight),
+                                            _mm_unpackhi_epi64 (towardsLeft, towardsRight)));
+    };
+    doubleTwo (_mm_unpacklo_epi8 (centre, zero), _mm_unpacklo_epi8 (left, zero), _mm_unpacklo_epi8 (right, zero), out);
+    doubleTwo (_mm_unpackhi_epi8 (centre, zero), _mm_unpackhi_epi8 (left, zero), _mm_unpackhi_epi8 (right, zero), out + vectorBytes);
+}
+#endif
 
 // Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
 void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
@@ -38,22 +82,98 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
     const auto interiorEnd = std::min (end, width - 1);
     if (begin < interiorBegin)
         doublePixel (begin, 0, std::min (1, width - 1));
-    for (int x = interiorBegin; x < interiorEnd; ++x)
+    auto x = interiorBegin;
+#if SPARKLE_CANVAS_SSE2
+    for (; x + vectorPixels <= interiorEnd; x += vectorPixels)
+        doubleFourPixels (in + bytesPerPixel * x, out + 2 * bytesPerPixel * (x - begin));
+#endif
+    for (; x < interiorEnd; ++x)
         doublePixel (x, x - 1, x + 1);
     if (std::max (interiorEnd, interiorBegin) < end)
         doublePixel (end - 1, std::max (end - 2, 0), end - 1);
 }
 
-void mixRows (const uint8* __restrict nearer, const uint8* __restrict neighbour, uint8* __restrict out, int byteCount) noexcept
+constexpr int chunkBytes = SparkleCanvas::chunkPixels * bytesPerPixel;
+
+// A doubled row on each side of the source row it is nearer to: the row above takes the
+// source row above as its neighbour, the row below the one below. With marks (one per chunk
+// of the pair of rows, 1 where it may hold anything, 0 only where it is all zero), a chunk
+// whose sources are all zero is written only if it was not zero already, and the marks are
+// brought up to date.
+void mixRowPair (const uint8* __restrict row, const uint8* __restrict above, const uint8* __restrict below,
+                 uint8* __restrict upper, uint8* __restrict lower, int byteCount, uint8* __restrict marks) noexcept
 {
-    for (int byte = 0; byte < byteCount; ++byte)
-        out[byte] = mixThreeToOne (nearer[byte], neighbour[byte]);
+    auto chunk = 0;
+#if SPARKLE_CANVAS_SSE2
+    static_assert (chunkBytes % vectorBytes == 0);
+    const auto zero = _mm_setzero_si128();
+    const auto load = [] (const uint8* bytes, int byte) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + byte)); };
+    const auto store = [] (uint8* bytes, int byte, __m128i value) { _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + byte), value); };
+    const auto isZero = [zero] (__m128i value) { return _mm_movemask_epi8 (_mm_cmpeq_epi8 (value, zero)) == 0xFFFF; };
+
+    for (; (chunk + 1) * chunkBytes <= byteCount; ++chunk)
+    {
+        const auto first = chunk * chunkBytes;
+        const auto last = first + chunkBytes;
+        if (marks != nullptr)
+        {
+            auto sources = zero;
+            for (int byte = first; byte < last; byte += vectorBytes)
+                sources = _mm_or_si128 (sources, _mm_or_si128 (load (row, byte), _mm_or_si128 (load (above, byte), load (below, byte))));
+            if (isZero (sources))
+            {
+                if (marks[chunk] != 0)
+                    for (int byte = first; byte < last; byte += vectorBytes)
+                    {
+                        store (upper, byte, zero);
+                        store (lower, byte, zero);
+                    }
+                marks[chunk] = 0;
+                continue;
+            }
+        }
+
+        auto written = zero;
+        for (int byte = first; byte < last; byte += vectorBytes)
+        {
+            const auto nearer = load (row, byte);
+            const auto nearerLow = timesThreePlusTwo (_mm_unpacklo_epi8 (nearer, zero));
+            const auto nearerHigh = timesThreePlusTwo (_mm_unpackhi_epi8 (nearer, zero));
+            const auto mixWith = [&] (const uint8* neighbourRow, uint8* out)
+            {
+                const auto neighbour = load (neighbourRow, byte);
+                const auto mixed = _mm_packus_epi16 (mixThreeToOne (nearerLow, _mm_unpacklo_epi8 (neighbour, zero)),
+                                                     mixThreeToOne (nearerHigh, _mm_unpackhi_epi8 (neighbour, zero)));
+                store (out, byte, mixed);
+                written = _mm_or_si128 (written, mixed);
+            };
+            mixWith (above, upper);
+            mixWith (below, lower);
+        }
+        if (marks != nullptr)
+            marks[chunk] = isZero (written) ? 0 : 1;
+    }
+#endif
+    for (; chunk * chunkBytes < byteCount; ++chunk)
+    {
+        auto written = 0;
+        for (int byte = chunk * chunkBytes; byte < std::min ((chunk + 1) * chunkBytes, byteCount); ++byte)
+        {
+            upper[byte] = mixThreeToOne (row[byte], above[byte]);
+            lower[byte] = mixThreeToOne (row[byte], below[byte]);
+            written |= upper[byte] | lower[byte];
+        }
+        if (marks != nullptr)
+            marks[chunk] = written != 0 ? 1 : 0;
+    }
 }
 
 // Doubles the half image's columns [x0, x1) and rows [y0, y1) into full, first along rows
 // into three rolling row buffers (the row above, the row, the row below), then along columns.
+// Marks which chunks of each doubled row pair hold anything (marks of row y at y * markStride).
 void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData& full,
-                 int x0, int x1, int y0, int y1, uint8* rowBuffers, size_t rowBufferBytes) noexcept
+                 int x0, int x1, int y0, int y1, uint8* rowBuffers, size_t rowBufferBytes,
+                 uint8* marks, int markStride) noexcept
 {
     const auto width = half.width;
     const auto height = half.height;
@@ -68,8 +188,10 @@ void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapD
     for (int y = y0; y < y1; ++y)
     {
         doubleColumns (half.getLinePointer (std::min (y + 1, height - 1)), below, width, x0, x1);
-        mixRows (row, above, full.getLinePointer (2 * y) + fullByteBegin, byteCount);
-        mixRows (row, below, full.getLinePointer (2 * y + 1) + fullByteBegin, byteCount);
+        auto* upper = full.getLinePointer (2 * y) + fullByteBegin;
+        auto* lower = full.getLinePointer (2 * y + 1) + fullByteBegin;
+        mixRowPair (row, above, below, upper, lower, byteCount,
+                    marks != nullptr ? marks + y * markStride + fullByteBegin / chunkBytes : nullptr);
         std::swap (above, row);
         std::swap (row, below);
     }
@@ -81,33 +203,107 @@ void clearArea (const juce::Image::BitmapData& pixels, int x0, int x1, int y0, i
         std::memset (pixels.getLinePointer (y) + bytesPerPixel * x0, 0, static_cast<size_t> (bytesPerPixel * (x1 - x0)));
 }
 
-// Output byte b mixes the bytes b + 4 (source column k, weight near) and b (column k - 1, weight far).
-void interpolateColumns (const uint8* __restrict source, uint8* __restrict out, int byteCount,
-                         std::uint16_t near, std::uint16_t far) noexcept
+// Sub-pixel weights of a sprite draw: along x output column k takes source column k with
+// nearX and k - 1 with farX, along y likewise; then the opacity scales the result.
+struct SpriteWeights
 {
-    for (int byte = 0; byte < byteCount; ++byte)
-        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (source[byte + bytesPerPixel] * near + source[byte] * far + fixedRounding) >> fixedBits);
+    std::uint16_t nearX, farX, nearY, farY, alphaScale;
+};
+
+inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::uint16_t farWeight) noexcept
+{
+    return static_cast<uint8> (static_cast<std::uint16_t> (near * nearWeight + far * farWeight + fixedRounding) >> fixedBits);
 }
 
-void interpolateRowsWithOpacity (const uint8* __restrict current, const uint8* __restrict above, uint8* __restrict out,
-                                 int byteCount, std::uint16_t near, std::uint16_t far, std::uint16_t alphaScale) noexcept
+// One sprite pixel from padded rows above and current, where byte 4 of each holds source
+// column k and byte 0 column k - 1, blended over the destination pixel. Premultiplied "over":
+// the destination keeps (256 - source alpha) / 256 of itself.
+inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* destination, const SpriteWeights& w) noexcept
 {
-    for (int byte = 0; byte < byteCount; ++byte)
+    uint8 source[bytesPerPixel];
+    for (int channel = 0; channel < bytesPerPixel; ++channel)
     {
-        const auto value = static_cast<std::uint16_t> (static_cast<std::uint16_t> (current[byte] * near + above[byte] * far + fixedRounding) >> fixedBits);
-        out[byte] = static_cast<uint8> (static_cast<std::uint16_t> (value * alphaScale) >> fixedBits);
+        const auto fromAbove = interpolate (above[channel + bytesPerPixel], above[channel], w.nearX, w.farX);
+        const auto fromCurrent = interpolate (current[channel + bytesPerPixel], current[channel], w.nearX, w.farX);
+        const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
+        source[channel] = static_cast<uint8> (static_cast<std::uint16_t> (mixed * w.alphaScale) >> fixedBits);
     }
+
+    const auto keep = static_cast<std::uint16_t> (fixedOne - source[juce::PixelARGB::indexA]);
+    for (int channel = 0; channel < bytesPerPixel; ++channel)
+        destination[channel] = static_cast<uint8> (source[channel] + (static_cast<std::uint16_t> (destination[channel] * keep) >> fixedBits));
 }
 
-// Premultiplied "over": the destination keeps (256 - source alpha) / 256 of itself.
-void blendOver (const uint8* __restrict source, uint8* __restrict destination, int byteCount) noexcept
+#if SPARKLE_CANVAS_SSE2
+// The same on two pixels of 16-bit channels.
+struct SpriteVectorWeights
 {
-    for (int byte = 0; byte < byteCount; byte += bytesPerPixel)
+    explicit SpriteVectorWeights (const SpriteWeights& w) noexcept
+        : nearX (_mm_set1_epi16 (static_cast<short> (w.nearX))), farX (_mm_set1_epi16 (static_cast<short> (w.farX))),
+          nearY (_mm_set1_epi16 (static_cast<short> (w.nearY))), farY (_mm_set1_epi16 (static_cast<short> (w.farY))),
+          alphaScale (_mm_set1_epi16 (static_cast<short> (w.alphaScale)))
     {
-        const auto keep = static_cast<std::uint16_t> (fixedOne - source[byte + juce::PixelARGB::indexA]);
-        for (int channel = 0; channel < bytesPerPixel; ++channel)
-            destination[byte + channel] = static_cast<uint8> (source[byte + channel]
-                                                              + (static_cast<std::uint16_t> (destination[byte + channel] * keep) >> fixedBits));
+    }
+
+    __m128i nearX, farX, nearY, farY, alphaScale;
+};
+
+inline __m128i interpolate (__m128i near, __m128i far, __m128i nearWeight, __m128i farWeight) noexcept
+{
+    const auto sum = _mm_add_epi16 (_mm_mullo_epi16 (near, nearWeight), _mm_mullo_epi16 (far, farWeight));
+    return _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (fixedRounding)), fixedBits);
+}
+
+inline __m128i blendTwoSpritePixels (__m128i aboveNear, __m128i aboveFar, __m128i currentNear, __m128i currentFar,
+                                     __m128i destination, const SpriteVectorWeights& w) noexcept
+{
+    static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
+    constexpr int everyLaneFromThree = 0xFF;
+    const auto fromAbove = interpolate (aboveNear, aboveFar, w.nearX, w.farX);
+    const auto fromCurrent = interpolate (currentNear, currentFar, w.nearX, w.farX);
+    const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
+    const auto source = _mm_srli_epi16 (_mm_mullo_epi16 (mixed, w.alphaScale), fixedBits);
+    const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
+    const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (fixedOne), alpha);
+    const auto blended = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), fixedBits));
+    return _mm_and_si128 (blended, _mm_set1_epi16 (0xFF)); // each channel wraps to 8 bits, as in the scalar form
+}
+
+inline void blendFourSpritePixels (const uint8* above, const uint8* current, uint8* destination, const SpriteVectorWeights& w) noexcept
+{
+    const auto load = [] (const uint8* bytes) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes)); };
+    const auto zero = _mm_setzero_si128();
+    const auto aboveNear = load (above + bytesPerPixel);
+    const auto aboveFar = load (above);
+    const auto currentNear = load (current + bytesPerPixel);
+    const auto currentFar = load (current);
+    const auto target = load (destination);
+    const auto low = blendTwoSpritePixels (_mm_unpacklo_epi8 (aboveNear, zero), _mm_unpacklo_epi8 (aboveFar, zero),
+                                           _mm_unpacklo_epi8 (currentNear, zero), _mm_unpacklo_epi8 (currentFar, zero),
+                                           _mm_unpacklo_epi8 (target, zero), w);
+    const auto high = blendTwoSpritePixels (_mm_unpackhi_epi8 (aboveNear, zero), _mm_unpackhi_epi8 (aboveFar, zero),
+                                            _mm_unpackhi_epi8 (currentNear, zero), _mm_unpackhi_epi8 (currentFar, zero),
+                                            _mm_unpackhi_epi8 (target, zero), w);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm_packus_epi16 (low, high));
+}
+#endif
+
+// Output columns [0, count) of one sprite row into destination.
+void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
+{
+    auto column = 0;
+#if SPARKLE_CANVAS_SSE2
+    const SpriteVectorWeights vectorWeights (weights);
+    for (; column + vectorPixels <= count; column += vectorPixels)
+    {
+        const auto byte = bytesPerPixel * column;
+        blendFourSpritePixels (above + byte, current + byte, destination + byte, vectorWeights);
+    }
+#endif
+    for (; column < count; ++column)
+    {
+        const auto byte = bytesPerPixel * column;
+        blendSpritePixel (above + byte, current + byte, destination + byte, weights);
     }
 }
 
@@ -138,6 +334,47 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
     for (int y = 0; y < sprite.side; ++y)
         std::memcpy (sprite.paddedPixels.data() + (y + 1) * stride + bytesPerPixel, pixels.getLinePointer (y),
                      static_cast<size_t> (bytesPerPixel * sprite.side));
+
+    // Padded row r's non-zero pixels [begin, end); output row r reads padded rows r and r + 1,
+    // output column k padded columns k and k + 1.
+    const auto nonZeroPixels = [&] (int paddedRow)
+    {
+        const auto* words = sprite.paddedPixels.data() + paddedRow * stride;
+        const auto isZero = [words] (int column)
+        {
+            std::uint32_t word;
+            std::memcpy (&word, words + bytesPerPixel * column, sizeof (word));
+            return word == 0;
+        };
+        auto begin = 0;
+        auto end = sprite.side + 2;
+        while (begin < end && isZero (begin))
+            ++begin;
+        while (end > begin && isZero (end - 1))
+            --end;
+        return Span { begin, end };
+    };
+
+    const auto unite = [] (Span a, Span b)
+    {
+        if (a.begin >= a.end)
+            return b;
+        if (b.begin >= b.end)
+            return a;
+        return Span { std::min (a.begin, b.begin), std::max (a.end, b.end) };
+    };
+
+    sprite.drawnColumns.resize (static_cast<size_t> (sprite.side + 1));
+    auto below = nonZeroPixels (0);
+    for (int row = 0; row <= sprite.side; ++row)
+    {
+        const auto above = below;
+        below = nonZeroPixels (row + 1);
+        const auto padded = unite (above, below);
+        sprite.drawnColumns[static_cast<size_t> (row)] = padded.begin < padded.end
+                                                             ? Span { std::max (padded.begin - 1, 0), std::min (padded.end, sprite.side + 1) }
+                                                             : Span {};
+    }
     return sprite;
 }
 
@@ -158,8 +395,10 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     halfTiles.assign (static_cast<size_t> (tilesAcross * tilesDown), 0);
     fullTiles.assign (halfTiles.size(), 0);
     doubledRows.assign (static_cast<size_t> (3 * 2 * bytesPerPixel * halfWidth), 0);
-    spriteRows.assign (static_cast<size_t> (3 * bytesPerPixel * (halfWidth + 2)), 0);
-    drawnArea.ensureStorageAllocated (tilesAcross * tilesDown);
+    chunksAcross = (2 * halfWidth + chunkPixels - 1) / chunkPixels;
+    nonZeroChunks.assign (static_cast<size_t> (chunksAcross * halfHeight), 0);
+    openRuns.reserve (static_cast<size_t> (chunksAcross));
+    nextRuns.reserve (static_cast<size_t> (chunksAcross));
     return true;
 }
 
@@ -190,31 +429,25 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
     const auto rowEnd = std::min (side + 1, halfHeight - y.whole);
     markTiles (x.whole + columnBegin - 1, y.whole + rowBegin - 1, x.whole + columnEnd + 1, y.whole + rowEnd + 1);
 
-    const auto nearX = static_cast<std::uint16_t> (fixedOne - x.fraction);
-    const auto farX = static_cast<std::uint16_t> (x.fraction);
-    const auto nearY = static_cast<std::uint16_t> (fixedOne - y.fraction);
-    const auto farY = static_cast<std::uint16_t> (y.fraction);
-    const auto alphaScale = static_cast<std::uint16_t> (alpha + 1);
+    const SpriteWeights weights { static_cast<std::uint16_t> (fixedOne - x.fraction), static_cast<std::uint16_t> (x.fraction),
+                                  static_cast<std::uint16_t> (fixedOne - y.fraction), static_cast<std::uint16_t> (y.fraction),
+                                  static_cast<std::uint16_t> (alpha + 1) };
     const auto stride = (side + 2) * bytesPerPixel;
-    const auto byteBegin = bytesPerPixel * columnBegin;
-    const auto byteCount = bytesPerPixel * (columnEnd - columnBegin);
-    const auto rowBytes = spriteRows.size() / 3;
-    auto* above = spriteRows.data();
-    auto* current = above + rowBytes;
-    auto* mixed = current + rowBytes;
 
     // Padded row r + 1 holds source row r, and padded byte b + 4 of a row source column k
-    // when byte b holds column k - 1.
-    const auto* firstPaddedRow = sprite.paddedPixels.data() + byteBegin;
-    interpolateColumns (firstPaddedRow + rowBegin * stride, above, byteCount, nearX, farX);
-
+    // when byte b holds column k - 1. Transparent sprite pixels leave the target as it is.
     const juce::Image::BitmapData target (halfImage, juce::Image::BitmapData::readWrite);
     for (int row = rowBegin; row < rowEnd; ++row)
     {
-        interpolateColumns (firstPaddedRow + (row + 1) * stride, current, byteCount, nearX, farX);
-        interpolateRowsWithOpacity (current, above, mixed, byteCount, nearY, farY, alphaScale);
-        blendOver (mixed, target.getLinePointer (y.whole + row) + bytesPerPixel * (x.whole + columnBegin), byteCount);
-        std::swap (above, current);
+        const auto& columns = sprite.drawnColumns[static_cast<size_t> (row)];
+        const auto begin = std::max (columns.begin, columnBegin);
+        const auto end = std::min (columns.end, columnEnd);
+        if (begin >= end)
+            continue;
+
+        const auto* above = sprite.paddedPixels.data() + row * stride + bytesPerPixel * begin;
+        blendSpriteRow (above, above + stride, target.getLinePointer (y.whole + row) + bytesPerPixel * (x.whole + begin),
+                        end - begin, weights);
     }
 }
 
@@ -230,27 +463,125 @@ void SparkleCanvas::upscale() noexcept
         {
             const auto x0 = static_cast<int> (tile) % tilesAcross * tileSide;
             const auto y0 = static_cast<int> (tile) / tilesAcross * tileSide;
-            clearArea (full, 2 * x0, 2 * std::min (x0 + tileSide, halfWidth), 2 * y0, 2 * std::min (y0 + tileSide, halfHeight));
+            clearMarkedChunks (full, x0, std::min (x0 + tileSide, halfWidth), y0, std::min (y0 + tileSide, halfHeight));
         }
     }
 
     const auto rowBufferBytes = doubledRows.size() / 3;
     forEachTileRun (halfTiles, [&] (int x0, int x1, int y0, int y1)
-                    { doubleArea (half, full, x0, x1, y0, y1, doubledRows.data(), rowBufferBytes); });
+                    { doubleArea (half, full, x0, x1, y0, y1, doubledRows.data(), rowBufferBytes, nonZeroChunks.data(), chunksAcross); });
     fullTiles = halfTiles;
 }
 
 void SparkleCanvas::drawTo (juce::Graphics& g)
 {
+    // Transparent pixels would leave the destination as it is, so only the runs of chunks
+    // holding something are drawn. A path clip covers the clip's last column only partly, so
+    // the runs stop short of it and that column is drawn on its own through a rectangle.
+    const auto clip = g.getClipBounds().getIntersection (fullImage.getBounds());
+    if (clip.isEmpty())
+        return;
+
+    const auto pathRight = clip.getRight() - 1;
+    const auto addArea = [this] (const Run& run, int bottom)
+    {
+        drawnArea.addRectangle (static_cast<float> (run.left), static_cast<float> (run.top),
+                                static_cast<float> (run.right - run.left), static_cast<float> (bottom - run.top));
+    };
+
+    // Runs that continue unchanged from one pair of rows to the next grow one rectangle.
     drawnArea.clear(); // keeps its storage
-    forEachTileRun (fullTiles, [this] (int x0, int x1, int y0, int y1)
-                    { drawnArea.addWithoutMerging ({ 2 * x0, 2 * y0, 2 * (x1 - x0), 2 * (y1 - y0) }); });
-    if (drawnArea.isEmpty())
+    forEachTileRun (fullTiles, [&] (int x0, int x1, int y0, int y1)
+    {
+        openRuns.clear();
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto top = 2 * y;
+            size_t open = 0;
+            nextRuns.clear();
+            forEachMarkedRun (y, 2 * x0, std::min (2 * x1, pathRight), [&] (int left, int right)
+            {
+                while (open < openRuns.size() && openRuns[open].left < left)
+                    addArea (openRuns[open++], top);
+                if (open < openRuns.size() && openRuns[open].left == left && openRuns[open].right == right)
+                    nextRuns.push_back (openRuns[open++]);
+                else
+                    nextRuns.push_back ({ left, right, top });
+            });
+            while (open < openRuns.size())
+                addArea (openRuns[open++], top);
+            std::swap (openRuns, nextRuns);
+        }
+        for (const auto& run : openRuns)
+            addArea (run, 2 * y1);
+    });
+
+    if (! drawnArea.isEmpty())
+    {
+        const juce::Graphics::ScopedSaveState savedState (g);
+        g.reduceClipRegion (drawnArea);
+        g.drawImageAt (fullImage, 0, 0);
+    }
+
+    const auto lastColumnChunk = pathRight / chunkPixels;
+    auto firstRow = halfHeight;
+    auto endRow = 0;
+    for (int y = clip.getY() / 2; y < (clip.getBottom() + 1) / 2; ++y)
+    {
+        if (nonZeroChunks[static_cast<size_t> (y * chunksAcross + lastColumnChunk)] != 0)
+        {
+            firstRow = std::min (firstRow, y);
+            endRow = y + 1;
+        }
+    }
+    if (firstRow >= endRow)
         return;
 
     const juce::Graphics::ScopedSaveState savedState (g);
-    g.reduceClipRegion (drawnArea);
+    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (pathRight, 2 * firstRow, clip.getRight(), 2 * endRow));
     g.drawImageAt (fullImage, 0, 0);
+}
+
+// Calls visit (left, right) in full-size pixels for each run of marked chunks of the pair of
+// rows from half-image row y, within [left, right).
+template <typename Visit>
+void SparkleCanvas::forEachMarkedRun (int y, int left, int right, Visit&& visit) const
+{
+    const auto* marks = nonZeroChunks.data() + y * chunksAcross;
+    const auto lastChunk = (right + chunkPixels - 1) / chunkPixels;
+    for (int chunk = left / chunkPixels; chunk < lastChunk;)
+    {
+        if (marks[chunk] == 0)
+        {
+            ++chunk;
+            continue;
+        }
+
+        const auto runBegin = chunk;
+        while (chunk < lastChunk && marks[chunk] != 0)
+            ++chunk;
+        visit (runBegin * chunkPixels, std::min (chunk * chunkPixels, right));
+    }
+}
+
+void SparkleCanvas::clearMarkedChunks (const juce::Image::BitmapData& full, int x0, int x1, int y0, int y1) noexcept
+{
+    const auto rowBytes = 2 * bytesPerPixel * x1;
+    for (int y = y0; y < y1; ++y)
+    {
+        auto* marks = nonZeroChunks.data() + y * chunksAcross;
+        for (int chunk = 2 * x0 / chunkPixels; chunk * chunkBytes < rowBytes; ++chunk)
+        {
+            if (marks[chunk] == 0)
+                continue;
+
+            const auto byte = chunk * chunkBytes;
+            const auto bytes = static_cast<size_t> (std::min (chunkBytes, rowBytes - byte));
+            std::memset (full.getLinePointer (2 * y) + byte, 0, bytes);
+            std::memset (full.getLinePointer (2 * y + 1) + byte, 0, bytes);
+            marks[chunk] = 0;
+        }
+    }
 }
 
 void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
@@ -259,7 +590,7 @@ void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
     const juce::Image::BitmapData doubled (full, juce::Image::BitmapData::writeOnly);
     const auto rowBufferBytes = static_cast<size_t> (2 * bytesPerPixel * source.width);
     std::vector<uint8> rowBuffers (3 * rowBufferBytes);
-    doubleArea (source, doubled, 0, source.width, 0, source.height, rowBuffers.data(), rowBufferBytes);
+    doubleArea (source, doubled, 0, source.width, 0, source.height, rowBuffers.data(), rowBufferBytes, nullptr, 0);
 }
 
 void SparkleCanvas::markTiles (int left, int top, int right, int bottom) noexcept

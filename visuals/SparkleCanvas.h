@@ -8,9 +8,10 @@
 /**
     The particles' render target: an ARGB image at half the component's size, blended into
     sprite by sprite, then doubled on the CPU into a full-size image that is drawn over the
-    component. It remembers which 16 x 16 tiles of the half image were drawn, so that clearing,
-    doubling and the final draw touch only those (and the ones drawn the frame before); the
-    pixels are the same as if every pass covered the whole image.
+    component. It remembers which 16 x 16 tiles of the half image were drawn, so that clearing
+    and doubling touch only those (and the ones drawn the frame before), and which runs of the
+    doubled rows hold anything, so that the final draw covers only those; the pixels are the
+    same as if every pass covered the whole image. On x86 the pixel loops use SSE2.
 */
 class SparkleCanvas
 {
@@ -21,12 +22,22 @@ public:
         /** Copies a square ARGB image. */
         static Sprite fromImage (const juce::Image& image);
 
+        /** Columns [begin, end). */
+        struct Span
+        {
+            int begin = 0;
+            int end = 0;
+        };
+
         int side = 0;
         std::vector<std::uint8_t> paddedPixels;
+        std::vector<Span> drawnColumns; // per drawn row, the columns that are not transparent
     };
 
     /** Side of a bookkeeping tile, in half-image pixels. */
     static constexpr int tileSide = 16;
+    /** Full-size pixels along a row that the final draw keeps or skips together. */
+    static constexpr int chunkPixels = 8;
 
     /** Makes the images for a component of this size (half size rounded up, at least 1 x 1);
         returns true when they were re-created, which also forgets every drawn tile. */
@@ -48,7 +59,7 @@ public:
     void drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept;
     /** Doubles the half image into the full-size image. */
     void upscale() noexcept;
-    /** Draws the full-size image at the origin, clipped to the tiles that can hold anything. */
+    /** Draws the full-size image at the origin, clipped to the chunks that hold anything. */
     void drawTo (juce::Graphics& g);
 
     /** The doubling of upscale on a whole image, into full (2w x 2h): each channel of an output
@@ -57,6 +68,17 @@ public:
     static void upscaleByTwo (const juce::Image& half, juce::Image& full);
 
 private:
+    /** A run of chunks that hold something, from the row pair where it began; full-size pixels. */
+    struct Run
+    {
+        int left;
+        int right;
+        int top;
+    };
+
+    template <typename Visit>
+    void forEachMarkedRun (int y, int left, int right, Visit&& visit) const;
+    void clearMarkedChunks (const juce::Image::BitmapData& full, int x0, int x1, int y0, int y1) noexcept;
     void markTiles (int left, int top, int right, int bottom) noexcept;
     template <typename Visit>
     void forEachTileRun (const std::vector<std::uint8_t>& tiles, Visit&& visit) const;
@@ -68,8 +90,11 @@ private:
     juce::Image halfImage;
     juce::Image fullImage;
     std::vector<std::uint8_t> halfTiles;   // drawn into the half image since the last clear
-    std::vector<std::uint8_t> fullTiles;   // non-zero in the full-size image
+    std::vector<std::uint8_t> fullTiles;   // doubled into the full-size image by the last upscale
     std::vector<std::uint8_t> doubledRows; // three rows doubled along x, for the doubling along y
-    std::vector<std::uint8_t> spriteRows;  // three rows of an interpolated sprite
-    juce::RectangleList<int> drawnArea;
+    int chunksAcross = 0;
+    std::vector<std::uint8_t> nonZeroChunks; // per pair of full-size rows: 0 where the chunk is all zero
+    juce::Path drawnArea;
+    std::vector<Run> openRuns;  // the final draw's runs of the previous pair of rows
+    std::vector<Run> nextRuns;  // and of the current one
 };
