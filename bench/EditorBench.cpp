@@ -1,3 +1,4 @@
+#include "bench/WindowSizes.h"
 #include "editor/CompactAudioProcessorEditor.h"
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
@@ -19,11 +20,6 @@ constexpr float voiceLevel = 0.1f;
 // Steps a little slower than the editor's 30 per second, so that every call is a step.
 constexpr double frameSeconds = 0.04;
 constexpr int warmUpFrames = 150;
-
-double minimum (const std::vector<double>& values)
-{
-    return *std::min_element (values.begin(), values.end());
-}
 
 // The window at the default and the largest size, with the processor running at the given Mix.
 struct Window
@@ -69,16 +65,6 @@ struct Window
     double time = 1.0;
 };
 
-void windowSizes (benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->ArgNames ({ "width", "height" })
-        ->Args ({ 800, 572 })
-        ->Args ({ 1920, 1373 })
-        ->Unit (benchmark::kMillisecond)
-        ->Repetitions (5)
-        ->ComputeStatistics ("min", minimum);
-}
-
 // One animation step of the whole window at Mix 50: the frame callback, then the repaint that the
 // particles ask for, which redraws everything inside the design area.
 void editorFrame (benchmark::State& state)
@@ -108,5 +94,5 @@ void editorPaint (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (editorFrame)->Apply (windowSizes);
-BENCHMARK (editorPaint)->Apply (windowSizes);
+BENCHMARK (editorFrame)->Apply (vyre::bench::windowSizes);
+BENCHMARK (editorPaint)->Apply (vyre::bench::windowSizes);

@@ -58,10 +58,14 @@ struct KnobShadows
     InnerShadow dotInner;
 };
 
-void knobShadowsRerendered (benchmark::State& state)
+// Resizes by one pixel before every paint, so that every shadow renders again; a canvas clipped
+// to nothing leaves only the rendering, without the drawing.
+void paintAfterEachResize (benchmark::State& state, bool clipToNothing)
 {
     juce::Image canvas (juce::Image::ARGB, knobSize + 1, knobSize + 1, true);
     juce::Graphics g (canvas);
+    if (clipToNothing)
+        g.reduceClipRegion (juce::Rectangle<int>());
     KnobShadows shadows;
     auto size = knobSize;
     for (auto _ : state)
@@ -73,20 +77,14 @@ void knobShadowsRerendered (benchmark::State& state)
     }
 }
 
+void knobShadowsRerendered (benchmark::State& state)
+{
+    paintAfterEachResize (state, false);
+}
+
 void knobShadowsRenderedOnly (benchmark::State& state)
 {
-    juce::Image canvas (juce::Image::ARGB, knobSize + 1, knobSize + 1, true);
-    juce::Graphics g (canvas);
-    g.reduceClipRegion (juce::Rectangle<int>());
-    KnobShadows shadows;
-    auto size = knobSize;
-    for (auto _ : state)
-    {
-        size = size == knobSize ? knobSize + 1 : knobSize;
-        shadows.layOut (size);
-        shadows.paint (g);
-        benchmark::ClobberMemory();
-    }
+    paintAfterEachResize (state, true);
 }
 
 void knobShadowsCached (benchmark::State& state)

@@ -1,3 +1,4 @@
+#include "bench/WindowSizes.h"
 #include "visuals/SparkleComponent.h"
 
 #include <benchmark/benchmark.h>
@@ -44,22 +45,6 @@ struct FullPool
     const SparkleComponent::Targets targets { -20.0f, 1.0f, 50.0f };
 };
 
-double minimum (const std::vector<double>& values)
-{
-    return *std::min_element (values.begin(), values.end());
-}
-
-// The default and the largest window, five repetitions and their minimum.
-void windowSizes (benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->ArgNames ({ "width", "height" })
-        ->Args ({ 800, 572 })
-        ->Args ({ 1920, 1373 })
-        ->Unit (benchmark::kMillisecond)
-        ->Repetitions (5)
-        ->ComputeStatistics ("min", minimum);
-}
-
 // One frame step and one paint into a window-sized image, as the editor's frame callback and
 // its repaint do.
 void sparkleFrame (benchmark::State& state)
@@ -93,5 +78,5 @@ void sparkleRender (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (sparkleFrame)->Apply (windowSizes);
-BENCHMARK (sparkleRender)->Apply (windowSizes);
+BENCHMARK (sparkleFrame)->Apply (vyre::bench::windowSizes);
+BENCHMARK (sparkleRender)->Apply (vyre::bench::windowSizes);
