@@ -15,8 +15,8 @@ MS_PER_UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
 def load(path):
-    """The audio runs' fastest repetition by (name, rate, block, full), the particle frames' minimum by
-    (name, width, height) and the other benchmarks by name."""
+    """The fastest repetition of the audio runs by (name, rate, block, full) and of the other
+    benchmarks by name; the particle frames' minimum by (name, width, height)."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     table = {}
@@ -29,10 +29,11 @@ def load(path):
             if run.get("aggregate_name") == "min":
                 frames[(name, int(values["width"]), int(values["height"]))] = (run["cpu_time"], run["real_time"])
             continue
-        if "rate" not in values:
-            others[run["name"]] = run["cpu_time"] * MS_PER_UNIT[run["time_unit"]]
-            continue
         if run.get("run_type") == "aggregate":
+            continue
+        if "rate" not in values:
+            milliseconds = run["cpu_time"] * MS_PER_UNIT[run["time_unit"]]
+            others[run["name"]] = min(milliseconds, others.get(run["name"], milliseconds))
             continue
         key = (name, int(values["rate"]), int(values["block"]), int(values["full"]))
         if key not in table or run["s_per_sample"] * 1e9 < table[key][0]:
