@@ -1,8 +1,8 @@
-#include "bench/WindowSizes.h"
+#include "WindowSizes.h"
 #include "editor/CompactAudioProcessorEditor.h"
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
-#include "tests/support/TemporaryHome.h"
+#include "testkit/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "bench/WindowSizes.h"
+#include "WindowSizes.h"
 #include "visuals/SparkleComponent.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 # VyreJuce: the one static library that compiles the JUCE modules. A JUCE module is an INTERFACE
 # library whose sources compile into every target that links it, so the modules are linked
 # PRIVATE here and nowhere else, as the framework's CMake API asks; the include folders and the
-# definitions they are compiled with reach every other target as VyreJuce's usage requirements.
+# definitions they are compiled with reach the layers through the two faces below.
 add_library(VyreJuce STATIC)
 
 target_link_libraries(VyreJuce
@@ -12,7 +12,6 @@ target_link_libraries(VyreJuce
         juce::juce_audio_formats
         juce::juce_dsp
         PkgConfig::VYRE_AUDIO_CODECS
-    PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
@@ -34,8 +33,32 @@ target_compile_definitions(VyreJuce PRIVATE
     # other plug-in settings stay with the plug-in's own target.
     JucePlugin_Name="${VYRE_PRODUCT_NAME}")
 
-target_compile_features(VyreJuce PUBLIC cxx_std_20)
+target_compile_features(VyreJuce PRIVATE cxx_std_20)
 
+# Two faces of the one library: the layers link a face, never VyreJuce itself. Both carry the
+# definitions every module was compiled with, so that all code agrees on the framework's types.
+#   VyreJuceAudio  juce_core, juce_audio_basics and juce_dsp (with juce_audio_formats, which
+#                  juce_dsp includes): all that the vocal chain may see
+#   VyreJuceGui    every module: the layers that draw, and the processor, whose framework class
+#                  creates editors
 set(vyre_juce_definitions $<TARGET_GENEX_EVAL:VyreJuce,$<TARGET_PROPERTY:VyreJuce,COMPILE_DEFINITIONS>>)
-target_compile_definitions(VyreJuce INTERFACE $<FILTER:${vyre_juce_definitions},EXCLUDE,^JucePlugin_>)
-target_include_directories(VyreJuce INTERFACE $<TARGET_PROPERTY:VyreJuce,INCLUDE_DIRECTORIES>)
+
+add_library(VyreJuceAudio INTERFACE)
+target_link_libraries(VyreJuceAudio INTERFACE
+    $<LINK_ONLY:VyreJuce>
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags)
+target_compile_definitions(VyreJuceAudio INTERFACE $<FILTER:${vyre_juce_definitions},EXCLUDE,^JucePlugin_>)
+target_compile_features(VyreJuceAudio INTERFACE cxx_std_20)
+
+set(vyre_juce_modules "${CMAKE_CURRENT_SOURCE_DIR}/third_party/juce/modules")
+set(vyre_juce_audio_root "${PROJECT_BINARY_DIR}/layers/VyreJuceAudio")
+file(MAKE_DIRECTORY "${vyre_juce_audio_root}")
+foreach(module IN ITEMS juce_core juce_audio_basics juce_audio_formats juce_dsp)
+    file(CREATE_LINK "${vyre_juce_modules}/${module}" "${vyre_juce_audio_root}/${module}" SYMBOLIC)
+endforeach()
+target_include_directories(VyreJuceAudio INTERFACE "${vyre_juce_audio_root}")
+
+add_library(VyreJuceGui INTERFACE)
+target_link_libraries(VyreJuceGui INTERFACE VyreJuceAudio)
+target_include_directories(VyreJuceGui INTERFACE $<TARGET_PROPERTY:VyreJuce,INCLUDE_DIRECTORIES>)

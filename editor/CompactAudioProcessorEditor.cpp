@@ -1,5 +1,6 @@
 #include "editor/CompactAudioProcessorEditor.h"
 
+#include "dsp/Decibels.h"
 #include "editor/MakerWebsite.h"
 #include "editor/UpdateChecker.h"
 #include "plugin/AudioProcessor.h"
@@ -13,15 +14,7 @@ namespace
 {
 const juce::String currentVersion = "1.0.1";
 
-// Window limits and the aspect ratio the user resizes at.
-constexpr int minimumWidth = 349;
-constexpr int minimumHeight = 250;
-constexpr int maximumWidth = 1920;
-constexpr int maximumHeight = 1373;
-constexpr double aspectRatio = 1.3979400396347046;
-
 constexpr double stereoResetValue = 20.0;
-constexpr float silenceDb = -100.0f;
 constexpr float switchOnThreshold = 0.5f;
 
 // Text sizes and boxes in design units.
@@ -40,8 +33,6 @@ const juce::String title = "VYRE";
 // The stereo symbols: one circle left of the stereo slider, two to its right.
 constexpr float symbolDiameter = 22.0f;
 constexpr float symbolTop = 902.0f;
-constexpr float stereoSliderLeft = 551.0f;
-constexpr float stereoSliderRight = 942.0f;
 constexpr juce::uint8 symbolAlpha = 0x80;
 
 /** One of the background's linear gradients, in fractions of the design's size. */
@@ -54,7 +45,7 @@ struct BackgroundGradient
 
 juce::Colour withOpacity (juce::Colour colour, float opacity)
 {
-    const auto alpha = std::min (255, EditorLayout::roundToEven (colour.getAlpha() * opacity));
+    const auto alpha = std::min (255, vyre::roundHalfEven (colour.getAlpha() * opacity));
     return colour.withAlpha (static_cast<juce::uint8> (alpha));
 }
 
@@ -141,19 +132,11 @@ CompactAudioProcessorEditor::~CompactAudioProcessorEditor()
     updatePool.removeAllJobs (true, -1);
 }
 
+// Styles and ranges come with the controls and their attachments; the editor names them.
 void CompactAudioProcessorEditor::configureControls()
 {
-    amountKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    amountKnob.setRange (0.0, 100.0, 1.0);
-    amountKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     amountKnob.setTitle ("Vyre amount");
     amountKnob.setDescription ("Amount of processed Vyre signal, from zero to one hundred percent");
-
-    outputSlider.setSliderStyle (juce::Slider::LinearVertical);
-    outputSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    outputSlider.setRange (-12.0, 12.0, 0.1);
-    outputSlider.setValue (0.0, juce::dontSendNotification);
-    outputSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
     outputSlider.setTitle ("Output gain");
 
     stereoSlider.setSliderStyle (juce::Slider::LinearHorizontal);
@@ -212,8 +195,8 @@ void CompactAudioProcessorEditor::startUpdateCheck()
 void CompactAudioProcessorEditor::restoreWindowSize()
 {
     setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    getConstrainer()->setFixedAspectRatio (aspectRatio);
+    setResizeLimits (EditorLayout::minimumWidth, EditorLayout::minimumHeight, EditorLayout::maximumWidth, EditorLayout::maximumHeight);
+    getConstrainer()->setFixedAspectRatio (EditorLayout::aspectRatio);
 
     const auto size = settingsFile->getSavedWindowSize();
     setSize (size.width, size.height);
@@ -385,9 +368,11 @@ void CompactAudioProcessorEditor::paintStereoSymbols (juce::Graphics& g, float u
     const auto origin = layout.content.getPosition().toFloat();
     const auto diameter = symbolDiameter * unit;
     const auto top = origin.y + symbolTop * unit;
-    const float lefts[] = { stereoSliderLeft - stereoSymbolGap - symbolDiameter,
-                            stereoSliderRight + stereoSymbolGap,
-                            stereoSliderRight + stereoSymbolGap + stereoSymbolSpacing };
+    // The symbols flank the stereo row, whose ends the slider's track spans.
+    constexpr auto row = EditorLayout::stereoRowDesign;
+    const float lefts[] = { row.x - stereoSymbolGap - symbolDiameter,
+                            row.getRight() + stereoSymbolGap,
+                            row.getRight() + stereoSymbolGap + stereoSymbolSpacing };
 
     g.setColour (palette.accent.withAlpha (symbolAlpha));
     for (const auto left : lefts)
@@ -421,7 +406,7 @@ void CompactAudioProcessorEditor::updateMeter (double timeSeconds)
     lastHostPlaying = hostPlaying;
 
     const auto levelDb = audioProcessor.getOutputLevelDb();
-    outputMeter.setLevels (levelDb, silenceDb, peakHold.advance (levelDb, timeSeconds));
+    outputMeter.setLevels (levelDb, vyre::dsp::minusInfinityDb, peakHold.advance (levelDb, timeSeconds));
     if (outputMeter.hasVisibleChange())
         outputMeter.repaint();
 }

@@ -1,12 +1,10 @@
 #include "editor/DropdownMenuComponent.h"
 
+#include "editor/EditorLayout.h"
 #include "plugin/PluginIdentity.h"
 #include "visuals/Palette.h"
 
-#include <BinaryData.h>
-
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -74,27 +72,6 @@ juce::Path parseIcon (const char* svgPathData)
     return path;
 }
 
-// The menu's own font lookup: an embedded font whose file name without extension matches,
-// loaded afresh, at exactly the given height; otherwise the system font of that family and style.
-juce::Font menuFont (const juce::String& resourceName, const juce::String& family, const juce::String& style, float height)
-{
-    for (int index = 0; index < BinaryData::namedResourceListSize; ++index)
-    {
-        const auto* resource = BinaryData::namedResourceList[index];
-        const auto fileName = juce::String (BinaryData::getNamedResourceOriginalFilename (resource));
-
-        if (fileName.upToLastOccurrenceOf (".", false, false).equalsIgnoreCase (resourceName))
-        {
-            int numBytes = 0;
-            const auto* data = BinaryData::getNamedResource (resource, numBytes);
-
-            if (auto typeface = juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (numBytes)))
-                return juce::Font (juce::FontOptions (typeface).withHeight (height));
-        }
-    }
-
-    return juce::Font (juce::FontOptions (family, style, height));
-}
 } // namespace
 
 DropdownMenuComponent::DropdownMenuComponent()
@@ -127,23 +104,22 @@ bool DropdownMenuComponent::isItemTicked (const juce::String& itemText) const
 
 void DropdownMenuComponent::placeUnderMenuButton (juce::Rectangle<int> menuButtonBounds, int contentHeight)
 {
-    // The editor's design is 1068 units high; the menu is drawn at 0.82758623 of twice that scale.
-    constexpr float editorDesignHeight = 1068.0f;
+    // The menu is drawn at 0.82758623 of twice the editor's design scale.
     constexpr float menuToDesignScale = 2.0f * 0.82758623f;
     constexpr float minimumScale = 0.01f;
     constexpr float panelRightFromButtonRight = 12.0f;
     constexpr float panelTopBelowButtonTop = 48.0f;
 
-    const auto unit = static_cast<float> (contentHeight) / editorDesignHeight;
+    const auto unit = static_cast<float> (contentHeight) / static_cast<float> (EditorLayout::designHeight);
     const auto k = std::max (menuToDesignScale * unit, minimumScale);
     const auto margin = shadowMargin * k;
     const auto panelHeight = contentHeightFor (static_cast<int> (items.size())) * k;
-    const auto round = [] (float value) { return static_cast<int> (std::nearbyint (value)); };
+    using vyre::roundHalfEven;
 
-    setBounds (round (static_cast<float> (menuButtonBounds.getRight()) - panelRightFromButtonRight * unit - panelWidth * k - margin),
-               round (static_cast<float> (menuButtonBounds.getY()) + panelTopBelowButtonTop * unit - margin),
-               round (panelWidth * k + 2.0f * margin),
-               round (panelHeight + 2.0f * margin));
+    setBounds (roundHalfEven (static_cast<float> (menuButtonBounds.getRight()) - panelRightFromButtonRight * unit - panelWidth * k - margin),
+               roundHalfEven (static_cast<float> (menuButtonBounds.getY()) + panelTopBelowButtonTop * unit - margin),
+               roundHalfEven (panelWidth * k + 2.0f * margin),
+               roundHalfEven (panelHeight + 2.0f * margin));
 }
 
 juce::Rectangle<float> DropdownMenuComponent::toPixels (juce::Rectangle<float> panelUnits) const
@@ -206,7 +182,7 @@ void DropdownMenuComponent::paint (juce::Graphics& g)
     paintSeparator (g, footerSeparatorY);
 
     g.setColour (palette.brand);
-    g.setFont (menuFont ("Rubik-Medium", "Rubik", "Medium", versionFontHeight * scale));
+    g.setFont (fonts->getFontAtHeight ("Rubik-Medium", "Rubik", "Medium", versionFontHeight * scale));
     g.drawText ("v" + juce::String (vyre::identity::versionString), versionTextBounds, juce::Justification::centred);
 }
 
@@ -222,7 +198,7 @@ void DropdownMenuComponent::paintItem (juce::Graphics& g, const MenuItem& item, 
 
     const auto textWidth = std::max (0.0f, item.bounds.getWidth() - textInset * scale) - textRoomForMark * scale;
     g.setColour (palette.brandDarker);
-    g.setFont (menuFont ("Rubik-Regular", "Rubik", "Regular", itemFontHeight * scale));
+    g.setFont (fonts->getFontAtHeight ("Rubik-Regular", "Rubik", "Regular", itemFontHeight * scale));
     g.drawText (item.text,
                 item.bounds.withX (item.bounds.getX() + textInset * scale).withWidth (std::max (0.0f, textWidth)),
                 juce::Justification::centredLeft);

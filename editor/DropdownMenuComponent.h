@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/FontRegistry.h"
 #include "editor/shadows/PathShadow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -107,4 +108,5 @@ private:
     juce::Rectangle<float> versionTextBounds;
 
     melatonin::DropShadow panelShadow;
+    FontRegistry::Handle fonts = FontRegistry::getInstance();
 };

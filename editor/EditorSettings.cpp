@@ -1,5 +1,7 @@
 #include "editor/EditorSettings.h"
 
+#include "editor/EditorLayout.h"
+
 #include <cmath>
 
 namespace
@@ -9,11 +11,6 @@ constexpr const char* fileName = "Settings.xml";
 // A fallback only: every write saves at once.
 constexpr int autoSaveDelayMs = 3000;
 
-constexpr int minRestorableWidth = 350;
-constexpr int maxRestorableWidth = 1920;
-constexpr int minRestorableHeight = 251;
-constexpr int maxRestorableHeight = 1373;
-constexpr double designAspectRatio = 1.39794;
 constexpr double aspectRatioTolerance = 0.01;
 constexpr double savedScaleFactor = 1.0;
 
@@ -60,14 +57,15 @@ EditorSettings::WindowSize EditorSettings::getSavedWindowSize() const
     return isRestorableWindowSize (saved) ? saved : defaultWindowSize;
 }
 
+// Every size the user can resize to is restored: the limits are the window's own.
 bool EditorSettings::isRestorableWindowSize (WindowSize size)
 {
-    if (size.width < minRestorableWidth || size.width > maxRestorableWidth
-        || size.height < minRestorableHeight || size.height > maxRestorableHeight)
+    if (size.width < EditorLayout::minimumWidth || size.width > EditorLayout::maximumWidth
+        || size.height < EditorLayout::minimumHeight || size.height > EditorLayout::maximumHeight)
         return false;
 
     const auto aspectRatio = static_cast<double> (size.width) / static_cast<double> (size.height);
-    return std::abs (aspectRatio - designAspectRatio) < aspectRatioTolerance;
+    return std::abs (aspectRatio - EditorLayout::aspectRatio) < aspectRatioTolerance;
 }
 
 void EditorSettings::storeWindowSize (WindowSize size)

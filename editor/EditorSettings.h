@@ -40,7 +40,7 @@ public:
 
     /** The saved window size when it passes isRestorableWindowSize, otherwise defaultWindowSize. */
     WindowSize getSavedWindowSize() const;
-    /** True for a size within 350..1920 x 251..1373 whose aspect ratio is within 0.01 of 1.39794. */
+    /** True for a size within the window's resize limits whose aspect ratio is within 0.01 of the window's. */
     static bool isRestorableWindowSize (WindowSize size);
     /** Writes the width, the height and a scale factor of 1.0. */
     void storeWindowSize (WindowSize size);

@@ -84,18 +84,33 @@ FontRegistry::FontRegistry()
     }
 }
 
-juce::Font FontRegistry::getFont (const juce::String& name, const juce::String& fallbackName, float size) const
+const FontRegistry::Entry* FontRegistry::find (const juce::String& name) const
 {
     if (name.isNotEmpty())
         for (const auto& [key, entry] : entries)
             if (key.equalsIgnoreCase (name))
-                return fontOf (entry, size);
+                return &entry;
+    return nullptr;
+}
+
+juce::Font FontRegistry::getFont (const juce::String& name, const juce::String& fallbackName, float size) const
+{
+    if (const auto* entry = find (name))
+        return fontOf (*entry, size);
 
     for (const auto& [key, entry] : entries)
         if (key.contains (fallbackName))
             return fontOf (entry, size);
 
     return juce::Font (juce::FontOptions (juce::Font::getDefaultSansSerifFontName(), size, juce::Font::plain));
+}
+
+juce::Font FontRegistry::getFontAtHeight (const juce::String& name, const juce::String& family, const juce::String& style, float height) const
+{
+    if (const auto* entry = find (name))
+        return juce::Font (juce::FontOptions (entry->typeface).withHeight (height));
+
+    return juce::Font (juce::FontOptions (family, style, height));
 }
 
 juce::StringArray FontRegistry::getKeys() const

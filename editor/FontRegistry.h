@@ -23,6 +23,8 @@ public:
 
     /** The typeface keyed name (any letter case), else the first key containing fallbackName, at em size; else the default sans-serif at height size. */
     juce::Font getFont (const juce::String& name, const juce::String& fallbackName, float size) const;
+    /** The typeface keyed name (any letter case) at exactly the given height; else the system font of that family and style. */
+    juce::Font getFontAtHeight (const juce::String& name, const juce::String& family, const juce::String& style, float height) const;
     /** The keys (font file names up to their last ".") in key order. */
     juce::StringArray getKeys() const;
 
@@ -39,6 +41,7 @@ private:
     };
 
     juce::Font fontOf (const Entry& entry, float size) const;
+    const Entry* find (const juce::String& name) const;
 
     std::map<juce::String, Entry> entries;
 };

@@ -1,5 +1,7 @@
 #include "editor/KnobComponent.h"
 
+#include "visuals/DesignSpace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,15 +32,9 @@ constexpr float smallestDrawnSweepRadians = 0.01f;
 constexpr int valueEntryMaximumLength = 4;
 const char* const valueEntryCharacters = "0123456789";
 
-// A shadow's blur radius and offset are whole pixels; negative sizes count as 0.
-int shadowPixels (float size) noexcept
-{
-    return std::max (0, static_cast<int> (size));
-}
-
 shadows::ShadowParameters downwardShadow (juce::Colour colour, float size)
 {
-    const auto pixels = shadowPixels (size);
+    const auto pixels = shadows::wholeShadowPixels (size);
     return { colour, pixels, { 0, pixels }, 0 };
 }
 
@@ -70,13 +66,7 @@ KnobComponent::~KnobComponent() = default;
 
 void KnobComponent::mouseDown (const juce::MouseEvent& event)
 {
-    keepPressFromSlider();
-
-    if (valueEditor.isOpen())
-        commitValueEditor();
-    else if (event.mods.isShiftDown())
-        setValue (0.0, juce::sendNotificationAsync);
-    else
+    if (! handlePressItself (event, 0.0))
         passPressToSlider (event);
 }
 
@@ -103,12 +93,7 @@ void KnobComponent::resized()
     dotShadow.setShadows ({ downwardShadow (palette.base300, dotShadowSize * radius) });
     dotInnerShadow.setShadows ({ downwardShadow (palette.brandDark, dotInnerShadowSize * radius) });
 
-    valueEditor.place (valueEditorBounds(), valueFont());
-}
-
-void KnobComponent::valueChanged()
-{
-    repaint();
+    placeValueEditor();
 }
 
 float KnobComponent::proportionOfScale() const noexcept
@@ -138,7 +123,7 @@ void KnobComponent::paint (juce::Graphics& g)
     drawInnerDisc (g);
     drawDot (g, proportion);
 
-    if (! valueEditor.isOpen())
+    if (! isValueEditorOpen())
         drawValueText (g, proportion);
 }
 
@@ -208,15 +193,9 @@ void KnobComponent::drawValueText (juce::Graphics& g, float proportion) const
                 juce::Justification::centred, false);
 }
 
-void KnobComponent::openValueEditor()
+ValueEntryStyle KnobComponent::valueEntryStyle() const
 {
-    ValueEntryStyle style;
-    style.justification = juce::Justification::centred;
-    style.maximumLength = valueEntryMaximumLength;
-    style.allowedCharacters = valueEntryCharacters;
-    style.font = valueFont();
-    style.textColour = palette.brand;
-    valueEditor.open (style, juce::String (roundHalfEven (getValue())), valueEditorBounds());
+    return { juce::Justification::centred, valueEntryMaximumLength, valueEntryCharacters, valueFont(), palette.brand };
 }
 
 juce::Rectangle<int> KnobComponent::valueEditorBounds() const
@@ -224,16 +203,5 @@ juce::Rectangle<int> KnobComponent::valueEditorBounds() const
     const auto width = editorWidthOfInnerDisc * innerDiscRadius * radius;
     const auto height = editorHeightOfText * valueTextHeight * radius;
     return juce::Rectangle<float> (width, height).withCentre (centre).toNearestInt();
-}
-
-void KnobComponent::commitValueEditor()
-{
-    valueEditor.commit();
-}
-
-void KnobComponent::applyTypedValue (double typedValue)
-{
-    setValue (juce::jlimit (0.0, static_cast<double> (maximumValue), typedValue), juce::sendNotificationAsync);
-    repaint();
 }
 } // namespace vyre

@@ -2,7 +2,6 @@
 
 #include "editor/FontRegistry.h"
 #include "editor/PressGatedSlider.h"
-#include "editor/ValueEntry.h"
 #include "editor/shadows/PathShadow.h"
 #include "visuals/Palette.h"
 
@@ -28,21 +27,12 @@ public:
 
     /** Commits an open typed value, sets 0 with Shift held, otherwise drags. */
     void mouseDown (const juce::MouseEvent& event) override;
-    /** Opens the typed-value editor. */
+    /** Opens the typed-value editor, over the knob's centre. */
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     /** Draws the discs, scale, value arc, dot and value. */
     void paint (juce::Graphics& g) override;
     /** Recomputes centre, radius, paths and shadows. */
     void resized() override;
-    /** Repaints. */
-    void valueChanged() override;
-
-    /** Opens a typed-value editor over the knob's centre, replacing any open one. */
-    void openValueEditor();
-    /** Takes the typed number (0 when none), clamps it to 0..100, closes the editor and sets the value. */
-    void commitValueEditor();
-    /** The open typed-value editor, or nullptr. */
-    juce::TextEditor* getValueEditor() const noexcept { return valueEditor.getEditor(); }
 
     /** Knob centre in pixels, from the last resize. */
     juce::Point<float> getKnobCentre() const noexcept { return centre; }
@@ -50,8 +40,8 @@ public:
     float getKnobRadius() const noexcept { return radius; }
 
 private:
-    juce::Rectangle<int> valueEditorBounds() const;
-    void applyTypedValue (double typedValue);
+    ValueEntryStyle valueEntryStyle() const override;
+    juce::Rectangle<int> valueEditorBounds() const override;
     float proportionOfScale() const noexcept;
     juce::Colour dotColour (float proportion) const noexcept;
     juce::Font valueFont() const;
@@ -71,8 +61,6 @@ private:
 
     melatonin::DropShadow outerDiscShadow, innerDiscShadow, dotShadow;
     melatonin::InnerShadow dotInnerShadow;
-
-    ValueEntry valueEditor { *this, [this] (double typedValue) { applyTypedValue (typedValue); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobComponent)
 };

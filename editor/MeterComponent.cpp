@@ -1,6 +1,6 @@
 #include "editor/MeterComponent.h"
 
-#include "editor/ValueEntry.h"
+#include "visuals/DesignSpace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,6 @@ namespace vyre
 {
 namespace
 {
-constexpr float restingLevelDb = -100.0f;
 constexpr float lowestShownReadoutDb = -50.0f;
 constexpr int readoutTenthsWhenEmpty = -1000;
 const char* const captionText = "Out";
@@ -32,7 +31,6 @@ constexpr float tickThicknessOfDot = 0.0625f;
 constexpr float thinnestTick = 0.5f;
 constexpr float majorMarkTextOfDot = 2.23f;
 constexpr float minorMarkTextOfDot = 1.84f;
-constexpr float markBoxHalfHeightOfSize = 0.6f;
 constexpr float firstDotColumnOfDot = 6.5f;
 constexpr float secondDotColumnOfDot = 7.75f;
 constexpr float captionLeftOfDot = 5.625f;
@@ -158,7 +156,7 @@ bool MeterComponent::hasVisibleChange() const
 
 void MeterComponent::reset()
 {
-    maximumReadoutDb = restingLevelDb;
+    maximumReadoutDb = dsp::minusInfinityDb;
     forgetPaintedState();
 }
 
@@ -221,10 +219,7 @@ void MeterComponent::renderDotImages()
             continue;
 
         auto& shadow = dotShadows[state - 1];
-        shadow.setShadows ({ { style.shadow, radius, { offset, 0 }, 0 },
-                             { style.shadow, radius, { 0, -offset }, 0 },
-                             { style.shadow, radius, { -offset, 0 }, 0 },
-                             { style.shadow, radius, { 0, offset }, 0 } });
+        shadow.setShadows (shadows::fromFourSides (style.shadow, radius, offset));
         shadow.render (g, dot);
     }
 }
@@ -258,22 +253,15 @@ void MeterComponent::paint (juce::Graphics& g)
 void MeterComponent::drawMarks (juce::Graphics& g) const
 {
     const auto d = layout.dotSize;
-    const auto textRight = layout.left + markTextRightOfDot * d;
-    const auto tickThickness = std::max (tickThicknessOfDot * d, thinnestTick);
+    const ScaleMarkGeometry geometry { layout.left + markTextRightOfDot * d,
+                                       layout.left + tickLeftOfDot * d,
+                                       layout.left + tickRightOfDot * d,
+                                       std::max (tickThicknessOfDot * d, thinnestTick),
+                                       majorMarkTextOfDot * d,
+                                       minorMarkTextOfDot * d };
 
     for (const auto& mark : config.marks)
-    {
-        const auto y = markCentreY (mark.value);
-        const auto size = (mark.major ? majorMarkTextOfDot : minorMarkTextOfDot) * d;
-        const auto halfHeight = markBoxHalfHeightOfSize * size;
-        g.setFont (fonts->getFont ("Rubik-Regular", "Rubik", size));
-        g.setColour (mark.major ? palette.base600 : palette.base500);
-        g.drawText (mark.text, juce::Rectangle<float> (0.0f, y - halfHeight, textRight, 2.0f * halfHeight),
-                    juce::Justification::centredRight, false);
-
-        g.setColour (palette.base600);
-        g.drawLine (layout.left + tickLeftOfDot * d, y, layout.left + tickRightOfDot * d, y, tickThickness);
-    }
+        drawScaleMark (g, mark, markCentreY (mark.value), geometry, *fonts, palette);
 }
 
 void MeterComponent::drawDots (juce::Graphics& g) const

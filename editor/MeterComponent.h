@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Decibels.h"
 #include "editor/FontRegistry.h"
 #include "editor/ScaleMark.h"
 #include "editor/shadows/PathShadow.h"
@@ -116,10 +117,10 @@ private:
     const std::array<DotStyle, 4> dotStyles;
     FontRegistry::Handle fonts;
 
-    float levelDb = -100.0f;
-    float secondLevelDb = -100.0f;
-    float peakDb = -100.0f;
-    float maximumReadoutDb = -100.0f;
+    float levelDb = dsp::minusInfinityDb;
+    float secondLevelDb = dsp::minusInfinityDb;
+    float peakDb = dsp::minusInfinityDb;
+    float maximumReadoutDb = dsp::minusInfinityDb;
     std::vector<int> rowStates;
 
     std::vector<int> paintedRowStates;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Decibels.h"
+
 /**
     The output meter's held peak: it jumps up to every new maximum, stays for two seconds,
     then falls at 15 dB per second until it meets the level.
@@ -19,5 +21,5 @@ private:
     double peakHoldTime = 0.0;
     double lastMeterTime = 0.0;
 
-    static constexpr float restingPeakDb = -100.0f;
+    static constexpr float restingPeakDb = vyre::dsp::minusInfinityDb;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "editor/FontRegistry.h"
+#include "visuals/Palette.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 namespace vyre
 {
@@ -11,4 +14,19 @@ struct ScaleMark
     juce::String text;
     bool major = false;
 };
+
+/** Where a control draws its scale marks, in pixels: labels right-aligned left of the ticks. */
+struct ScaleMarkGeometry
+{
+    float textRight = 0.0f;     // the labels' right edge
+    float tickLeft = 0.0f;
+    float tickRight = 0.0f;
+    float tickThickness = 0.0f;
+    float majorTextSize = 0.0f; // em sizes of the labels
+    float minorTextSize = 0.0f;
+};
+
+/** Draws one mark centred on y: its label (major marks larger and darker) and its tick. */
+void drawScaleMark (juce::Graphics& g, const ScaleMark& mark, float y, const ScaleMarkGeometry& geometry,
+                    const FontRegistry& fonts, const Palette& palette);
 } // namespace vyre

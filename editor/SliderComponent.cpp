@@ -1,6 +1,11 @@
 #include "editor/SliderComponent.h"
 
+#include "plugin/Parameters.h"
+#include "visuals/DesignSpace.h"
+
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace vyre
 {
@@ -25,7 +30,6 @@ constexpr float gripShadowUnits = 1.0f;
 
 constexpr float majorMarkTextUnits = 35.7f;
 constexpr float minorMarkTextUnits = 29.4f;
-constexpr float markTextBoxHeightOfSize = 1.2f;
 constexpr float tickLeftUnits = 46.0f;
 constexpr float tickTextGapUnits = 4.0f;
 constexpr float tickLengthOfTrack = 0.045833f;
@@ -48,9 +52,15 @@ constexpr float editorHeightOfText = 1.56f;
 constexpr int valueEntryMaximumLength = 6;
 const char* const valueEntryCharacters = "-0123456789.";
 
-int shadowPixels (float size) noexcept
+// A float figure of the parameter table as the decimal it was written as: 0.1f becomes 0.1,
+// not 0.100000001, so that the steps land on decimal values.
+double asWritten (float value)
 {
-    return std::max (0, static_cast<int> (size));
+    char text[32];
+    const auto end = std::to_chars (std::begin (text), std::end (text), value).ptr;
+    double result = 0.0;
+    std::from_chars (text, end, result);
+    return result;
 }
 
 juce::Path roundedRectangle (juce::Rectangle<float> area, float corner)
@@ -63,7 +73,8 @@ juce::Path roundedRectangle (juce::Rectangle<float> area, float corner)
 
 SliderComponent::Configuration SliderComponent::Configuration::outputGain()
 {
-    return { -12.0, 12.0, 0.0, 0.1, "Output",
+    const auto& gain = *findParameter (ParameterIds::outputTrimDb);
+    return { asWritten (gain.minimum), asWritten (gain.maximum), asWritten (gain.defaultValue), asWritten (gain.step), "Output",
              { { 12.0f, "+12", true }, { 6.0f, "+6", false }, { 0.0f, "0", true },
                { -6.0f, "-6", false }, { -12.0f, "-12", true } } };
 }
@@ -133,13 +144,8 @@ juce::Rectangle<float> SliderComponent::getBadgeClickArea() const
 
 void SliderComponent::mouseDown (const juce::MouseEvent& event)
 {
-    keepPressFromSlider();
-
-    if (valueEditor.isOpen())
-        commitValueEditor();
-    else if (event.mods.isShiftDown())
-        setValue (config.defaultValue, juce::sendNotificationAsync);
-    else if (trackLength > 0.0f && event.position.x <= trackCentreX + thumbRadius + thumbPressMarginPixels)
+    if (! handlePressItself (event, config.defaultValue)
+        && trackLength > 0.0f && event.position.x <= trackCentreX + thumbRadius + thumbPressMarginPixels)
         passPressToSlider (event);
 }
 
@@ -170,22 +176,14 @@ void SliderComponent::resized()
                                gripWidthOfTrack * trackLength, gripHeightOfTrack * trackLength },
                              gripCorner);
 
-    const auto barShadowSize = shadowPixels (barShadowUnits * u);
-    const auto thumbShadowSize = shadowPixels (thumbShadowUnits * u);
-    const auto gripShadowSize = shadowPixels (gripShadowUnits * u);
+    const auto barShadowSize = shadows::wholeShadowPixels (barShadowUnits * u);
+    const auto thumbShadowSize = shadows::wholeShadowPixels (thumbShadowUnits * u);
+    const auto gripShadowSize = shadows::wholeShadowPixels (gripShadowUnits * u);
     barShadow.setShadows ({ { palette.base400, barShadowSize, { 0, barShadowSize }, 0 } });
-    thumbShadow.setShadows ({ { palette.accentDark, thumbShadowSize, { thumbShadowSize, 0 }, 0 },
-                              { palette.accentDark, thumbShadowSize, { 0, -thumbShadowSize }, 0 },
-                              { palette.accentDark, thumbShadowSize, { -thumbShadowSize, 0 }, 0 },
-                              { palette.accentDark, thumbShadowSize, { 0, thumbShadowSize }, 0 } });
+    thumbShadow.setShadows (shadows::fromFourSides (palette.accentDark, thumbShadowSize, thumbShadowSize));
     gripShadow.setShadows ({ { palette.base300, gripShadowSize, { 0, -gripShadowSize }, 0 } });
 
-    valueEditor.place (valueEditorBounds(), badgeFont());
-}
-
-void SliderComponent::valueChanged()
-{
-    repaint();
+    placeValueEditor();
 }
 
 void SliderComponent::paint (juce::Graphics& g)
@@ -202,7 +200,7 @@ void SliderComponent::paint (juce::Graphics& g)
     drawThumb (g, yValue);
     drawMarks (g);
 
-    if (! valueEditor.isOpen())
+    if (! isValueEditorOpen())
         drawBadge (g, yValue);
 
     drawCaption (g, yBottom);
@@ -247,22 +245,15 @@ void SliderComponent::drawMarks (juce::Graphics& g) const
 {
     const auto u = unit();
     const auto tickLeft = trackCentreX - tickLeftUnits * u;
-    const auto tickThickness = std::max (tickThicknessOfTrack * trackLength, thinnestTick);
+    const ScaleMarkGeometry geometry { tickLeft - tickTextGapUnits * u,
+                                       tickLeft,
+                                       tickLeft + tickLengthOfTrack * trackLength,
+                                       std::max (tickThicknessOfTrack * trackLength, thinnestTick),
+                                       majorMarkTextUnits * u,
+                                       minorMarkTextUnits * u };
 
     for (const auto& mark : config.marks)
-    {
-        const auto y = getTrackY (mark.value);
-        const auto size = (mark.major ? majorMarkTextUnits : minorMarkTextUnits) * u;
-        g.setFont (fonts->getFont ("Rubik-Regular", "Rubik", size));
-        g.setColour (mark.major ? palette.base600 : palette.base500);
-        g.drawText (mark.text,
-                    juce::Rectangle<float> (0.0f, y - 0.5f * markTextBoxHeightOfSize * size,
-                                            tickLeft - tickTextGapUnits * u, markTextBoxHeightOfSize * size),
-                    juce::Justification::centredRight, false);
-
-        g.setColour (palette.base600);
-        g.drawLine (tickLeft, y, tickLeft + tickLengthOfTrack * trackLength, y, tickThickness);
-    }
+        drawScaleMark (g, mark, getTrackY (mark.value), geometry, *fonts, palette);
 }
 
 void SliderComponent::drawBadge (juce::Graphics& g, float yValue) const
@@ -289,15 +280,9 @@ void SliderComponent::drawCaption (juce::Graphics& g, float yBottom) const
                 juce::Justification::centred, false);
 }
 
-void SliderComponent::openValueEditor()
+ValueEntryStyle SliderComponent::valueEntryStyle() const
 {
-    ValueEntryStyle style;
-    style.justification = juce::Justification::centredLeft;
-    style.maximumLength = valueEntryMaximumLength;
-    style.allowedCharacters = valueEntryCharacters;
-    style.font = badgeFont();
-    style.textColour = palette.brand;
-    valueEditor.open (style, juce::String (roundHalfEven (getValue())), valueEditorBounds());
+    return { juce::Justification::centredLeft, valueEntryMaximumLength, valueEntryCharacters, badgeFont(), palette.brand };
 }
 
 juce::Rectangle<int> SliderComponent::valueEditorBounds() const
@@ -307,16 +292,5 @@ juce::Rectangle<int> SliderComponent::valueEditorBounds() const
     return juce::Rectangle<float> (trackCentreX + thumbRadius + badgeGapUnits * u, getTrackY (getValue()) - height / 2.0f,
                                    editorWidthUnits * u, height)
         .toNearestInt();
-}
-
-void SliderComponent::commitValueEditor()
-{
-    valueEditor.commit();
-}
-
-void SliderComponent::applyTypedValue (double typedValue)
-{
-    setValue (juce::jlimit (config.minimum, config.maximum, typedValue), juce::sendNotificationAsync);
-    repaint();
 }
 } // namespace vyre

@@ -3,7 +3,6 @@
 #include "editor/FontRegistry.h"
 #include "editor/PressGatedSlider.h"
 #include "editor/ScaleMark.h"
-#include "editor/ValueEntry.h"
 #include "editor/shadows/PathShadow.h"
 #include "visuals/Palette.h"
 
@@ -32,7 +31,7 @@ public:
         juce::String caption;
         std::vector<ScaleMark> marks;
 
-        /** The editor's output gain: -12 to +12 dB in steps of 0.1, default 0, caption "Output". */
+        /** The editor's output gain: the range, step and default of its parameter, caption "Output". */
         static Configuration outputGain();
     };
 
@@ -60,15 +59,6 @@ public:
     void paint (juce::Graphics& g) override;
     /** Recomputes track length, units, paths and shadows. */
     void resized() override;
-    /** Repaints. */
-    void valueChanged() override;
-
-    /** Opens a typed-value editor beside the thumb, replacing any open one. */
-    void openValueEditor();
-    /** Takes the typed number (0 when none), clamps it to the range, closes the editor and sets the value. */
-    void commitValueEditor();
-    /** The open typed-value editor, or nullptr. */
-    juce::TextEditor* getValueEditor() const noexcept { return valueEditor.getEditor(); }
 
     /** The configuration given at construction. */
     const Configuration& getConfiguration() const noexcept { return config; }
@@ -97,8 +87,8 @@ private:
     void drawBadge (juce::Graphics& g, float yValue) const;
     void drawCaption (juce::Graphics& g, float yBottom) const;
 
-    juce::Rectangle<int> valueEditorBounds() const;
-    void applyTypedValue (double typedValue);
+    ValueEntryStyle valueEntryStyle() const override;
+    juce::Rectangle<int> valueEditorBounds() const override;
 
     const Configuration config;
     const Palette palette;
@@ -113,8 +103,6 @@ private:
     melatonin::DropShadow barShadow;
     melatonin::InnerShadow thumbShadow;
     melatonin::InnerShadow gripShadow;
-
-    ValueEntry valueEditor { *this, [this] (double typedValue) { applyTypedValue (typedValue); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderComponent)
 };

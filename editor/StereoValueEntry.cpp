@@ -1,6 +1,7 @@
 #include "editor/StereoValueEntry.h"
 
-#include "editor/EditorLayout.h"
+#include "editor/ValueEntry.h"
+#include "visuals/DesignSpace.h"
 
 StereoValueEntry::StereoValueEntry (juce::Slider& sliderToShow, juce::Label& labelToEdit)
     : slider (sliderToShow), label (labelToEdit)
@@ -19,15 +20,7 @@ StereoValueEntry::~StereoValueEntry()
 
 juce::String StereoValueEntry::percentText (double value)
 {
-    return juce::String (EditorLayout::roundToEven (value)) + "%";
-}
-
-std::optional<double> StereoValueEntry::parseTypedValue (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (! trimmed.containsAnyOf ("0123456789"))
-        return std::nullopt;
-    return trimmed.getDoubleValue();
+    return juce::String (vyre::roundHalfEven (value)) + "%";
 }
 
 void StereoValueEntry::showSliderValue()
@@ -49,7 +42,7 @@ void StereoValueEntry::prepareTextEditor()
 
 void StereoValueEntry::commitTypedText()
 {
-    if (const auto typed = parseTypedValue (label.getText()))
+    if (const auto typed = vyre::parseTypedNumber (label.getText()))
         slider.setValue (*typed, juce::sendNotificationAsync);
     label.setText (percentText (slider.getValue()), juce::dontSendNotification);
 }

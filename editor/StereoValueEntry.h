@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <optional>
-
 /**
     Ties the stereo slider to its percentage label: the label shows the slider's value as a whole
     percentage and, on double-click, takes a typed value that moves the slider.
@@ -18,8 +16,6 @@ public:
 
     /** The label's text for a value: the nearest whole number and "%". */
     static juce::String percentText (double value);
-    /** The value in typed text: its leading number, or nothing when the text holds no digit. */
-    static std::optional<double> parseTypedValue (const juce::String& text);
 
     /** Characters the label's text editor accepts at most. */
     static constexpr int maximumTypedLength = 6;

@@ -1,5 +1,6 @@
 #include "editor/UpdateButton.h"
 
+#include "editor/EditorLayout.h"
 #include "editor/MakerWebsite.h"
 
 #include <algorithm>
@@ -9,15 +10,12 @@ namespace
 {
 constexpr const char* textPrefix = "Update to version ";
 
-// In design units of the editor, which is 1068 units high.
-constexpr float editorDesignHeight = 1068.0f;
+// In design units of the editor.
 constexpr float outlineWidth = 1.25f;
 constexpr float minimumOutlineWidthPx = 1.0f;
 constexpr float cornerRadius = 4.0f;
 constexpr float fontHeight = 20.0f;
 constexpr float textSideInset = 10.0f;
-constexpr float menuButtonX = 1450.0f;
-constexpr float menuButtonY = 22.0f;
 constexpr float gapToMenuButton = 20.0f;
 constexpr float textPadding = 20.0f;
 constexpr float raiseAboveMenuButton = 3.5f;
@@ -41,21 +39,23 @@ void UpdateButton::showVersion (const juce::String& version)
     setVisible (true);
 }
 
-juce::Font UpdateButton::textFont (float designScale) const
+juce::Font UpdateButton::textFont() const
 {
     const auto height = fontHeight * designScale;
     return fonts->getFont ("Rubik-Medium", "Rubik", height).withHeight (height);
 }
 
-void UpdateButton::placeLeftOfMenuButton (juce::Point<int> contentOrigin, float designScale)
+void UpdateButton::placeLeftOfMenuButton (juce::Point<int> contentOrigin, float scale)
 {
-    const auto textWidth = juce::GlyphArrangement::getStringWidth (textFont (designScale), getButtonText());
+    designScale = scale;
+    const auto textWidth = juce::GlyphArrangement::getStringWidth (textFont(), getButtonText());
+    constexpr auto menuButton = EditorLayout::menuButtonDesign;
     const auto x0 = static_cast<float> (contentOrigin.x);
     const auto y0 = static_cast<float> (contentOrigin.y);
 
-    const auto right = x0 + (menuButtonX - gapToMenuButton) * designScale;
+    const auto right = x0 + (menuButton.x - gapToMenuButton) * designScale;
     const auto left = right - (textPadding * designScale + textWidth);
-    const auto top = y0 + (menuButtonY - raiseAboveMenuButton) * designScale;
+    const auto top = y0 + (menuButton.y - raiseAboveMenuButton) * designScale;
     const auto bottom = top + buttonHeight * designScale;
 
     setBounds (juce::Rectangle<int>::leftTopRightBottom (static_cast<int> (std::floor (left)),
@@ -66,7 +66,7 @@ void UpdateButton::placeLeftOfMenuButton (juce::Point<int> contentOrigin, float 
 
 void UpdateButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
-    const auto s = static_cast<float> (getParentHeight()) / editorDesignHeight;
+    const auto s = designScale;
     const auto strokeWidth = std::max (outlineWidth * s, minimumOutlineWidthPx);
     const auto corner = cornerRadius * s;
     const auto textColour = findColour (juce::TextButton::textColourOffId);
@@ -79,6 +79,6 @@ void UpdateButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighli
     g.setColour (textColour);
     g.drawRoundedRectangle (bounds.reduced (strokeWidth / 2.0f), corner, strokeWidth);
 
-    g.setFont (textFont (s));
+    g.setFont (textFont());
     g.drawText (getButtonText(), bounds.reduced (textSideInset * s, 0.0f), juce::Justification::centred, true);
 }

@@ -8,7 +8,7 @@
     The button that offers a newer version: hidden until showVersion, then a rounded outline with
     "Update to version x.y.z"; a click opens the download page. It takes its colours from the
     button colour (background) and the text colour (outline, text) that the editor sets, and its
-    sizes from its parent's height, the editor's design being 1068 units high.
+    sizes from the design scale it was last placed at.
 */
 class UpdateButton : public juce::TextButton
 {
@@ -20,13 +20,14 @@ public:
     void showVersion (const juce::String& version);
 
     /** Sizes the button to its text and puts its right edge 20 design units left of the menu button,
-        for a design area at contentOrigin drawn at designScale pixels per unit. */
-    void placeLeftOfMenuButton (juce::Point<int> contentOrigin, float designScale);
+        for a design area at contentOrigin drawn at scale pixels per unit; paints at that scale. */
+    void placeLeftOfMenuButton (juce::Point<int> contentOrigin, float scale);
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
-    juce::Font textFont (float designScale) const;
+    juce::Font textFont() const;
 
     FontRegistry::Handle fonts = FontRegistry::getInstance();
+    float designScale = 1.0f;
 };

@@ -66,7 +66,7 @@ void ValueEntry::commit()
     if (editor == nullptr)
         return;
 
-    const auto typed = parseTypedNumber (editor->getText());
+    const auto typed = parseTypedNumber (editor->getText()).value_or (0.0);
     close();
     onCommit (typed);
 }
@@ -84,8 +84,11 @@ void ValueEntry::close()
         control.removeChildComponent (closing.get());
 }
 
-double parseTypedNumber (const juce::String& text)
+std::optional<double> parseTypedNumber (const juce::String& text)
 {
-    return text.trimStart().getDoubleValue();
+    const auto trimmed = text.trim();
+    if (! trimmed.containsAnyOf ("0123456789"))
+        return std::nullopt;
+    return trimmed.getDoubleValue();
 }
 } // namespace vyre

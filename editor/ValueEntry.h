@@ -2,18 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vyre
 {
-/** Round to the nearest integer, ties to even, as every displayed control value is rounded. */
-inline int roundHalfEven (double value) noexcept
-{
-    return static_cast<int> (std::nearbyint (value));
-}
-
 /** How a control's typed-value editor looks and what it accepts. */
 struct ValueEntryStyle
 {
@@ -40,7 +34,7 @@ public:
     void open (const ValueEntryStyle& style, const juce::String& initialText, juce::Rectangle<int> bounds);
     /** Moves an open editor, with its text in the given font. */
     void place (juce::Rectangle<int> bounds, const juce::Font& font);
-    /** Closes an open editor and hands over the number its text starts with (0 when none). */
+    /** Closes an open editor and hands over the number its text starts with (0 when none or no digit). */
     void commit();
     /** Closes an open editor without a value. */
     void cancel();
@@ -60,6 +54,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ValueEntry)
 };
 
-/** The number at the start of typed text; 0 when the text does not start with one. */
-double parseTypedNumber (const juce::String& text);
+/** The number at the start of typed text (0 when it starts with none), or nothing when the text holds no digit. */
+std::optional<double> parseTypedNumber (const juce::String& text);
 } // namespace vyre

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// The pixel loops run four pixels at a time in SSE2 registers, unless the build asks for the
+// plain scalar loops (VYRE_SCALAR_DSP, as for the filter bank) or the processor has no SSE2.
+// Every output bit is the same either way; the vector forms are the three *InVectors functions.
+#if ! defined (VYRE_SCALAR_DSP) && (defined (__SSE2__) || defined (_M_X64))
  #include <emmintrin.h>
- #define SPARKLE_CANVAS_SSE2 1
+ #define VYRE_SPARKLE_CANVAS_IN_SSE2 1
 #else
- #define SPARKLE_CANVAS_SSE2 0
+ #define VYRE_SPARKLE_CANVAS_IN_SSE2 0
 #endif
 
 namespace
@@ -27,7 +30,17 @@ inline uint8 mixThreeToOne (uint8 nearer, uint8 neighbour) noexcept
     return static_cast<uint8> ((3 * nearer + neighbour + 2) >> 2);
 }
 
-#if SPARKLE_CANVAS_SSE2
+
+// Sub-pixel weights of a sprite draw: along x output column k takes source column k with
+// nearX and k - 1 with farX, along y likewise; then the opacity scales the result.
+struct SpriteWeights
+{
+    std::uint16_t nearX, farX, nearY, farY, alphaScale;
+};
+
+constexpr int chunkBytes = SparkleCanvas::chunkPixels * bytesPerPixel;
+
+#if VYRE_SPARKLE_CANVAS_IN_SSE2
 constexpr int vectorBytes = 16;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
 
@@ -62,49 +75,20 @@ inline void doubleFourPixels (const uint8* in, uint8* out) noexcept
     doubleTwo (_mm_unpacklo_epi8 (centre, zero), _mm_unpacklo_epi8 (left, zero), _mm_unpacklo_epi8 (right, zero), out);
     doubleTwo (_mm_unpackhi_epi8 (centre, zero), _mm_unpackhi_epi8 (left, zero), _mm_unpackhi_epi8 (right, zero), out + vectorBytes);
 }
-#endif
 
-// Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
-void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
+// Interior columns from x while four whole pixels fit before interiorEnd; returns the next column.
+int doubleColumnsInVectors (const uint8* __restrict in, uint8* __restrict out, int begin, int x, int interiorEnd) noexcept
 {
-    const auto doublePixel = [&] (int x, int left, int right)
-    {
-        auto* pair = out + 2 * bytesPerPixel * (x - begin);
-        for (int channel = 0; channel < bytesPerPixel; ++channel)
-        {
-            const auto nearer = in[bytesPerPixel * x + channel];
-            pair[channel] = mixThreeToOne (nearer, in[bytesPerPixel * left + channel]);
-            pair[bytesPerPixel + channel] = mixThreeToOne (nearer, in[bytesPerPixel * right + channel]);
-        }
-    };
-
-    const auto interiorBegin = std::max (begin, 1);
-    const auto interiorEnd = std::min (end, width - 1);
-    if (begin < interiorBegin)
-        doublePixel (begin, 0, std::min (1, width - 1));
-    auto x = interiorBegin;
-#if SPARKLE_CANVAS_SSE2
     for (; x + vectorPixels <= interiorEnd; x += vectorPixels)
         doubleFourPixels (in + bytesPerPixel * x, out + 2 * bytesPerPixel * (x - begin));
-#endif
-    for (; x < interiorEnd; ++x)
-        doublePixel (x, x - 1, x + 1);
-    if (std::max (interiorEnd, interiorBegin) < end)
-        doublePixel (end - 1, std::max (end - 2, 0), end - 1);
+    return x;
 }
 
-constexpr int chunkBytes = SparkleCanvas::chunkPixels * bytesPerPixel;
-
-// A doubled row on each side of the source row it is nearer to: the row above takes the
-// source row above as its neighbour, the row below the one below. With marks (one per chunk
-// of the pair of rows, 1 where it may hold anything, 0 only where it is all zero), a chunk
-// whose sources are all zero is written only if it was not zero already, and the marks are
-// brought up to date.
-void mixRowPair (const uint8* __restrict row, const uint8* __restrict above, const uint8* __restrict below,
-                 uint8* __restrict upper, uint8* __restrict lower, int byteCount, uint8* __restrict marks) noexcept
+// mixRowPair's whole chunks; returns the first chunk left to do.
+int mixRowPairInVectors (const uint8* __restrict row, const uint8* __restrict above, const uint8* __restrict below,
+                         uint8* __restrict upper, uint8* __restrict lower, int byteCount, uint8* __restrict marks) noexcept
 {
     auto chunk = 0;
-#if SPARKLE_CANVAS_SSE2
     static_assert (chunkBytes % vectorBytes == 0);
     const auto zero = _mm_setzero_si128();
     const auto load = [] (const uint8* bytes, int byte) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + byte)); };
@@ -153,89 +137,10 @@ void mixRowPair (const uint8* __restrict row, const uint8* __restrict above, con
         if (marks != nullptr)
             marks[chunk] = isZero (written) ? 0 : 1;
     }
-#endif
-    for (; chunk * chunkBytes < byteCount; ++chunk)
-    {
-        auto written = 0;
-        for (int byte = chunk * chunkBytes; byte < std::min ((chunk + 1) * chunkBytes, byteCount); ++byte)
-        {
-            upper[byte] = mixThreeToOne (row[byte], above[byte]);
-            lower[byte] = mixThreeToOne (row[byte], below[byte]);
-            written |= upper[byte] | lower[byte];
-        }
-        if (marks != nullptr)
-            marks[chunk] = written != 0 ? 1 : 0;
-    }
+    return chunk;
 }
 
-// Doubles the half image's columns [x0, x1) and rows [y0, y1) into full, first along rows
-// into three rolling row buffers (the row above, the row, the row below), then along columns.
-// Marks which chunks of each doubled row pair hold anything (marks of row y at y * markStride).
-void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData& full,
-                 int x0, int x1, int y0, int y1, uint8* rowBuffers, size_t rowBufferBytes,
-                 uint8* marks, int markStride) noexcept
-{
-    const auto width = half.width;
-    const auto height = half.height;
-    const auto byteCount = 2 * bytesPerPixel * (x1 - x0);
-    const auto fullByteBegin = 2 * bytesPerPixel * x0;
-    auto* above = rowBuffers;
-    auto* row = above + rowBufferBytes;
-    auto* below = row + rowBufferBytes;
-
-    doubleColumns (half.getLinePointer (std::max (y0 - 1, 0)), above, width, x0, x1);
-    doubleColumns (half.getLinePointer (y0), row, width, x0, x1);
-    for (int y = y0; y < y1; ++y)
-    {
-        doubleColumns (half.getLinePointer (std::min (y + 1, height - 1)), below, width, x0, x1);
-        auto* upper = full.getLinePointer (2 * y) + fullByteBegin;
-        auto* lower = full.getLinePointer (2 * y + 1) + fullByteBegin;
-        mixRowPair (row, above, below, upper, lower, byteCount,
-                    marks != nullptr ? marks + y * markStride + fullByteBegin / chunkBytes : nullptr);
-        std::swap (above, row);
-        std::swap (row, below);
-    }
-}
-
-void clearArea (const juce::Image::BitmapData& pixels, int x0, int x1, int y0, int y1) noexcept
-{
-    for (int y = y0; y < y1; ++y)
-        std::memset (pixels.getLinePointer (y) + bytesPerPixel * x0, 0, static_cast<size_t> (bytesPerPixel * (x1 - x0)));
-}
-
-// Sub-pixel weights of a sprite draw: along x output column k takes source column k with
-// nearX and k - 1 with farX, along y likewise; then the opacity scales the result.
-struct SpriteWeights
-{
-    std::uint16_t nearX, farX, nearY, farY, alphaScale;
-};
-
-inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::uint16_t farWeight) noexcept
-{
-    return static_cast<uint8> (static_cast<std::uint16_t> (near * nearWeight + far * farWeight + fixedRounding) >> fixedBits);
-}
-
-// One sprite pixel from padded rows above and current, where byte 4 of each holds source
-// column k and byte 0 column k - 1, blended over the destination pixel. Premultiplied "over":
-// the destination keeps (256 - source alpha) / 256 of itself.
-inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* destination, const SpriteWeights& w) noexcept
-{
-    uint8 source[bytesPerPixel];
-    for (int channel = 0; channel < bytesPerPixel; ++channel)
-    {
-        const auto fromAbove = interpolate (above[channel + bytesPerPixel], above[channel], w.nearX, w.farX);
-        const auto fromCurrent = interpolate (current[channel + bytesPerPixel], current[channel], w.nearX, w.farX);
-        const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
-        source[channel] = static_cast<uint8> (static_cast<std::uint16_t> (mixed * w.alphaScale) >> fixedBits);
-    }
-
-    const auto keep = static_cast<std::uint16_t> (fixedOne - source[juce::PixelARGB::indexA]);
-    for (int channel = 0; channel < bytesPerPixel; ++channel)
-        destination[channel] = static_cast<uint8> (source[channel] + (static_cast<std::uint16_t> (destination[channel] * keep) >> fixedBits));
-}
-
-#if SPARKLE_CANVAS_SSE2
-// The same on two pixels of 16-bit channels.
+// blendSpritePixel on two pixels of 16-bit channels.
 struct SpriteVectorWeights
 {
     explicit SpriteVectorWeights (const SpriteWeights& w) noexcept
@@ -286,20 +191,137 @@ inline void blendFourSpritePixels (const uint8* above, const uint8* current, uin
                                             _mm_unpackhi_epi8 (target, zero), w);
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm_packus_epi16 (low, high));
 }
-#endif
 
-// Output columns [0, count) of one sprite row into destination.
-void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
+// blendSpriteRow's columns in groups of four; returns the first column left to do.
+int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
 {
     auto column = 0;
-#if SPARKLE_CANVAS_SSE2
     const SpriteVectorWeights vectorWeights (weights);
     for (; column + vectorPixels <= count; column += vectorPixels)
     {
         const auto byte = bytesPerPixel * column;
         blendFourSpritePixels (above + byte, current + byte, destination + byte, vectorWeights);
     }
+    return column;
+}
+#else
+int doubleColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
+int mixRowPairInVectors (const uint8*, const uint8*, const uint8*, uint8*, uint8*, int, uint8*) noexcept { return 0; }
+int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int, const SpriteWeights&) noexcept { return 0; }
 #endif
+
+// Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
+void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
+{
+    const auto doublePixel = [&] (int x, int left, int right)
+    {
+        auto* pair = out + 2 * bytesPerPixel * (x - begin);
+        for (int channel = 0; channel < bytesPerPixel; ++channel)
+        {
+            const auto nearer = in[bytesPerPixel * x + channel];
+            pair[channel] = mixThreeToOne (nearer, in[bytesPerPixel * left + channel]);
+            pair[bytesPerPixel + channel] = mixThreeToOne (nearer, in[bytesPerPixel * right + channel]);
+        }
+    };
+
+    const auto interiorBegin = std::max (begin, 1);
+    const auto interiorEnd = std::min (end, width - 1);
+    if (begin < interiorBegin)
+        doublePixel (begin, 0, std::min (1, width - 1));
+    auto x = doubleColumnsInVectors (in, out, begin, interiorBegin, interiorEnd);
+    for (; x < interiorEnd; ++x)
+        doublePixel (x, x - 1, x + 1);
+    if (std::max (interiorEnd, interiorBegin) < end)
+        doublePixel (end - 1, std::max (end - 2, 0), end - 1);
+}
+
+// A doubled row on each side of the source row it is nearer to: the row above takes the
+// source row above as its neighbour, the row below the one below. With marks (one per chunk
+// of the pair of rows, 1 where it may hold anything, 0 only where it is all zero), a chunk
+// whose sources are all zero is written only if it was not zero already, and the marks are
+// brought up to date.
+void mixRowPair (const uint8* __restrict row, const uint8* __restrict above, const uint8* __restrict below,
+                 uint8* __restrict upper, uint8* __restrict lower, int byteCount, uint8* __restrict marks) noexcept
+{
+    auto chunk = mixRowPairInVectors (row, above, below, upper, lower, byteCount, marks);
+    for (; chunk * chunkBytes < byteCount; ++chunk)
+    {
+        auto written = 0;
+        for (int byte = chunk * chunkBytes; byte < std::min ((chunk + 1) * chunkBytes, byteCount); ++byte)
+        {
+            upper[byte] = mixThreeToOne (row[byte], above[byte]);
+            lower[byte] = mixThreeToOne (row[byte], below[byte]);
+            written |= upper[byte] | lower[byte];
+        }
+        if (marks != nullptr)
+            marks[chunk] = written != 0 ? 1 : 0;
+    }
+}
+
+// Doubles the half image's columns [x0, x1) and rows [y0, y1) into full, first along rows
+// into three rolling row buffers (the row above, the row, the row below), then along columns.
+// Marks which chunks of each doubled row pair hold anything (marks of row y at y * markStride).
+void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData& full,
+                 int x0, int x1, int y0, int y1, uint8* rowBuffers, size_t rowBufferBytes,
+                 uint8* marks, int markStride) noexcept
+{
+    const auto width = half.width;
+    const auto height = half.height;
+    const auto byteCount = 2 * bytesPerPixel * (x1 - x0);
+    const auto fullByteBegin = 2 * bytesPerPixel * x0;
+    auto* above = rowBuffers;
+    auto* row = above + rowBufferBytes;
+    auto* below = row + rowBufferBytes;
+
+    doubleColumns (half.getLinePointer (std::max (y0 - 1, 0)), above, width, x0, x1);
+    doubleColumns (half.getLinePointer (y0), row, width, x0, x1);
+    for (int y = y0; y < y1; ++y)
+    {
+        doubleColumns (half.getLinePointer (std::min (y + 1, height - 1)), below, width, x0, x1);
+        auto* upper = full.getLinePointer (2 * y) + fullByteBegin;
+        auto* lower = full.getLinePointer (2 * y + 1) + fullByteBegin;
+        mixRowPair (row, above, below, upper, lower, byteCount,
+                    marks != nullptr ? marks + y * markStride + fullByteBegin / chunkBytes : nullptr);
+        std::swap (above, row);
+        std::swap (row, below);
+    }
+}
+
+void clearArea (const juce::Image::BitmapData& pixels, int x0, int x1, int y0, int y1) noexcept
+{
+    for (int y = y0; y < y1; ++y)
+        std::memset (pixels.getLinePointer (y) + bytesPerPixel * x0, 0, static_cast<size_t> (bytesPerPixel * (x1 - x0)));
+}
+
+inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::uint16_t farWeight) noexcept
+{
+    return static_cast<uint8> (static_cast<std::uint16_t> (near * nearWeight + far * farWeight + fixedRounding) >> fixedBits);
+}
+
+// One sprite pixel from padded rows above and current, where byte 4 of each holds source
+// column k and byte 0 column k - 1, blended over the destination pixel. Premultiplied "over":
+// the destination keeps (256 - source alpha) / 256 of itself.
+inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* destination, const SpriteWeights& w) noexcept
+{
+    uint8 source[bytesPerPixel];
+    for (int channel = 0; channel < bytesPerPixel; ++channel)
+    {
+        const auto fromAbove = interpolate (above[channel + bytesPerPixel], above[channel], w.nearX, w.farX);
+        const auto fromCurrent = interpolate (current[channel + bytesPerPixel], current[channel], w.nearX, w.farX);
+        const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
+        source[channel] = static_cast<uint8> (static_cast<std::uint16_t> (mixed * w.alphaScale) >> fixedBits);
+    }
+
+    const auto keep = static_cast<std::uint16_t> (fixedOne - source[juce::PixelARGB::indexA]);
+    for (int channel = 0; channel < bytesPerPixel; ++channel)
+        destination[channel] = static_cast<uint8> (source[channel] + (static_cast<std::uint16_t> (destination[channel] * keep) >> fixedBits));
+}
+
+
+// Output columns [0, count) of one sprite row into destination.
+void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
+{
+    auto column = blendSpriteRowInVectors (above, current, destination, count, weights);
     for (; column < count; ++column)
     {
         const auto byte = bytesPerPixel * column;

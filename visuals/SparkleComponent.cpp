@@ -1,5 +1,7 @@
 #include "visuals/SparkleComponent.h"
 
+#include "visuals/DesignSpace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,8 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr double goldenAngle = 2.3999632297286535;
 
 constexpr float maxStepSeconds = 0.05f;
-constexpr float silenceDb = -100.0f;
+constexpr auto designWidth = static_cast<float> (vyre::DesignSpace::width);
+constexpr auto designHeight = static_cast<float> (vyre::DesignSpace::height);
 constexpr float silentLevelDb = -62.0f;
 constexpr float levelRangeDb = 44.0f;
 constexpr float amountRate = 6.0f;
@@ -55,8 +58,7 @@ constexpr int sourceSpriteSide = 40;
 
 float clamp01 (float value) noexcept { return std::clamp (value, 0.0f, 1.0f); }
 
-// Nearest integer, ties to even.
-int roundHalfEven (float value) noexcept { return static_cast<int> (std::nearbyint (value)); }
+using vyre::roundHalfEven;
 
 float smoothTowards (float current, float target, float rate, float dtSeconds) noexcept
 {
@@ -88,7 +90,7 @@ SparkleComponent::Targets SparkleComponent::Targets::fromProcessor (bool bypasse
                                                                     float amount, float stereo) noexcept
 {
     if (bypassed)
-        return { silenceDb, 0.0f, stereo };
+        return { vyre::dsp::minusInfinityDb, 0.0f, stereo };
     return { inputLevelDb, amount, stereo };
 }
 

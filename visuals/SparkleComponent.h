@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Decibels.h"
 #include "visuals/Palette.h"
 #include "visuals/SparkleCanvas.h"
 
@@ -64,7 +65,7 @@ public:
     /** What one frame step follows. */
     struct Targets
     {
-        float levelDb = -100.0f;         // input level, dBFS
+        float levelDb = vyre::dsp::minusInfinityDb; // input level, dBFS
         float amount = 0.0f;             // vyreAmount, 0 to 1
         float stereo = 0.0f;             // microPitchMacro, 0 to 100
 
@@ -92,9 +93,6 @@ public:
     static constexpr int poolSize = 80;
     /** Pre-scaled sprite sizes per colour, one per whole nominal diameter 22 to 38. */
     static constexpr int spriteSizeCount = 17;
-    /** The design space the geometry is computed in. */
-    static constexpr float designWidth = 1493.0f;
-    static constexpr float designHeight = 1068.0f;
     /** "VYRE" as a big-endian 32-bit number, so every editor animates the same way. */
     static constexpr juce::int64 randomSeed = 0x56595245;
 

@@ -20,6 +20,21 @@ struct ShadowParameters
     bool operator== (const ShadowParameters&) const = default;
 };
 
+/** A shadow length in whole pixels: truncated, and 0 for negative sizes. */
+inline int wholeShadowPixels (float size) noexcept
+{
+    return size > 0.0f ? static_cast<int> (size) : 0;
+}
+
+/** One colour cast from the right, the top, the left and the bottom, offset pixels in: an even rim inside a path. */
+inline std::vector<ShadowParameters> fromFourSides (juce::Colour colour, int radius, int offset)
+{
+    return { { colour, radius, { offset, 0 }, 0 },
+             { colour, radius, { 0, -offset }, 0 },
+             { colour, radius, { -offset, 0 }, 0 },
+             { colour, radius, { 0, offset }, 0 } };
+}
+
 /** Where a shadow falls: under the path (drop) or inside it (inner). */
 enum class ShadowKind
 {

@@ -4,7 +4,7 @@
 #include "support/MessageDelivery.h"
 #include "support/ProcessorDriving.h"
 #include "support/SynthesisedMouse.h"
-#include "support/TemporaryHome.h"
+#include "testkit/TemporaryHome.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +147,7 @@ TEST_F (EditorTest, SavedSizeIsRestoredAndEveryLaterResizeSaved)
     const SavedSize cases[] = {
         { 1000, 715, { 1000, 715 } },
         { 1000, 700, { 800, 572 } },
-        { 349, 250, { 800, 572 } },
+        { 349, 250, { 349, 250 } },
         { 1920, 1373, { 1920, 1373 } },
     };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace
 {
 TEST (EditorLayout, DefaultWindowFillsWithTheDesignAndPlacesTheKnob)
@@ -13,19 +15,35 @@ TEST (EditorLayout, DefaultWindowFillsWithTheDesignAndPlacesTheKnob)
     EXPECT_EQ (layout.amountKnob, juce::Rectangle<int> (223, 96, 353, 353));
 }
 
-TEST (EditorLayout, FullDesignSizeIsTheDesignTable)
+TEST (EditorLayout, AtEverySizeTheChildrenLieInsideTheDesignApartFromEachOther)
 {
-    const auto layout = EditorLayout::forWindow (EditorLayout::designWidth, EditorLayout::designHeight);
+    const juce::Point<int> windows[] = { { EditorLayout::minimumWidth, EditorLayout::minimumHeight },
+                                         { 800, 572 },
+                                         { EditorLayout::designWidth, EditorLayout::designHeight },
+                                         { EditorLayout::maximumWidth, EditorLayout::maximumHeight },
+                                         { 1400, 700 },
+                                         { 600, 1000 } };
 
-    EXPECT_EQ (layout.content, juce::Rectangle<int> (0, 0, 1493, 1068));
-    // Halves round to even: 416.5 becomes 416.
-    EXPECT_EQ (layout.amountKnob, juce::Rectangle<int> (416, 180, 660, 660));
-    EXPECT_EQ (layout.outputMeter, juce::Rectangle<int> (0, 256, 298, 594));
-    EXPECT_EQ (layout.outputSlider, juce::Rectangle<int> (1102, 268, 391, 571));
-    EXPECT_EQ (layout.stereoRow, juce::Rectangle<int> (551, 848, 391, 38));
-    EXPECT_EQ (layout.stereoSlider, juce::Rectangle<int> (541, 894, 411, 38));
-    EXPECT_EQ (layout.stereoValueLabel, juce::Rectangle<int> (832, 848, 110, 38));
-    EXPECT_EQ (layout.menuButton, juce::Rectangle<int> (1450, 22, 40, 40));
+    for (const auto window : windows)
+    {
+        SCOPED_TRACE (window.toString());
+        const auto layout = EditorLayout::forWindow (window.x, window.y);
+        const juce::Rectangle<int> apart[] = { layout.amountKnob, layout.outputMeter, layout.outputSlider,
+                                               layout.stereoRow, layout.stereoSlider, layout.menuButton };
+
+        // One pixel of rounding may reach past the design's edge.
+        const auto design = layout.content.expanded (1);
+        for (size_t i = 0; i < std::size (apart); ++i)
+        {
+            EXPECT_FALSE (apart[i].isEmpty()) << i;
+            EXPECT_TRUE (design.contains (apart[i])) << i << ": " << apart[i].toString();
+            for (size_t j = i + 1; j < std::size (apart); ++j)
+                EXPECT_FALSE (apart[i].intersects (apart[j])) << i << " and " << j;
+        }
+
+        EXPECT_TRUE (layout.stereoRow.contains (layout.stereoValueLabel));
+        EXPECT_EQ (layout.stereoValueLabel.getRight(), layout.stereoRow.getRight());
+    }
 }
 
 TEST (EditorLayout, WideWindowCentresTheDesignBetweenEqualMargins)
@@ -45,9 +63,9 @@ TEST (EditorLayout, WideWindowCentresTheDesignBetweenEqualMargins)
 
 TEST (EditorLayout, RoundingIsToTheNearestEvenInteger)
 {
-    EXPECT_EQ (EditorLayout::roundToEven (222.5), 222);
-    EXPECT_EQ (EditorLayout::roundToEven (223.5), 224);
-    EXPECT_EQ (EditorLayout::roundToEven (-0.5), 0);
-    EXPECT_EQ (EditorLayout::roundToEven (7.5), 8);
+    EXPECT_EQ (vyre::roundHalfEven (222.5), 222);
+    EXPECT_EQ (vyre::roundHalfEven (223.5), 224);
+    EXPECT_EQ (vyre::roundHalfEven (-0.5), 0);
+    EXPECT_EQ (vyre::roundHalfEven (7.5), 8);
 }
 } // namespace

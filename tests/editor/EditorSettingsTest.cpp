@@ -166,8 +166,8 @@ TEST_F (EditorSettingsTest, SavedSizeIsUsedOnlyInsideTheLimitsAtTheDesignAspectR
         { 1000, 600, false },   // ratio 1.6667
         { 1920, 1373, true },   // the upper limits
         { 1921, 1374, false },
-        { 350, 251, true },     // the lower limits
-        { 349, 250, false },    // the resize limits, one below the restore limits
+        { 349, 250, true },     // the smallest size the window resizes to
+        { 348, 249, false },
         { 0, 0, false },
         { -800, -572, false },
     };

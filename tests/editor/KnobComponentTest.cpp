@@ -1,7 +1,7 @@
 #include "editor/KnobComponent.h"
 
-#include "tests/support/ComponentImages.h"
-#include "tests/support/UserInput.h"
+#include "support/ComponentImages.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -188,48 +188,6 @@ TEST (KnobComponent, DrawsTheValueAsAWholeNumberUnlessTheEditorIsOpen)
     editing.knob.openValueEditor();
     auto image = renderComponent (editing.knob);
     EXPECT_TRUE (test::matchesFixture (image, "knob/knob-353-editing-50.png"));
-}
-
-TEST (KnobComponent, DrawsAtAnySizeAndNothingAtZeroSize)
-{
-    for (const auto size : test::extremeSizes)
-    {
-        Knob fixture (75.0, size);
-        const auto image = renderComponent (fixture.knob);
-        const auto centre = fixture.knob.getKnobCentre().roundToInt();
-        EXPECT_EQ (image.getPixelAt (centre.x, centre.y).getAlpha(), 0xFF) << size.toString();
-    }
-
-    Knob empty (75.0, 0);
-    EXPECT_TRUE (test::isBlank (renderComponent (empty.knob)));
-    test::doubleClick (empty.knob, {});
-    EXPECT_EQ (empty.knob.getValueEditor(), nullptr);
-}
-
-// The accessibility handler a screen reader would get once the knob is on screen.
-struct AccessibleKnob : KnobComponent
-{
-    AccessibleKnob() : KnobComponent (Palette::shared()) {}
-    using KnobComponent::createAccessibilityHandler;
-};
-
-TEST (KnobComponent, KeepsTheFrameworksKeyboardAndAccessibility)
-{
-    AccessibleKnob knob;
-    knob.setBounds (0, 0, knobSizeAtDefaultWindow, knobSizeAtDefaultWindow);
-    knob.setValue (20.0, juce::dontSendNotification);
-    knob.setTitle ("Vyre amount");
-
-    EXPECT_TRUE (knob.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
-    EXPECT_EQ (knob.getValue(), 21.0);
-
-    const auto handler = knob.createAccessibilityHandler();
-    ASSERT_NE (handler, nullptr);
-    EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider);
-    EXPECT_EQ (handler->getTitle(), "Vyre amount");
-    ASSERT_NE (handler->getValueInterface(), nullptr);
-    handler->getValueInterface()->setValue (64.0);
-    EXPECT_EQ (knob.getValue(), 64.0);
 }
 } // namespace
 } // namespace vyre

@@ -1,7 +1,7 @@
 #include "editor/MeterComponent.h"
 
-#include "tests/support/ComponentImages.h"
-#include "tests/support/UserInput.h"
+#include "support/ComponentImages.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 

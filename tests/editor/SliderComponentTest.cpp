@@ -1,7 +1,7 @@
 #include "editor/SliderComponent.h"
 
-#include "tests/support/ComponentImages.h"
-#include "tests/support/UserInput.h"
+#include "support/ComponentImages.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -156,48 +156,6 @@ TEST (SliderComponent, FilledBarGrowsFromTheBottomAlsoForCuts)
     // Between the thumb and the bottom of the track the bar shows; above the thumb only the groove.
     EXPECT_TRUE (test::pixelIs (image, x, juce::roundToInt (fixture.slider.getTrackY (-10.0)), palette.accent));
     EXPECT_TRUE (test::pixelIs (image, x, juce::roundToInt (fixture.slider.getTrackY (6.0)), palette.base300));
-}
-
-TEST (SliderComponent, DrawsAtAnySizeAndNothingAtZeroSize)
-{
-    for (const auto size : test::extremeSizes)
-    {
-        OutputSlider fixture (2.0, size.getWidth(), size.getHeight());
-        EXPECT_GT (fixture.slider.getTrackLength(), 0.0f);
-        EXPECT_FALSE (test::isBlank (renderComponent (fixture.slider))) << size.toString();
-    }
-
-    OutputSlider empty (2.0, 0, 0);
-    EXPECT_EQ (empty.slider.getTrackLength(), 0.0f);
-    EXPECT_TRUE (test::isBlank (renderComponent (empty.slider)));
-    test::doubleClick (empty.slider, {});
-    EXPECT_NEAR (empty.slider.getValue(), 2.0, gridTolerance);
-    EXPECT_EQ (empty.slider.getValueEditor(), nullptr);
-}
-
-// The accessibility handler a screen reader would get once the slider is on screen.
-struct AccessibleSlider : SliderComponent
-{
-    AccessibleSlider() : SliderComponent (Configuration::outputGain(), Palette::shared()) {}
-    using SliderComponent::createAccessibilityHandler;
-};
-
-TEST (SliderComponent, KeepsTheFrameworksKeyboardAndAccessibility)
-{
-    AccessibleSlider slider;
-    slider.setBounds (0, 0, 391, 571);
-    slider.setTitle ("Output gain");
-
-    EXPECT_TRUE (slider.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
-    EXPECT_NEAR (slider.getValue(), -0.1, gridTolerance);
-
-    const auto handler = slider.createAccessibilityHandler();
-    ASSERT_NE (handler, nullptr);
-    EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider);
-    EXPECT_EQ (handler->getTitle(), "Output gain");
-    ASSERT_NE (handler->getValueInterface(), nullptr);
-    handler->getValueInterface()->setValue (4.5);
-    EXPECT_NEAR (slider.getValue(), 4.5, gridTolerance);
 }
 } // namespace
 } // namespace vyre

@@ -1,7 +1,7 @@
 #include "editor/StereoLookAndFeel.h"
 #include "visuals/Palette.h"
 
-#include "tests/support/ComponentImages.h"
+#include "support/ComponentImages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "editor/StereoValueEntry.h"
+#include "editor/ValueEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -77,12 +78,15 @@ TEST_F (StereoValueEntryTest, TypedTextSetsTheValueOrRestoresTheLabel)
     }
 }
 
-TEST (StereoValueEntry, ParsesTheLeadingNumberOfTextWithADigit)
+// The stereo label and the controls' typed-value editors read typed text the same way.
+TEST (TypedNumber, IsTheLeadingNumberOfTextWithADigit)
 {
-    EXPECT_EQ (StereoValueEntry::parseTypedValue ("35%"), 35.0);
-    EXPECT_EQ (StereoValueEntry::parseTypedValue ("7.5"), 7.5);
-    EXPECT_EQ (StereoValueEntry::parseTypedValue (".5"), 0.5);
-    EXPECT_FALSE (StereoValueEntry::parseTypedValue ("abc").has_value());
-    EXPECT_FALSE (StereoValueEntry::parseTypedValue ("").has_value());
+    EXPECT_EQ (vyre::parseTypedNumber ("35%"), 35.0);
+    EXPECT_EQ (vyre::parseTypedNumber ("7.5"), 7.5);
+    EXPECT_EQ (vyre::parseTypedNumber (".5"), 0.5);
+    EXPECT_EQ (vyre::parseTypedNumber (" -20"), -20.0);
+    EXPECT_EQ (vyre::parseTypedNumber ("a5"), 0.0);
+    EXPECT_FALSE (vyre::parseTypedNumber ("abc").has_value());
+    EXPECT_FALSE (vyre::parseTypedNumber ("").has_value());
 }
 } // namespace

@@ -1,5 +1,5 @@
 #include "host/HostedPlugins.h"
-#include "support/TemporaryHome.h"
+#include "testkit/TemporaryHome.h"
 #include "support/TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,4 @@
-#include "tests/support/ComponentImages.h"
+#include "support/ComponentImages.h"
 
 #include <cstdlib>
 

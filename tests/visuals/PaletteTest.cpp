@@ -1,5 +1,8 @@
 #include "visuals/Palette.h"
 
+#include "editor/KnobComponent.h"
+#include "support/ComponentImages.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -30,31 +33,66 @@ const Role roles[] = {
     { "accentDarker", &Palette::accentDarker, 0xFFBB4645 },
     { "error", &Palette::error, 0xFFFF7B72 },
 };
-} // namespace
 
-TEST (Palette, SharedPaletteHoldsTheFourteenOpaqueRolesInFieldOrder)
+TEST (Palette, SharedPaletteHoldsTheFourteenOpaqueRoles)
 {
-    static_assert (sizeof (Palette) == std::size (roles) * sizeof (juce::Colour), "fourteen colours and nothing else");
     const auto& palette = Palette::shared();
-    const auto* fields = reinterpret_cast<const juce::Colour*> (&palette);
-
-    for (size_t index = 0; index < std::size (roles); ++index)
+    for (const auto& role : roles)
     {
-        SCOPED_TRACE (roles[index].name);
-        EXPECT_EQ ((palette.*roles[index].colour).getARGB(), roles[index].argb);
-        EXPECT_EQ (&(palette.*roles[index].colour), fields + index);
-        EXPECT_TRUE ((palette.*roles[index].colour).isOpaque());
+        EXPECT_EQ ((palette.*role.colour).getARGB(), role.argb) << role.name;
+        EXPECT_TRUE ((palette.*role.colour).isOpaque()) << role.name;
     }
 }
 
-TEST (Palette, CopiesHoldAllFourteenRolesAndLeaveTheSharedPaletteAlone)
+// Where the amount knob at 75 shows one role unmixed: a fraction of its radius out from the
+// centre, at an angle clockwise from 12 o'clock.
+struct KnobSpot
 {
-    const Palette firstEditorCopy = Palette::shared();
-    Palette secondEditorCopy = Palette::shared();
-    for (const auto& role : roles)
-        EXPECT_EQ (firstEditorCopy.*role.colour, secondEditorCopy.*role.colour) << role.name;
+    const char* name;
+    juce::Colour Palette::*colour;
+    float distanceOfRadius;
+    float angleRadians;
+};
 
-    secondEditorCopy.brand = juce::Colours::black;
-    EXPECT_EQ (Palette::shared().brand.getARGB(), 0xFFFF69ACu);
-    EXPECT_EQ (&Palette::shared(), &Palette::shared());
+const KnobSpot knobSpots[] = {
+    { "inner disc", &Palette::base0, 0.4f, 0.0f },
+    { "outer disc", &Palette::base100, 0.75f, 0.0f },
+    { "value arc", &Palette::brand, 0.82919f, 0.0f },
+    { "track beyond the value", &Palette::base400, 0.82919f, 2.4f },
+};
+
+juce::Image renderKnob (const Palette& palette)
+{
+    vyre::KnobComponent knob (palette);
+    knob.setBounds (0, 0, 353, 353);
+    knob.setValue (75.0, juce::dontSendNotification);
+    return vyre::test::renderComponent (knob);
 }
+
+juce::Colour colourAt (const juce::Image& image, const KnobSpot& spot)
+{
+    const juce::Point<float> centre { 176.5f, 176.5f };
+    const auto radius = 0.405f * 353.0f;
+    const auto pixel = centre.getPointOnCircumference (spot.distanceOfRadius * radius, spot.angleRadians).toInt();
+    return image.getPixelAt (pixel.x, pixel.y);
+}
+
+// A control draws each role from the palette it was given: the shared one as it is, and an
+// editor's copy with other colours in those roles.
+TEST (Palette, AControlDrawsTheRolesOfThePaletteItWasGiven)
+{
+    const auto shared = renderKnob (Palette::shared());
+    for (const auto& spot : knobSpots)
+        EXPECT_EQ (colourAt (shared, spot), Palette::shared().*spot.colour) << spot.name;
+
+    Palette changed = Palette::shared();
+    const juce::uint32 otherColours[] = { 0xFF203040, 0xFF405060, 0xFF607080, 0xFF8090A0 };
+    static_assert (std::size (otherColours) == std::size (knobSpots));
+    for (size_t index = 0; index < std::size (knobSpots); ++index)
+        changed.*knobSpots[index].colour = juce::Colour (otherColours[index]);
+
+    const auto image = renderKnob (changed);
+    for (const auto& spot : knobSpots)
+        EXPECT_EQ (colourAt (image, spot), changed.*spot.colour) << spot.name;
+}
+} // namespace
