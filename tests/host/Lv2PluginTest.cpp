@@ -647,4 +647,31 @@ TEST (Lv2Editor, AKnobDragIsWrittenToTheMixPortBetweenTouchGesturesAndHostValues
     }
     XCloseDisplay (display);
 }
+
+TEST (Lv2Editor, ItsCornerShrinksTheHostsWindowAtTheEditorsProportions)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "needs a display: ctest runs it under xvfb-run";
+
+    const TemporaryHome home;
+    {
+        Instance instance;
+        ASSERT_TRUE (instance.loaded());
+        EditorHost host (instance, display);
+        ASSERT_TRUE (host.opened());
+        ASSERT_TRUE (host.idleUntil ([&] { return host.requestedSize() == std::pair (800, 572); }));
+        host.idleTimes (20);
+
+        runXdotool (host.window(), "mousemove --window {w} 795 567 mousedown 1");
+        host.idleTimes (20);
+        runXdotool (host.window(), "mousemove --window {w} 695 497 mousemove --window {w} 595 427 mouseup 1");
+        ASSERT_TRUE (host.idleUntil ([&] { return host.requestedSize().first < 800; }));
+
+        const auto [width, height] = host.requestedSize();
+        EXPECT_NEAR (width, 600, 10);
+        EXPECT_NEAR (static_cast<double> (width) / height, 800.0 / 572.0, 0.01);
+    }
+    XCloseDisplay (display);
+}
 } // namespace
