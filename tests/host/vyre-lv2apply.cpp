@@ -1,11 +1,11 @@
 // vyre-lv2apply renders a WAV file through an LV2 plug-in the way Debian's lv2apply does: lilv
 // finds the plug-in through LV2_PATH, control ports start at their defaults unless -c sets them,
-// and the file's sample rate is the plug-in's. lv2apply cannot run a JUCE-built plug-in: it
-// refuses the plug-in's atom control ports, offers none of the features the plug-in requires
-// (URID mapping, block-length options, bounded block length) and runs one frame per call. This
-// host supplies them, sets lv2:Parameter properties through patch:Set messages in the first
-// block, and runs blocks of a chosen size, so that its output can be compared with an offline
-// render made with the same block size.
+// and the file's sample rate is the plug-in's. lv2apply offers a plug-in no features (this one
+// needs URID mapping for its state) and runs one frame per call. This host supplies URID mapping,
+// block-length options and bounded block length, sets lv2:Parameter properties (-p) through
+// patch:Set messages in the first block for plug-ins that take their settings that way (as the
+// 1.0.1 LV2 did), restores and saves states, and runs blocks of a chosen size, so that its output
+// can be compared with an offline render made with the same block size.
 
 #include "tools/lv2host/Lv2HostFeatures.h"
 
