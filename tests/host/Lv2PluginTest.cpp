@@ -599,79 +599,81 @@ void runXdotool (Window window, const std::string& actions)
     ASSERT_EQ (std::system (withWindow.c_str()), 0) << withWindow;
 }
 
-TEST (Lv2Editor, AKnobDragIsWrittenToTheMixPortBetweenTouchGesturesAndHostValuesAreNotEchoed)
+/** The editor open in a host's window at its first size, 800 x 572, on the test's display. */
+class Lv2Editor : public testing::Test
 {
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "needs a display: ctest runs it under xvfb-run";
+protected:
+    void SetUp() override
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            GTEST_SKIP() << "needs a display: ctest runs it under xvfb-run";
+
+        instance = std::make_unique<Instance>();
+        ASSERT_TRUE (instance->loaded());
+        host = std::make_unique<EditorHost> (*instance, display);
+        ASSERT_TRUE (host->opened());
+        ASSERT_TRUE (host->idleUntil ([this] { return host->requestedSize() == std::pair (800, 572); }));
+        host->idleTimes (20);
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        instance.reset();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
 
     const TemporaryHome home;
+    Display* display = nullptr;
+    std::unique_ptr<Instance> instance;
+    std::unique_ptr<EditorHost> host;
+};
+
+TEST_F (Lv2Editor, AKnobDragIsWrittenToTheMixPortBetweenTouchGesturesAndHostValuesAreNotEchoed)
+{
+    // The amount knob sits in the middle of the window: drag it upwards.
+    constexpr uint32_t mixPort = 4;
+    runXdotool (host->window(), "mousemove --window {w} 400 273 mousedown 1");
+    host->idleTimes (20);
+    runXdotool (host->window(), "mousemove --window {w} 400 233 mousemove --window {w} 400 193 mouseup 1");
+    const auto touchEnded = [&] {
+        for (const auto& event : host->events())
+            if (event.kind == HostEvent::Kind::touchEnd && event.port == mixPort)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (host->idleUntil (touchEnded));
+
+    const auto& events = host->events();
+    ASSERT_GE (events.size(), 3u);
+    EXPECT_EQ (events.front().kind, HostEvent::Kind::touchBegin);
+    EXPECT_EQ (events.front().port, mixPort);
+    EXPECT_EQ (events.back().kind, HostEvent::Kind::touchEnd);
+    for (size_t i = 1; i + 1 < events.size(); ++i)
     {
-        Instance instance;
-        ASSERT_TRUE (instance.loaded());
-        EditorHost host (instance, display);
-        ASSERT_TRUE (host.opened());
-        EXPECT_TRUE (host.idleUntil ([&] { return host.requestedSize() == std::pair (800, 572); }));
-        host.idleTimes (20);
-
-        // The amount knob sits in the middle of the window: drag it upwards.
-        constexpr uint32_t mixPort = 4;
-        runXdotool (host.window(), "mousemove --window {w} 400 273 mousedown 1");
-        host.idleTimes (20);
-        runXdotool (host.window(), "mousemove --window {w} 400 233 mousemove --window {w} 400 193 mouseup 1");
-        const auto touchEnded = [&] {
-            for (const auto& event : host.events())
-                if (event.kind == HostEvent::Kind::touchEnd && event.port == mixPort)
-                    return true;
-            return false;
-        };
-        ASSERT_TRUE (host.idleUntil (touchEnded));
-
-        const auto& events = host.events();
-        ASSERT_GE (events.size(), 3u);
-        EXPECT_EQ (events.front().kind, HostEvent::Kind::touchBegin);
-        EXPECT_EQ (events.front().port, mixPort);
-        EXPECT_EQ (events.back().kind, HostEvent::Kind::touchEnd);
-        for (size_t i = 1; i + 1 < events.size(); ++i)
-        {
-            EXPECT_EQ (events[i].kind, HostEvent::Kind::write);
-            EXPECT_EQ (events[i].port, mixPort);
-        }
-        EXPECT_GT (events[events.size() - 2].value, 0.0f);
-
-        // The host's own change reaches the editor and does not come back as a write.
-        const auto eventsBefore = events.size();
-        host.hostSets (mixPort, 0.25f);
-        host.idleTimes (20);
-        EXPECT_EQ (host.events().size(), eventsBefore);
+        EXPECT_EQ (events[i].kind, HostEvent::Kind::write);
+        EXPECT_EQ (events[i].port, mixPort);
     }
-    XCloseDisplay (display);
+    EXPECT_GT (events[events.size() - 2].value, 0.0f);
+
+    // The host's own change reaches the editor and does not come back as a write.
+    const auto eventsBefore = events.size();
+    host->hostSets (mixPort, 0.25f);
+    host->idleTimes (20);
+    EXPECT_EQ (host->events().size(), eventsBefore);
 }
 
-TEST (Lv2Editor, ItsCornerShrinksTheHostsWindowAtTheEditorsProportions)
+TEST_F (Lv2Editor, ItsCornerShrinksTheHostsWindowAtTheEditorsProportions)
 {
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "needs a display: ctest runs it under xvfb-run";
+    runXdotool (host->window(), "mousemove --window {w} 795 567 mousedown 1");
+    host->idleTimes (20);
+    runXdotool (host->window(), "mousemove --window {w} 695 497 mousemove --window {w} 595 427 mouseup 1");
+    ASSERT_TRUE (host->idleUntil ([this] { return host->requestedSize().first < 800; }));
 
-    const TemporaryHome home;
-    {
-        Instance instance;
-        ASSERT_TRUE (instance.loaded());
-        EditorHost host (instance, display);
-        ASSERT_TRUE (host.opened());
-        ASSERT_TRUE (host.idleUntil ([&] { return host.requestedSize() == std::pair (800, 572); }));
-        host.idleTimes (20);
-
-        runXdotool (host.window(), "mousemove --window {w} 795 567 mousedown 1");
-        host.idleTimes (20);
-        runXdotool (host.window(), "mousemove --window {w} 695 497 mousemove --window {w} 595 427 mouseup 1");
-        ASSERT_TRUE (host.idleUntil ([&] { return host.requestedSize().first < 800; }));
-
-        const auto [width, height] = host.requestedSize();
-        EXPECT_NEAR (width, 600, 10);
-        EXPECT_NEAR (static_cast<double> (width) / height, 800.0 / 572.0, 0.01);
-    }
-    XCloseDisplay (display);
+    const auto [width, height] = host->requestedSize();
+    EXPECT_NEAR (width, 600, 10);
+    EXPECT_NEAR (static_cast<double> (width) / height, 800.0 / 572.0, 0.01);
 }
 } // namespace
