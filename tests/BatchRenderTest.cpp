@@ -161,7 +161,7 @@ TEST (BatchRender, CreatesAMissingOutputFolderOnlyToFillIt)
     vyre::test::writeAudioFile (folder.file ("good.wav"), signal (1, 4410, 1), sampleRate, 16);
 
     EXPECT_EQ (runRenderTool (folder, { "--quiet", "--out-dir", "new/deeper", "garbage.wav" }).exitCode, exitFailure);
-    EXPECT_FALSE (folder.file ("new/deeper").exists()) << "an output folder with nothing in it was left behind";
+    EXPECT_FALSE (folder.file ("new").exists()) << "an output folder with nothing in it was left behind";
 
     EXPECT_EQ (runRenderTool (folder, { "--quiet", "--out-dir", "new/deeper", "good.wav" }).exitCode, exitSuccess);
     EXPECT_TRUE (folder.file ("new/deeper/good.wav").existsAsFile());

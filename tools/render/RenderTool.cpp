@@ -88,16 +88,26 @@ namespace
         };
     }
 
-    /** Creates the output folder if it is missing; true when it did. */
-    bool prepareOutputFolder (const juce::File& folder)
+    /** Creates the output folder and any missing parent; the outermost folder it created, or none. */
+    std::optional<juce::File> prepareOutputFolder (const juce::File& folder)
     {
         if (folder.isDirectory())
-            return false;
+            return std::nullopt;
+        auto outermostMissing = folder;
+        for (auto parent = folder.getParentDirectory(); ! parent.exists(); parent = parent.getParentDirectory())
+            outermostMissing = parent;
         if (folder.exists())
             throw RenderError ("output folder " + quotedPath (folder) + " is a file, not a folder");
         if (! folder.createDirectory())
             throw RenderError ("cannot create output folder " + quotedPath (folder));
-        return true;
+        return outermostMissing;
+    }
+
+    /** Removes the folders prepareOutputFolder created, innermost first, as long as they are empty. */
+    void removeCreatedFolders (const juce::File& folder, const juce::File& outermostCreated)
+    {
+        for (auto created = folder; created.deleteFile() && created != outermostCreated;)
+            created = created.getParentDirectory();
     }
 
     /** "m:ss" of a number of seconds. */
@@ -111,7 +121,7 @@ namespace
     /** Renders a batch; the error lines and the report go to the console, the exit status is returned. */
     int renderBatch (const RenderOptions& options, const ProcessorMaker& makeProcessor, Console console)
     {
-        const auto createdFolder = prepareOutputFolder (options.outputFolder);
+        const auto outermostCreated = prepareOutputFolder (options.outputFolder);
         const auto numFiles = static_cast<int> (options.batchInputs.size());
         const auto started = std::chrono::steady_clock::now();
         const auto secondsSinceStart = [started] { return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(); };
@@ -130,8 +140,8 @@ namespace
         bar.finish();
 
         const auto failures = countFailures (results);
-        if (createdFolder && failures == numFiles)
-            options.outputFolder.deleteFile(); // empty: nothing was written into it
+        if (outermostCreated && failures == numFiles)
+            removeCreatedFolders (options.outputFolder, *outermostCreated); // nothing was written into them
 
         if (! options.quiet)
             console.out << formatBatchReport (results, secondsSinceStart());
