@@ -8,7 +8,7 @@ FUZZ_SMOKE_SECONDS ?= 15
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all setup configure build test demo bench screenshot fuzz check-sanitize clean
+.PHONY: all setup configure build test demo bench screenshot fuzz check-sanitize install uninstall package clean
 
 all: build
 
@@ -48,6 +48,19 @@ fuzz:
 # ThreadSanitizer on the concurrency test (build-tsan); SANITIZE=address or thread runs one.
 check-sanitize:
 	@JOBS=$(JOBS) bash scripts/check-sanitize.sh $(SANITIZE)
+
+# The plug-ins into ~/.vst3 and ~/.lv2 and vyre-render into ~/.local/bin, for this user alone.
+install: configure
+	@cmake --build $(BUILD_DIR) --target vyre-installables --parallel $(JOBS)
+	@bash scripts/user-install.sh install $(BUILD_DIR)
+
+uninstall: configure
+	@bash scripts/user-install.sh uninstall $(BUILD_DIR)
+
+# The Debian package, in build/package/: plug-ins, Standalone and vyre-render for every user.
+package: configure
+	@cmake --build $(BUILD_DIR) --target vyre-installables --parallel $(JOBS)
+	@bash scripts/package.sh $(BUILD_DIR)
 
 clean:
 	@rm -rf $(BUILD_DIR)

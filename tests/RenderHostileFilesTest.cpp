@@ -38,21 +38,9 @@ constexpr double hangDeadlineSeconds = 20.0;
 constexpr double stateRefusalCpuSeconds = 1.0;
 constexpr juce::uint32 stateMagicNumber = 0x21324356;
 
-/** Writes samples in the format that the file's extension names. */
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate = sampleRate, int bits = bitsPerSample)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-    ASSERT_NE (format, nullptr) << file.getFileName();
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), rate, static_cast<unsigned int> (samples.getNumChannels()), bits, {}, 0));
-    ASSERT_NE (writer, nullptr) << file.getFileName();
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+    vyre::test::writeAudioFile (file, samples, rate, bits);
 }
 
 juce::AudioBuffer<float> tone (int channels, int length, double rate = sampleRate)

@@ -52,21 +52,9 @@ juce::AudioBuffer<float> makeSignal (int channels, int length)
     return buffer;
 }
 
-void writeAudio (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& buffer, int bits)
-{
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), fixtureSampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
-}
-
 void writeWav (const juce::File& file, int channels, int bits, int length = fixtureLength)
 {
-    juce::WavAudioFormat wav;
-    writeAudio (wav, file, makeSignal (channels, length), bits);
+    vyre::test::writeAudioFile (file, makeSignal (channels, length), fixtureSampleRate, bits);
 }
 
 struct Audio
@@ -144,8 +132,7 @@ protected:
         writeDefaultState (folder.file ("preset.vyrestate"));
         folder.file ("in.wav").createSymbolicLink (folder.file ("alias.wav"), false);
 
-        juce::OggVorbisAudioFormat ogg;
-        writeAudio (ogg, folder.file ("in.ogg"), makeSignal (1, 4800), ogg.getPossibleBitDepths().getLast());
+        vyre::test::writeAudioFile (folder.file ("in.ogg"), makeSignal (1, 4800), fixtureSampleRate, juce::OggVorbisAudioFormat().getPossibleBitDepths().getLast());
     }
 
     TemporaryFolder folder;
@@ -180,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P (CommandLine, RenderToolErrors, testing::Values (
     ErrorCase { "setWithoutValue",     { "--set", "vyreAmount", "in.wav", "out.wav" },          exitUsage, { "write ID=VALUE" } },
     ErrorCase { "missingOutput",       { "in.wav" },                                            exitUsage, { "missing output file" } },
     ErrorCase { "nothingToDo",         {},                                                      exitUsage, { "missing input and output" } },
-    ErrorCase { "extraArgument",       { "in.wav", "out.wav", "more.wav" },                     exitUsage, { "unexpected argument 'more.wav'" } },
+    ErrorCase { "extraArgument",       { "in.wav", "out.wav", "more.wav" },                     exitUsage, { "unexpected argument 'more.wav'", "--out-dir" } },
     ErrorCase { "badSampleFormat",     { "--sample-format", "32", "in.wav", "out.wav" },        exitUsage, { "bad sample format '32'", "16, 24 or float" } },
     ErrorCase { "ditheredFloat",       { "--dither", "--sample-format", "float", "in.wav", "out.wav" }, exitUsage, { "--dither needs integer samples" } }),
     caseName<ErrorCase>);
@@ -215,7 +202,19 @@ INSTANTIATE_TEST_SUITE_P (Files, RenderToolErrors, testing::Values (
     ErrorCase { "missingState",        { "--load-state", "absent.state", "in.wav", "out.wav" }, exitFailure, { "state file", "does not exist" } },
     ErrorCase { "notAState",           { "--load-state", "notes.txt", "in.wav", "out.wav" },    exitFailure, { "not a saved Velmarok Vyre state" } },
     ErrorCase { "stateExists",         { "--save-state", "preset.vyrestate", "in.wav", "out.wav" }, exitFailure, { "preset.vyrestate", "already exists" } },
-    ErrorCase { "stateOverInput",      { "--force", "--save-state", "in.wav", "in.wav", "out.wav" }, exitFailure, { "would overwrite the input" } }),
+    ErrorCase { "stateOverInput",      { "--force", "--save-state", "in.wav", "in.wav", "out.wav" }, exitFailure, { "would overwrite an input" } }),
+    caseName<ErrorCase>);
+
+INSTANTIATE_TEST_SUITE_P (Batch, RenderToolErrors, testing::Values (
+    ErrorCase { "noInputs",            { "--out-dir", "rendered" },                             exitUsage, { "missing input files for --out-dir" } },
+    ErrorCase { "emptyFolderName",     { "--out-dir", "", "in.wav" },                           exitUsage, { "--out-dir needs a folder" } },
+    ErrorCase { "zeroJobs",            { "--jobs", "0", "--out-dir", "rendered", "in.wav" },    exitUsage, { "bad number of jobs '0'", "1 to 256" } },
+    ErrorCase { "tooManyJobs",         { "--jobs", "257", "--out-dir", "rendered", "in.wav" },  exitUsage, { "bad number of jobs '257'" } },
+    ErrorCase { "textJobs",            { "--jobs", "two", "--out-dir", "rendered", "in.wav" },  exitUsage, { "bad number of jobs 'two'" } },
+    ErrorCase { "sameOutputName",      { "--out-dir", "rendered", "in.wav", "./in.wav" },       exitUsage, { "'in.wav' and './in.wav' would both be written to", "rendered/in.wav" } },
+    ErrorCase { "folderIsAFile",       { "--out-dir", "notes.txt", "in.wav" },                  exitFailure, { "output folder", "notes.txt", "is a file, not a folder" } },
+    ErrorCase { "stateOverBatchInput", { "--force", "--out-dir", "rendered", "--save-state", "existing.wav", "in.wav", "existing.wav" },
+                                                                                                exitFailure, { "would overwrite an input" } }),
     caseName<ErrorCase>);
 // clang-format on
 

@@ -25,7 +25,8 @@
 //
 // Whatever the arguments and the file, the run must return one of the tool's exit
 // statuses and leave behind only the input and, after a success, files that the
-// command line named: no temporary file, and after a failure no change at all.
+// command line named: no temporary file, and after a failure no change at all (but for
+// the finished outputs of a batch whose other files failed).
 namespace
 {
 const char* const inputNames[] = { "in.wav", "in.aif", "in.flac", "in.state" };
@@ -98,11 +99,13 @@ bool isLongFlac (const juce::File& file)
 void checkLeftovers (const juce::File& folder, const juce::File& input, const juce::MemoryBlock& inputBytes,
                      const std::vector<std::string>& arguments, bool succeeded)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    // A batch that fails for some files keeps the others' outputs, in the folder it names.
+    const auto isBatch = std::find (arguments.begin(), arguments.end(), "--out-dir") != arguments.end();
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
     {
         const auto name = entry.getFile().getFileName().toStdString();
         const auto isNamed = std::find (arguments.begin(), arguments.end(), name) != arguments.end();
-        require (entry.getFile() == input || (succeeded && isNamed));
+        require (entry.getFile() == input || ((succeeded || isBatch) && isNamed));
     }
 
     if (! succeeded && inputBytes.getSize() > 0)

@@ -59,6 +59,14 @@ inline void PrintTo (const Format& format, std::ostream* stream)
 inline const Format formats[] = { { "VST3", "Velmarok Vyre.vst3", inPluginOrder, true },
                                   { "LV2", "Velmarok Vyre.lv2", byLv2Symbol, false } };
 
+/** The bundle under test: the build's, or an installed one in $VYRE_<FORMAT>_DIR (VYRE_VST3_DIR, VYRE_LV2_DIR). */
+inline juce::File bundleOf (const Format& format)
+{
+    const auto* installedFolder = std::getenv ((juce::String ("VYRE_") + format.name + "_DIR").toRawUTF8());
+    const auto folder = installedFolder != nullptr ? juce::File (installedFolder) : juce::File (VYRE_PLUGINS_DIR);
+    return folder.getChildFile (format.bundle);
+}
+
 inline std::string formatName (const testing::TestParamInfo<Format>& info)
 {
     return info.param.name;
@@ -116,7 +124,7 @@ protected:
             return nullptr;
         }
 
-        const auto bundle = juce::File (VYRE_PLUGINS_DIR).getChildFile (GetParam().bundle);
+        const auto bundle = bundleOf (GetParam());
         juce::OwnedArray<juce::PluginDescription> found;
         pluginFormat->findAllTypesForFile (found, bundle.getFullPathName());
         if (found.size() != 1)

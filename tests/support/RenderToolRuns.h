@@ -2,24 +2,26 @@
 
 #include "tools/render/RenderTool.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+
+#include <stdlib.h>
 
 namespace vyre::test
 {
-/** A folder of its own under the system's temporary folder (unique across parallel test processes), removed with everything in it. */
+/** A folder of its own under the system's temporary folder (created atomically, unique across parallel test processes), removed with everything in it. */
 class TemporaryFolder
 {
 public:
-    TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vyre-render-test-" + juce::Uuid().toString()))
-    {
-        folder.createDirectory();
-    }
+    TemporaryFolder() : folder (createUniqueFolder()) {}
     ~TemporaryFolder() { folder.deleteRecursively(); }
 
     TemporaryFolder (const TemporaryFolder&) = delete;
@@ -29,8 +31,33 @@ public:
     const juce::File& get() const { return folder; }
 
 private:
+    static juce::File createUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vyre-render-test-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create a temporary folder");
+        return juce::File (pattern);
+    }
+
     juce::File folder;
 };
+
+/** Writes samples in the format that the file's extension names. */
+inline void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    ASSERT_NE (format, nullptr) << file.getFileName();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (samples.getNumChannels()), bits, {}, 0));
+    ASSERT_NE (writer, nullptr) << file.getFileName();
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
 
 /** What one run of the tool returned and printed. */
 struct RunResult

@@ -12,8 +12,8 @@ public:
     /** Draws nothing until the first show(). */
     explicit ProgressBar (std::ostream& stream) noexcept;
 
-    /** Redraws the bar when the whole percentage has changed. */
-    void show (double fractionDone);
+    /** Redraws the bar when the whole percentage or the detail after it has changed. */
+    void show (double fractionDone, const std::string& detail = {});
     /** Erases the bar so that the next output starts on a clean line. */
     void finish();
     /** What finish() writes: the bar's line blanked, the cursor back at its start. */
@@ -22,5 +22,6 @@ public:
 private:
     std::ostream& stream;
     int shownPercent = -1;
+    std::string shownDetail;
 };
 } // namespace vyre::render

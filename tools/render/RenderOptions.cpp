@@ -1,6 +1,9 @@
 #include "tools/render/RenderOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
+#include <thread>
 
 namespace vyre::render
 {
@@ -31,14 +34,15 @@ namespace
         int index = 0;
     };
 
-    bool parseBlockSize (const juce::String& text, int& blockSize)
+    /** A whole number from 1 to maximum, digits only. */
+    bool parseCount (const juce::String& text, int maximum, int& count)
     {
         const auto utf8 = text.toStdString();
         int value = 0;
         const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
-        if (error != std::errc() || end != utf8.data() + utf8.size() || value < 1 || value > maximumBlockSize)
+        if (error != std::errc() || end != utf8.data() + utf8.size() || value < 1 || value > maximum)
             return false;
-        blockSize = value;
+        count = value;
         return true;
     }
 
@@ -68,12 +72,32 @@ namespace
     {
         return workingDirectory.getChildFile (path);
     }
+
+    /** Takes every positional argument as a batch input; the usage error, if any. */
+    juce::String takeBatchInputs (const juce::StringArray& positional, const juce::File& workingDirectory, RenderOptions& options)
+    {
+        if (positional.isEmpty())
+            return "missing input files for --out-dir";
+
+        std::map<juce::String, juce::String> inputByOutputName;
+        for (const auto& path : positional)
+        {
+            const auto input = fileFrom (path, workingDirectory);
+            const auto [entry, isNew] = inputByOutputName.try_emplace (input.getFileName(), path);
+            if (! isNew)
+                return "inputs '" + entry->second + "' and '" + path + "' would both be written to '"
+                       + options.batchOutputFor (input).getFullPathName() + "'";
+            options.batchInputs.push_back (input);
+        }
+        return {};
+    }
 } // namespace
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
     ParsedCommandLine result;
     auto& options = result.options;
+    options.jobs = std::clamp (static_cast<int> (std::thread::hardware_concurrency()), 1, maximumJobs);
     auto& error = result.usageError;
     juce::StringArray positional;
     ArgumentCursor cursor (arguments);
@@ -107,8 +131,23 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         }
         else if (argument == "--block-size")
         {
-            if (cursor.nextValueFor (argument, value, error) && ! parseBlockSize (value, options.blockSize))
+            if (cursor.nextValueFor (argument, value, error) && ! parseCount (value, maximumBlockSize, options.blockSize))
                 error = "bad block size '" + value + "': use a whole number from 1 to " + juce::String (maximumBlockSize);
+        }
+        else if (argument == "--jobs")
+        {
+            if (cursor.nextValueFor (argument, value, error) && ! parseCount (value, maximumJobs, options.jobs))
+                error = "bad number of jobs '" + value + "': use a whole number from 1 to " + juce::String (maximumJobs);
+        }
+        else if (argument == "--out-dir")
+        {
+            if (cursor.nextValueFor (argument, value, error))
+            {
+                if (value.isEmpty())
+                    error = "--out-dir needs a folder";
+                else
+                    options.outputFolder = fileFrom (value, workingDirectory);
+            }
         }
         else if (argument == "--set")
         {
@@ -140,8 +179,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
 
     if (options.dither && options.sampleFormat == SampleFormat::float32)
         error = "--dither needs integer samples: float output is not quantised";
+    else if (options.rendersBatch())
+        error = takeBatchInputs (positional, workingDirectory, options);
     else if (positional.size() > 2)
-        error = "unexpected argument '" + positional[2] + "'";
+        error = "unexpected argument '" + positional[2] + "'; to render several files, name an output folder with --out-dir";
     else if (positional.size() == 1)
         error = "missing output file after '" + positional[0] + "'";
     else if (positional.isEmpty() && options.stateToSave == juce::File())
@@ -158,6 +199,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
 juce::String helpText()
 {
     return "Usage: vyre-render [options] INPUT OUTPUT\n"
+           "       vyre-render [options] [--jobs N] --out-dir FOLDER INPUT...\n"
            "       vyre-render [--load-state FILE] [--set ID=VALUE]... --save-state FILE\n"
            "       vyre-render --list-parameters\n"
            "\n"
@@ -181,6 +223,11 @@ juce::String helpText()
            "                        float (float needs a .wav OUTPUT)\n"
            "  --dither              add TPDF dither when writing 16- or 24-bit samples; off by\n"
            "                        default, so that the input's own samples stay exact\n"
+           "  --out-dir FOLDER      render every INPUT into FOLDER under its own name (FOLDER\n"
+           "                        is created if missing); a file that fails is reported and\n"
+           "                        the others go on\n"
+           "  --jobs N              render N files at a time, 1 to " + juce::String (maximumJobs) + " (default: one per\n"
+           "                        core of the machine)\n"
            "  --force               overwrite an existing OUTPUT or --save-state file\n"
            "  --quiet               print no report and no progress\n"
            "  --list-parameters     print every parameter, tab-separated:\n"

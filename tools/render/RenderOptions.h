@@ -14,6 +14,8 @@ inline constexpr int maximumBlockSize = 65536;
 inline constexpr double minimumSampleRateHz = 8000.0;
 /** The highest input sample rate rendered, the highest a host offers. */
 inline constexpr double maximumSampleRateHz = 384000.0;
+/** The most worker threads --jobs accepts. */
+inline constexpr int maximumJobs = 256;
 
 /** One --set ID=VALUE as typed; the value is checked against the parameter later. */
 struct ParameterSetting
@@ -36,6 +38,11 @@ struct RenderOptions
 {
     juce::File inputFile;
     juce::File outputFile;
+    /** With --out-dir: every input, each written under its own name into outputFolder. */
+    std::vector<juce::File> batchInputs;
+    juce::File outputFolder;
+    /** Worker threads of a batch, each with its own processor; by default one per core. */
+    int jobs = 1;
     int blockSize = defaultBlockSize;
     std::vector<ParameterSetting> settings;
     juce::File stateToLoad;
@@ -50,6 +57,10 @@ struct RenderOptions
 
     /** Input and output were both given. */
     bool rendersAudio() const { return inputFile != juce::File() && outputFile != juce::File(); }
+    /** Inputs and an output folder were given. */
+    bool rendersBatch() const { return outputFolder != juce::File(); }
+    /** Where a batch writes input: its file name in the output folder. */
+    juce::File batchOutputFor (const juce::File& input) const { return outputFolder.getChildFile (input.getFileName()); }
 };
 
 /** The parsed options, or a usage error when the command line is malformed. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/render/BatchRenderer.h"
 #include "tools/render/Renderer.h"
 
 #include <juce_core/juce_core.h>
@@ -34,4 +35,7 @@ int runFromCommandLine (const std::vector<std::string>& rawArguments, const juce
 
 /** The report printed after a render: format, peaks, loudness and compensation. */
 juce::String formatReport (const RenderSummary& summary, const juce::File& input, const juce::File& output);
+
+/** The table printed after a batch: per file its length, input and output loudness and peak, or its error; then the totals. */
+juce::String formatBatchReport (const std::vector<BatchFileResult>& results, double wallSeconds);
 } // namespace vyre::render

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# `make package` (scripts/package.sh, which fails on any lintian error) into a scratch folder;
+# then the package's fields, its file list, and its contents unpacked into a scratch root,
+# where the installed VST3 and LV2 bundles go through the host tests and the installed
+# vyre-render renders exactly as the build's.
+#
+# Usage: package_test.sh SOURCE_DIR BUILD_DIR HOST_TESTS VYRE_RENDER
+set -euo pipefail
+source_dir=$1 build=$2 host_tests=$3 render=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+package=$(bash "$source_dir/scripts/package.sh" "$build" "$work/out" | tee /dev/stderr | tail -n 1)
+
+depends=$(dpkg-deb --field "$package" Depends)
+echo "Depends: $depends"
+for library in libc6 libstdc++6 libasound2 libfreetype6; do
+  [[ ", $depends," == *", $library "* ]] || fail "Depends lacks $library"
+done
+[[ "$depends" != *-dev* ]] || fail "Depends names a development package"
+
+# Every file in the folders hosts and desktops look in, and nowhere else.
+unexpected=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v -E \
+  '^\./(usr/|usr/bin/|usr/lib/|usr/share/|usr/share/(applications|icons|doc)/.*|usr/lib/(vst3|lv2)/.*|usr/bin/(velmarok-vyre|vyre-render))$' || true)
+[ -z "$unexpected" ] || fail "unexpected paths in the package: $unexpected"
+
+root="$work/root"
+dpkg -x "$package" "$root"
+for path in "usr/lib/vst3/Velmarok Vyre.vst3/Contents/x86_64-linux/Velmarok Vyre.so" "usr/lib/lv2/Velmarok Vyre.lv2/manifest.ttl" \
+            usr/bin/velmarok-vyre usr/bin/vyre-render usr/share/applications/velmarok-vyre.desktop \
+            usr/share/icons/hicolor/scalable/apps/velmarok-vyre.svg usr/share/doc/velmarok-vyre/copyright; do
+  [ -e "$root/$path" ] || fail "$path is missing"
+done
+grep -qx 'Exec=velmarok-vyre' "$root/usr/share/applications/velmarok-vyre.desktop" || fail "the desktop entry does not start the Standalone"
+
+# The installed (stripped) renderer renders bit for bit as the build's.
+voice="$source_dir/resources/voice/voice.wav"
+"$render" --quiet --set vyreAmount=0.5 --set microPitchMacro=40 "$voice" "$work/built.wav"
+"$root/usr/bin/vyre-render" --quiet --set vyreAmount=0.5 --set microPitchMacro=40 "$voice" "$work/installed.wav"
+cmp -s "$work/built.wav" "$work/installed.wav" || fail "the installed vyre-render renders differently"
+
+# The installed bundles, loaded by a host; the editor's tests need a display and stay with the build's.
+VYRE_VST3_DIR="$root/usr/lib/vst3" VYRE_LV2_DIR="$root/usr/lib/lv2" "$host_tests" --gtest_filter='-*HostedEditor*' --gtest_brief=1
+echo "package: ok"
