@@ -13,13 +13,6 @@ namespace
 {
 const juce::String currentVersion = "1.0.1";
 
-// Window limits and the aspect ratio the user resizes at.
-constexpr int minimumWidth = 349;
-constexpr int minimumHeight = 250;
-constexpr int maximumWidth = 1920;
-constexpr int maximumHeight = 1373;
-constexpr double aspectRatio = 1.3979400396347046;
-
 constexpr double stereoResetValue = 20.0;
 constexpr float silenceDb = -100.0f;
 constexpr float switchOnThreshold = 0.5f;
@@ -212,8 +205,7 @@ void CompactAudioProcessorEditor::startUpdateCheck()
 void CompactAudioProcessorEditor::restoreWindowSize()
 {
     setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    getConstrainer()->setFixedAspectRatio (aspectRatio);
+    setConstrainer (&windowConstrainer);
 
     const auto size = settingsFile->getSavedWindowSize();
     setSize (size.width, size.height);

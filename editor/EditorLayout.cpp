@@ -32,6 +32,11 @@ float EditorLayout::designScale (int width, int height) noexcept
                      static_cast<float> (height) / static_cast<float> (designHeight));
 }
 
+bool EditorLayout::hasDesignProportions (int width, int height) noexcept
+{
+    return roundToEven (height * aspectRatio) == width || roundToEven (width / aspectRatio) == height;
+}
+
 int EditorLayout::roundToEven (double value) noexcept
 {
     return static_cast<int> (std::nearbyint (value));
@@ -43,8 +48,10 @@ EditorLayout EditorLayout::forWindow (int width, int height) noexcept
     const auto s = designScale (width, height);
     layout.scale = s;
 
-    const auto contentWidth = roundToEven (designWidth * s);
-    const auto contentHeight = roundToEven (designHeight * s);
+    // The side that the scale was not taken from can round one pixel short of the window.
+    const auto fills = hasDesignProportions (width, height);
+    const auto contentWidth = fills ? width : roundToEven (designWidth * s);
+    const auto contentHeight = fills ? height : roundToEven (designHeight * s);
     layout.content = { width / 2 - contentWidth / 2, height / 2 - contentHeight / 2, contentWidth, contentHeight };
 
     const auto origin = layout.content.getPosition();

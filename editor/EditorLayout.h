@@ -10,11 +10,16 @@ struct EditorLayout
 {
     static constexpr int designWidth = 1493;
     static constexpr int designHeight = 1068;
+    /** The window's fixed width-to-height ratio: the design's, as the framework stores it. */
+    static constexpr double aspectRatio = 1.3979400396347046;
 
     /** The layout of a window of width x height pixels. */
     static EditorLayout forWindow (int width, int height) noexcept;
     /** Pixels per design unit for a window of the given size: the design fits in both directions. */
     static float designScale (int width, int height) noexcept;
+    /** True when one side is the other at the aspect ratio, rounded: such a window is filled by the
+        design, and a host that offers it gets it unchanged. */
+    static bool hasDesignProportions (int width, int height) noexcept;
     /** Nearest integer, ties to even, as every layout figure rounds. */
     static int roundToEven (double value) noexcept;
 
