@@ -4,6 +4,7 @@
 #include "editor/UpdateChecker.h"
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
+#include "plugin/PluginIdentity.h"
 
 #include <algorithm>
 
@@ -11,8 +12,6 @@ namespace id = vyre::ParameterIds;
 
 namespace
 {
-const juce::String currentVersion = "1.0.1";
-
 constexpr double stereoResetValue = 20.0;
 constexpr float silenceDb = -100.0f;
 constexpr float switchOnThreshold = 0.5f;
@@ -199,7 +198,7 @@ void CompactAudioProcessorEditor::startUpdateCheck()
 {
     const auto endpoint = MakerWebsite::latestVersionEndpoint();
     if (Update::isCheckAllowed (endpoint, settingsFile->getUpdateCheckEnabled()))
-        Update::Checker::check (updatePool, endpoint, currentVersion, *this, [this] (const juce::String& version) { showUpdate (version); });
+        Update::Checker::check (updatePool, endpoint, vyre::identity::versionString, *this, [this] (const juce::String& version) { showUpdate (version); });
 }
 
 void CompactAudioProcessorEditor::restoreWindowSize()
