@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TemporaryFolder.h"
 #include "tools/render/RenderTool.h"
 
 #include <juce_core/juce_core.h>
@@ -11,27 +12,6 @@
 
 namespace vyre::test
 {
-/** A folder of its own under the system's temporary folder (unique across parallel test processes), removed with everything in it. */
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vyre-render-test-" + juce::Uuid().toString()))
-    {
-        folder.createDirectory();
-    }
-    ~TemporaryFolder() { folder.deleteRecursively(); }
-
-    TemporaryFolder (const TemporaryFolder&) = delete;
-    TemporaryFolder& operator= (const TemporaryFolder&) = delete;
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    const juce::File& get() const { return folder; }
-
-private:
-    juce::File folder;
-};
-
 /** What one run of the tool returned and printed. */
 struct RunResult
 {
