@@ -1,5 +1,6 @@
 #include "editor/CompactAudioProcessorEditor.h"
 
+#include "editor/BrowserLauncher.h"
 #include "editor/MakerWebsite.h"
 #include "editor/UpdateChecker.h"
 #include "plugin/AudioProcessor.h"
@@ -235,7 +236,7 @@ void CompactAudioProcessorEditor::runMenuAction (DropdownMenuComponent::Action a
 {
     setMenuVisible (false);
     const auto page = action == DropdownMenuComponent::Action::userGuide ? MakerWebsite::userGuidePage() : MakerWebsite::homePage();
-    page.launchInDefaultBrowser();
+    BrowserLauncher::open (page);
 }
 
 void CompactAudioProcessorEditor::setMenuVisible (bool show)

@@ -1,5 +1,6 @@
 #include "editor/UpdateButton.h"
 
+#include "editor/BrowserLauncher.h"
 #include "editor/MakerWebsite.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ UpdateButton::UpdateButton()
     setVisible (false);
     setTitle ("Available update");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    onClick = [] { MakerWebsite::downloadPage().launchInDefaultBrowser(); };
+    onClick = [] { BrowserLauncher::open (MakerWebsite::downloadPage()); };
 }
 
 void UpdateButton::showVersion (const juce::String& version)
