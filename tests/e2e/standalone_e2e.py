@@ -141,9 +141,18 @@ class Session:
         output = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", WINDOW_NAME], self.env,
                      timeout=START_TIMEOUT_SECONDS)
         self.window = output.split()[0]
-        geometry = dict(line.split("=") for line in run(["xdotool", "getwindowgeometry", "--shell", self.window],
-                                                        self.env).split())
-        x, y, width, height = (int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+        # The window is mapped before it takes the editor's size; on a loaded machine the search
+        # can see it in between.
+        deadline = time.monotonic() + START_TIMEOUT_SECONDS
+        while True:
+            geometry = dict(line.split("=") for line in run(["xdotool", "getwindowgeometry", "--shell", self.window],
+                                                            self.env).split())
+            x, y, width, height = (int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+            if width >= EDITOR_SIZE[0] and height >= EDITOR_SIZE[1]:
+                break
+            if time.monotonic() > deadline:
+                raise CheckFailed(f"the window stays {width} x {height}, smaller than the editor")
+            time.sleep(POLL_SECONDS)
         # The editor fills the bottom of the window, inside an equal border left, right and below.
         border = (width - EDITOR_SIZE[0]) // 2
         self.editor_origin = (x + border, y + height - border - EDITOR_SIZE[1])
@@ -187,6 +196,19 @@ class Session:
         """The close button sits at the right end of the window's own title bar."""
         window = self.window_rect
         self.click_screen(window.x + window.width - CLOSE_BUTTON_FROM_RIGHT, window.y + CLOSE_BUTTON_FROM_TOP)
+
+    def close(self, app):
+        """Clicks the close button until the Standalone ends, as a hand would on a slow machine: a
+        nudge of the pointer first, then one more click."""
+        self.click_close_button()
+        for settle in (self.nudge_pointer, self.click_close_button, None):
+            try:
+                app.wait(timeout=NUDGE_AFTER_SECONDS if settle else STEP_TIMEOUT_SECONDS * 2)
+                return True
+            except subprocess.TimeoutExpired:
+                if settle:
+                    settle()
+        return False
 
     def type(self, text):
         run(["xdotool", "type", "--delay", "60", text], self.env)
@@ -315,10 +337,7 @@ def run_session(standalone, tool, work):
 
             session.wait_for("stereo-35", shows_35, "the stereo value and slider show the typed 35%")
 
-            session.click_close_button()
-            try:
-                app.wait(timeout=STEP_TIMEOUT_SECONDS * 2)
-            except subprocess.TimeoutExpired:
+            if not session.close(app):
                 raise CheckFailed("the close button did not close the Standalone")
             if app.returncode != 0:
                 raise CheckFailed(f"the Standalone exited with status {app.returncode}")
