@@ -2,7 +2,7 @@
 # Times the built LV2 plug-in against a chain of Debian's Calf plug-ins that do the same jobs
 # (two de-essers, an equaliser, saturation, a chorus, a filter, a compressor), both through
 # vyre-lv2bench on the bundled voice clip at 48 kHz stereo, and prints one cost ratio.
-# Debian's lv2bench times the Calf plug-ins one by one as a reference (it cannot load ours).
+# Debian's lv2bench times the Calf plug-ins one by one as a reference.
 #
 # Usage: scripts/bench-peers.sh [BUILD_DIR] [BLOCK] [FRAMES]   (defaults: build, 512, 480000 = 10 s)
 # REPEATS (default 3) runs each side that many times, alternating, and keeps the fastest run.

@@ -68,14 +68,14 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
     return largest;
 }
 
-TEST_P (HostedPlugin, ShowsTheFivePublicParametersAndTheFormatsBypass)
+TEST_P (HostedPlugin, ShowsTheFivePublicParametersWithBypassAsTheHostsBypass)
 {
     const auto instance = load();
     ASSERT_NE (instance, nullptr);
     const auto parameters = publicParameters (*instance);
     ASSERT_EQ (static_cast<int> (parameters.size()), numPublic);
 
-    EXPECT_EQ (instance->getParameters().size(), numPublic + GetParam().extraParameters);
+    EXPECT_EQ (instance->getParameters().size(), numPublic);
     for (int index = 0; index < numPublic; ++index)
     {
         EXPECT_EQ (parameters[static_cast<size_t> (index)]->getName (1024), publicNames[index]);
@@ -85,12 +85,7 @@ TEST_P (HostedPlugin, ShowsTheFivePublicParametersAndTheFormatsBypass)
         }
     }
 
-    auto* hostBypass = dynamic_cast<juce::HostedAudioProcessorParameter*> (instance->getBypassParameter());
-    ASSERT_NE (hostBypass, nullptr);
-    if (GetParam().hostBypassId == nullptr)
-        EXPECT_EQ (hostBypass, parameters[bypassIndex]);
-    else
-        EXPECT_EQ (hostBypass->getParameterID(), GetParam().hostBypassId);
+    EXPECT_EQ (instance->getBypassParameter(), parameters[bypassIndex]);
 }
 
 TEST_P (HostedPlugin, StateRestoresEveryPublicParameterInAFreshInstance)
@@ -103,19 +98,21 @@ TEST_P (HostedPlugin, StateRestoresEveryPublicParameterInAFreshInstance)
     const auto restoredParameters = publicParameters (*restored);
     ASSERT_EQ (static_cast<int> (restoredParameters.size()), numPublic);
 
+    // The framework's LV2 host makes a new instance from the saved state when preparing, and its
+    // control ports learn a parameter change only when a block runs: the changes come while playing.
+    original->prepareToPlay (sampleRate, blockSize);
     const float values[] = { 0.37f, 0.64f, 1.0f, 0.25f };
     for (size_t index = 0; index < std::size (values); ++index)
         setParameter (*originalParameters[index], values[index]);
 
-    // Hosts deliver parameter changes with the next block, as they would while playing.
-    original->prepareToPlay (sampleRate, blockSize);
+    // Hosts deliver parameter changes with the next block.
     processBlocks (*original, juce::AudioBuffer<float> (channels, blockSize));
 
     juce::MemoryBlock state;
     original->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
     restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    // An LV2 plug-in reports the restored values to its host with its next block.
+    // Preparing (a new instance, in the LV2 host) and running keep what was restored.
     restored->prepareToPlay (sampleRate, blockSize);
     processBlocks (*restored, juce::AudioBuffer<float> (channels, blockSize));
 

@@ -13,9 +13,6 @@
 
 namespace vyre::host
 {
-// The plug-in's LV2 URI; its parameters are this URI, a colon and the parameter ID.
-inline const juce::String lv2Uri = "urn:velmarok:vyre";
-
 // The five host parameters of the plug-in, in its order.
 inline const char* const publicIds[] = { "vyreAmount", "microPitchMacro", "wetOnly", "outputTrimDb", "bypass" };
 inline const char* const publicNames[] = { "Mix", "Stereo", "Wet Only", "Output Gain", "Bypass" };
@@ -32,14 +29,14 @@ inline Parameters inPluginOrder (juce::AudioPluginInstance& instance)
     return { all.begin(), all.begin() + std::min (numPublic, all.size()) };
 }
 
-// An LV2 host knows each parameter by its URI (and lists them in URI order).
-inline Parameters byLv2Uri (juce::AudioPluginInstance& instance)
+// An LV2 host knows each parameter by the symbol of its control port, the parameter ID.
+inline Parameters byLv2Symbol (juce::AudioPluginInstance& instance)
 {
     Parameters found;
     for (const auto* id : publicIds)
         for (auto* parameter : instance.getParameters())
             if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-                if (hosted->getParameterID() == "des:" + lv2Uri + ":" + id)
+                if (hosted->getParameterID() == juce::String ("sym:") + id)
                     found.push_back (parameter);
     return found;
 }
@@ -50,8 +47,6 @@ struct Format
     const char* name;                                            // the framework's format name
     const char* bundle;                                          // bundle in the plug-in folder
     Parameters (*publicParameters) (juce::AudioPluginInstance&); // the five, in the plug-in's order
-    int extraParameters;                                         // parameters the format itself adds
-    const char* hostBypassId;                                    // the host's own bypass, if not the plug-in's "Bypass"
     bool reportsAutomation;                                      // the format carries the automatable flag
 };
 
@@ -61,10 +56,10 @@ inline void PrintTo (const Format& format, std::ostream* stream)
     *stream << format.name;
 }
 
-// An LV2 host switches a plug-in through its "enabled" port; the framework's LV2 host
-// offers that port as one more parameter, inverted, and takes it as the bypass.
-inline const Format formats[] = { { "VST3", "Velmarok Vyre.vst3", inPluginOrder, 0, nullptr, true },
-                                  { "LV2", "Velmarok Vyre.lv2", byLv2Uri, 1, "sym:enabled", false } };
+// The LV2 plug-in's Bypass is its enable port, which the framework's LV2 host shows, inverted,
+// as its bypass.
+inline const Format formats[] = { { "VST3", "Velmarok Vyre.vst3", inPluginOrder, true },
+                                  { "LV2", "Velmarok Vyre.lv2", byLv2Symbol, false } };
 
 inline std::string formatName (const testing::TestParamInfo<Format>& info)
 {

@@ -37,7 +37,7 @@ compare() {
   local render_settings=() lv2_settings=() setting
   for setting in "$@"; do
     render_settings+=(--set "$setting")
-    lv2_settings+=(-p "$uri:${setting%%=*}" "${setting#*=}")
+    lv2_settings+=(-c "${setting%%=*}" "${setting#*=}")
   done
 
   "$render" --quiet --force --block-size "$block" "${render_settings[@]}" "$input" "$work/$name-render.wav" || return 1

@@ -1,11 +1,11 @@
 // vyre-lv2apply renders a WAV file through an LV2 plug-in the way Debian's lv2apply does: lilv
 // finds the plug-in through LV2_PATH, control ports start at their defaults unless -c sets them,
-// and the file's sample rate is the plug-in's. lv2apply cannot run a JUCE-built plug-in: it
-// refuses the plug-in's atom control ports, offers none of the features the plug-in requires
-// (URID mapping, block-length options, bounded block length) and runs one frame per call. This
-// host supplies them, sets lv2:Parameter properties through patch:Set messages in the first
-// block, and runs blocks of a chosen size, so that its output can be compared with an offline
-// render made with the same block size.
+// and the file's sample rate is the plug-in's. lv2apply offers a plug-in no features (this one
+// needs URID mapping for its state) and runs one frame per call. This host supplies URID mapping,
+// block-length options and bounded block length, sets lv2:Parameter properties (-p) through
+// patch:Set messages in the first block for plug-ins that take their settings that way (as the
+// 1.0.1 LV2 did), restores and saves states, and runs blocks of a chosen size, so that its output
+// can be compared with an offline render made with the same block size.
 
 #include "tools/lv2host/Lv2HostFeatures.h"
 
@@ -58,6 +58,8 @@ void printUsage()
                  "  -c SYMBOL VALUE     Control port value\n"
                  "  -p PROPERTY VALUE   lv2:Parameter value, PROPERTY being its URI, sent as a float\n"
                  "  -b BLOCK_SIZE       Frames per run (default %u); the last run may be shorter\n"
+                 "  -l STATE_FILE       Restore the plug-in's state from this file (Turtle) before the run\n"
+                 "  -s STATE_FILE       Save the plug-in's state to this new file (Turtle) after the run\n"
                  "  -h, --help          Display this help and exit\n",
                  defaultBlockSize);
 }
@@ -147,6 +149,8 @@ struct Options
     const char* outputPath = nullptr;
     const char* pluginUri = nullptr;
     uint32_t blockSize = defaultBlockSize;
+    const char* loadStatePath = nullptr;
+    const char* saveStatePath = nullptr;
     std::vector<ControlSetting> controls;
     std::vector<PropertySetting> properties;
     bool help = false;
@@ -190,6 +194,10 @@ Options parseOptions (int argc, char** argv)
             options.outputPath = next (i);
         else if (argument == "-b")
             options.blockSize = parseBlockSize (next (i));
+        else if (argument == "-l")
+            options.loadStatePath = next (i);
+        else if (argument == "-s")
+            options.saveStatePath = next (i);
         else if (argument == "-c" || argument == "-p")
         {
             const std::string name = next (i);
@@ -208,6 +216,23 @@ Options parseOptions (int argc, char** argv)
     if (! options.help && (options.inputPath == nullptr || options.outputPath == nullptr || options.pluginUri == nullptr))
         throw Failure ("an input file, an output file and a plug-in URI are required");
     return options;
+}
+
+std::string readText (const char* path)
+{
+    std::ifstream stream (path, std::ios::binary);
+    std::string text ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char>());
+    if (! stream.good() && ! stream.eof())
+        throw Failure (std::string ("cannot read ") + path);
+    return text;
+}
+
+// Never overwrites: the file is created only if it does not exist yet.
+void writeNewText (const char* path, const char* text)
+{
+    std::unique_ptr<std::FILE, decltype (&std::fclose)> file (std::fopen (path, "wx"), &std::fclose);
+    if (file == nullptr || std::fputs (text, file.get()) < 0)
+        throw Failure (std::string ("cannot create ") + path);
 }
 
 //==============================================================================
@@ -244,8 +269,9 @@ struct InstanceDeleter
 class PluginRun
 {
 public:
-    PluginRun (LilvWorld* world, const LilvPlugin* pluginToRun, HostFeatures& features, double sampleRate, uint32_t blockSize)
-        : plugin (pluginToRun),
+    PluginRun (LilvWorld* worldToUse, const LilvPlugin* pluginToRun, HostFeatures& features, double sampleRate, uint32_t blockSize)
+        : world (worldToUse),
+          plugin (pluginToRun),
           urids (features.uridTable()),
           blockFrames (blockSize)
     {
@@ -267,7 +293,7 @@ public:
     PluginRun (const PluginRun&) = delete;
     PluginRun& operator= (const PluginRun&) = delete;
 
-    void setControl (LilvWorld* world, const ControlSetting& setting)
+    void setControl (const ControlSetting& setting)
     {
         auto* symbol = lilv_new_string (world, setting.symbol.c_str());
         const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
@@ -275,6 +301,26 @@ public:
         if (port == nullptr)
             throw Failure ("unknown port " + setting.symbol);
         controls[lilv_port_get_index (plugin, port)] = setting.value;
+    }
+
+    // Restores a state as a host reopening a session does: the plug-in's properties, then the port values.
+    void loadState (HostFeatures& features, const char* path)
+    {
+        std::unique_ptr<LilvState, StateDeleter> state (lilv_state_new_from_string (world, features.uridMap(), readText (path).c_str()));
+        if (state == nullptr)
+            throw Failure (std::string ("not a plug-in state: ") + path);
+        lilv_state_restore (state.get(), instance.get(), setPortValue, this, 0, features.list());
+    }
+
+    void saveState (HostFeatures& features, const char* path)
+    {
+        std::unique_ptr<LilvState, StateDeleter> state (lilv_state_new_from_instance (
+            plugin, instance.get(), features.uridMap(), nullptr, nullptr, nullptr, nullptr, getPortValue, this, 0, features.list()));
+        if (state == nullptr)
+            throw Failure ("the plug-in's state could not be read");
+        std::unique_ptr<char, decltype (&std::free)> text (
+            lilv_state_to_string (world, features.uridMap(), features.uridUnmap(), state.get(), "urn:vyre:saved-state", nullptr), &std::free);
+        writeNewText (path, text.get());
     }
 
     Audio render (const Audio& input, const std::vector<PropertySetting>& properties)
@@ -300,6 +346,40 @@ public:
     }
 
 private:
+    struct StateDeleter
+    {
+        void operator() (LilvState* state) const { lilv_state_free (state); }
+    };
+
+    static void setPortValue (const char* symbol, void* run, const void* value, uint32_t size, uint32_t)
+    {
+        if (size == sizeof (float))
+        {
+            auto& self = *static_cast<PluginRun*> (run);
+            float portValue = 0.0f;
+            std::memcpy (&portValue, value, sizeof (float));
+            self.setControl ({ symbol, portValue });
+        }
+    }
+
+    static const void* getPortValue (const char* symbol, void* run, uint32_t* size, uint32_t* type)
+    {
+        auto& self = *static_cast<PluginRun*> (run);
+        for (uint32_t index = 0; index < self.controls.size(); ++index)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (self.plugin, index);
+            if (std::strcmp (lilv_node_as_string (lilv_port_get_symbol (self.plugin, port)), symbol) == 0 && self.isControlInput[index])
+            {
+                *size = sizeof (float);
+                *type = self.urids.map (LV2_ATOM__Float);
+                return &self.controls[index];
+            }
+        }
+        *size = 0;
+        *type = 0;
+        return nullptr;
+    }
+
     void connectPorts (const PortClasses& classes)
     {
         // Connected buffers must not move: room for every port up front.
@@ -310,6 +390,7 @@ private:
             const auto* port = lilv_plugin_get_port_by_index (plugin, index);
             const bool isInput = lilv_port_is_a (plugin, port, classes.input);
 
+            isControlInput.push_back (isInput && lilv_port_is_a (plugin, port, classes.control));
             if (lilv_port_is_a (plugin, port, classes.control))
                 lilv_instance_connect_port (instance.get(), index, &controls[index]);
             else if (lilv_port_is_a (plugin, port, classes.atom))
@@ -366,12 +447,14 @@ private:
         *output = { static_cast<uint32_t> (atomCapacityBytes - sizeof (LV2_Atom)), urids.map (LV2_ATOM__Chunk) };
     }
 
+    LilvWorld* world;
     const LilvPlugin* plugin;
     UridTable& urids;
     const uint32_t blockFrames;
     std::unique_ptr<LilvInstance, InstanceDeleter> instance;
     LV2_Atom_Forge forge {};
     std::vector<float> controls;
+    std::vector<bool> isControlInput;
     std::vector<std::vector<float>> audioInputs, audioOutputs;
     // 64-bit words keep the atom buffers 8-byte aligned, as atoms require.
     std::vector<uint64_t> atomInput = std::vector<uint64_t> (atomCapacityBytes / sizeof (uint64_t));
@@ -398,10 +481,14 @@ int run (const Options& options)
     // The last run of a file may be as short as one frame.
     HostFeatures features (1, options.blockSize, input.sampleRate);
     PluginRun pluginRun (world.get(), plugin, features, input.sampleRate, options.blockSize);
+    if (options.loadStatePath != nullptr)
+        pluginRun.loadState (features, options.loadStatePath);
     for (const auto& control : options.controls)
-        pluginRun.setControl (world.get(), control);
+        pluginRun.setControl (control);
 
     writeWav (options.outputPath, pluginRun.render (input, options.properties));
+    if (options.saveStatePath != nullptr)
+        pluginRun.saveState (features, options.saveStatePath);
     return EXIT_SUCCESS;
 }
 } // namespace

@@ -80,6 +80,9 @@ public:
     // The URID map, for an atom forge.
     LV2_URID_Map* uridMap() { return &map; }
 
+    // The URID unmap, for writing states as text.
+    LV2_URID_Unmap* uridUnmap() { return &unmap; }
+
     // The shared URID table, for the atom types the host writes itself.
     UridTable& uridTable() { return urids; }
 

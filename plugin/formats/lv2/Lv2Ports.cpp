@@ -1,0 +1,81 @@
+#include "plugin/formats/lv2/Lv2Ports.h"
+
+#include "plugin/Parameters.h"
+#include "plugin/PluginIdentity.h"
+
+#include <lv2/core/lv2.h>
+#include <lv2/units/units.h>
+
+#include <cstring>
+#include <string>
+
+namespace vyre::lv2
+{
+namespace
+{
+    const char* unitFor (const char* parameterId)
+    {
+        if (std::strcmp (parameterId, ParameterIds::outputTrimDb) == 0)
+            return LV2_UNITS__db;
+        if (std::strcmp (parameterId, ParameterIds::microPitchMacro) == 0)
+            return LV2_UNITS__pc;
+        return nullptr;
+    }
+
+    ParameterPort makePort (uint32_t index, const char* parameterId)
+    {
+        const auto& definition = *findParameter (parameterId);
+        const auto toggled = definition.kind == ParameterKind::boolValue;
+        const auto sense = std::strcmp (parameterId, ParameterIds::bypass) == 0 ? PortSense::enabled : PortSense::parameterValue;
+
+        ParameterPort port { index, definition.id, definition.name, definition.minimum, definition.maximum,
+                             definition.defaultValue, toggled, unitFor (parameterId), sense };
+        if (sense == PortSense::enabled)
+        {
+            port.name = "Enabled";
+            port.defaultValue = port.portValue (definition.defaultValue);
+        }
+        return port;
+    }
+} // namespace
+
+const char* pluginUri()
+{
+    return identity::lv2Uri;
+}
+
+const char* uiUri()
+{
+    static const auto uri = std::string (identity::lv2Uri) + ":UI";
+    return uri.c_str();
+}
+
+const char* stateKeyUri()
+{
+    static const auto uri = std::string (identity::lv2Uri) + ":StateString";
+    return uri.c_str();
+}
+
+float ParameterPort::parameterValue (float value) const noexcept
+{
+    return sense == PortSense::enabled ? maximum - value : value;
+}
+
+float ParameterPort::portValue (float value) const noexcept
+{
+    return sense == PortSense::enabled ? maximum - value : value;
+}
+
+const std::array<ParameterPort, numParameterPorts>& parameterPorts()
+{
+    static const auto ports = []
+    {
+        std::array<ParameterPort, numParameterPorts> made {};
+        const auto ids = publicParameterIds();
+        for (uint32_t i = 0; i < numParameterPorts; ++i)
+            made[i] = makePort (firstParameterPort + i, ids[i]);
+        return made;
+    }();
+    return ports;
+}
+} // namespace vyre::lv2

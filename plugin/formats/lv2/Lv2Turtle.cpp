@@ -1,0 +1,234 @@
+#include "plugin/formats/lv2/Lv2Turtle.h"
+
+#include "plugin/PluginIdentity.h"
+#include "plugin/formats/lv2/Lv2Ports.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace vyre::lv2
+{
+namespace
+{
+    constexpr const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+                                     "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
+                                     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+                                     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+                                     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                                     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                                     "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
+                                     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                                     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                                     "@prefix time:  <http://lv2plug.in/ns/ext/time#> .\n"
+                                     "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+                                     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+                                     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+    // A Turtle decimal: always with a point, never in the locale's format.
+    std::string decimal (float value)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.6f", static_cast<double> (value));
+        return text;
+    }
+
+    // A file name as a relative IRI: spaces are the only characters the product's names need escaped.
+    std::string relativeIri (const std::string& fileName)
+    {
+        std::string iri;
+        for (const auto c : fileName)
+            iri += c == ' ' ? std::string ("%20") : std::string (1, c);
+        return "<" + iri + ">";
+    }
+
+    // The stereo input and output, as port groups: hosts take their channel layout and names from them.
+    std::string groupUri (bool isInput)
+    {
+        return std::string ("<") + pluginUri() + (isInput ? ":input_group_1>" : ":output_group_1>");
+    }
+
+    void writeGroups (std::ostream& out)
+    {
+        for (const auto isInput : { true, false })
+            out << groupUri (isInput) << "\n"
+                << "\ta pg:" << (isInput ? "InputGroup" : "OutputGroup") << " , pg:StereoGroup ;\n"
+                << "\tlv2:name \"" << (isInput ? "Input" : "Output") << "\" ;\n"
+                << "\tlv2:symbol \"" << (isInput ? "input_group_1" : "output_group_1") << "\" .\n\n";
+    }
+
+    void writeAudioPort (std::ostream& out, uint32_t index, bool isInput, uint32_t channel)
+    {
+        out << "\t\ta lv2:" << (isInput ? "InputPort" : "OutputPort") << " , lv2:AudioPort ;\n"
+            << "\t\tlv2:index " << index << " ;\n"
+            << "\t\tlv2:symbol \"" << (isInput ? "audio_in_" : "audio_out_") << channel << "\" ;\n"
+            << "\t\tlv2:name \"" << (isInput ? "Audio In " : "Audio Out ") << channel << "\" ;\n"
+            << "\t\tpg:group " << groupUri (isInput) << " ;\n"
+            << "\t\tlv2:designation pg:" << (channel == 1 ? "left" : "right") << " ;\n";
+    }
+
+    void writeParameterPort (std::ostream& out, const ParameterPort& port)
+    {
+        out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+            << "\t\tlv2:index " << port.index << " ;\n"
+            << "\t\tlv2:symbol \"" << port.parameterId << "\" ;\n"
+            << "\t\tlv2:name \"" << port.name << "\" ;\n"
+            << "\t\tlv2:default " << decimal (port.defaultValue) << " ;\n"
+            << "\t\tlv2:minimum " << decimal (port.minimum) << " ;\n"
+            << "\t\tlv2:maximum " << decimal (port.maximum) << " ;\n";
+        if (port.toggled)
+            out << "\t\tlv2:portProperty lv2:toggled ;\n";
+        if (port.sense == PortSense::enabled)
+            out << "\t\tlv2:designation lv2:enabled ;\n";
+        if (port.unitUri != nullptr)
+            out << "\t\tunits:unit <" << port.unitUri << "> ;\n";
+    }
+
+    void writeMeterPort (std::ostream& out, uint32_t index, const char* symbol, const char* name)
+    {
+        out << "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
+            << "\t\tlv2:index " << index << " ;\n"
+            << "\t\tlv2:symbol \"" << symbol << "\" ;\n"
+            << "\t\tlv2:name \"" << name << "\" ;\n"
+            << "\t\tlv2:default " << decimal (levelFloorDb) << " ;\n"
+            << "\t\tlv2:minimum " << decimal (levelFloorDb) << " ;\n"
+            << "\t\tlv2:maximum " << decimal (levelCeilingDb) << " ;\n"
+            << "\t\tunits:unit units:db ;\n";
+    }
+
+    // The host's transport reaches the editor's meter (a peak readout clears when playback starts).
+    void writeTransportPort (std::ostream& out)
+    {
+        out << "\t\ta lv2:InputPort , atom:AtomPort ;\n"
+            << "\t\tlv2:index " << transportPort << " ;\n"
+            << "\t\tlv2:symbol \"transport\" ;\n"
+            << "\t\tlv2:name \"Transport\" ;\n"
+            << "\t\tatom:bufferType atom:Sequence ;\n"
+            << "\t\tatom:supports time:Position ;\n"
+            << "\t\tlv2:portProperty lv2:connectionOptional ;\n";
+    }
+
+    // The one program hosts list: the host parameters at their defaults.
+    std::string presetUri()
+    {
+        return std::string (pluginUri()) + ":preset1";
+    }
+
+    template <typename WritePort>
+    void writePortEntry (std::ostream& out, bool& first, WritePort&& writePort)
+    {
+        out << (first ? "\tlv2:port [\n" : "\t] , [\n");
+        first = false;
+        writePort();
+    }
+// Hosts file the plug-in under its class; both files that name its type say the same.
+std::string pluginClasses()
+{
+    return std::string ("lv2:Plugin , lv2:") + identity::lv2Class;
+}
+} // namespace
+
+std::string manifestTurtle (const std::string& binaryFileName)
+{
+    std::ostringstream out;
+    out << prefixes
+        << "<" << pluginUri() << ">\n"
+        << "\ta " << pluginClasses() << " ;\n"
+        << "\tlv2:binary " << relativeIri (binaryFileName) << " ;\n"
+        << "\trdfs:seeAlso <dsp.ttl> .\n\n"
+        << "<" << presetUri() << ">\n"
+        << "\ta pset:Preset ;\n"
+        << "\tlv2:appliesTo <" << pluginUri() << "> ;\n"
+        << "\trdfs:seeAlso <presets.ttl> .\n\n"
+        << "<" << uiUri() << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:binary " << relativeIri (binaryFileName) << " ;\n"
+        << "\trdfs:seeAlso <ui.ttl> .\n";
+    return out.str();
+}
+
+std::string pluginTurtle()
+{
+    std::ostringstream out;
+    out << prefixes;
+    writeGroups (out);
+    out << "<" << pluginUri() << ">\n"
+        << "\ta " << pluginClasses() << " ;\n"
+        << "\tdoap:name \"" << identity::productName << "\" ;\n"
+        << "\tdoap:description \"" << identity::description << "\" ;\n"
+        << "\tdoap:maintainer [\n"
+        << "\t\ta foaf:Person ;\n"
+        << "\t\tfoaf:name \"" << identity::manufacturerName << "\" ;\n"
+        << "\t\tfoaf:homepage <" << identity::makerWebAddress << "> ;\n"
+        << "\t\tfoaf:mbox <mailto:" << identity::supportEmail << "> ;\n"
+        << "\t] ;\n"
+        << "\tdoap:release [\n"
+        << "\t\tdoap:revision \"" << identity::versionString << "\" ;\n"
+        << "\t] ;\n"
+        << "\tlv2:minorVersion " << ((identity::versionCode >> 8) & 0xff) << " ;\n"
+        << "\tlv2:microVersion " << (identity::versionCode & 0xff) << " ;\n"
+        << "\tui:ui <" << uiUri() << "> ;\n"
+        << "\tlv2:requiredFeature urid:map ;\n"
+        << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufs:boundedBlockLength ;\n"
+        << "\tlv2:extensionData state:interface ;\n"
+        << "\tpg:mainInput " << groupUri (true) << " ;\n"
+        << "\tpg:mainOutput " << groupUri (false) << " ;\n";
+
+    auto first = true;
+    for (uint32_t channel = 0; channel < numAudioChannels; ++channel)
+        writePortEntry (out, first, [&] { writeAudioPort (out, firstAudioInputPort + channel, true, channel + 1); });
+    for (uint32_t channel = 0; channel < numAudioChannels; ++channel)
+        writePortEntry (out, first, [&] { writeAudioPort (out, firstAudioOutputPort + channel, false, channel + 1); });
+    for (const auto& port : parameterPorts())
+        writePortEntry (out, first, [&] { writeParameterPort (out, port); });
+    writePortEntry (out, first, [&] { writeMeterPort (out, inputLevelPort, "inputLevelDb", "Input Level"); });
+    writePortEntry (out, first, [&] { writeMeterPort (out, outputLevelPort, "outputLevelDb", "Output Level"); });
+    writePortEntry (out, first, [&] { writeTransportPort (out); });
+    out << "\t] .\n";
+    return out.str();
+}
+
+std::string presetsTurtle()
+{
+    std::ostringstream out;
+    out << prefixes
+        << "<" << presetUri() << ">\n"
+        << "\ta pset:Preset ;\n"
+        << "\tlv2:appliesTo <" << pluginUri() << "> ;\n"
+        << "\trdfs:label \"" << identity::productName << "\" ;\n";
+    auto first = true;
+    for (const auto& port : parameterPorts())
+    {
+        out << (first ? "\tlv2:port [\n" : "\t] , [\n")
+            << "\t\tlv2:symbol \"" << port.parameterId << "\" ;\n"
+            << "\t\tpset:value " << decimal (port.defaultValue) << " ;\n";
+        first = false;
+    }
+    out << "\t] .\n";
+    return out.str();
+}
+
+std::string uiTurtle()
+{
+    std::ostringstream out;
+    out << prefixes
+        << "<" << uiUri() << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
+        << "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
+        << "\tui:portNotification";
+    auto first = true;
+    for (const auto& port : parameterPorts())
+    {
+        out << (first ? " [\n" : " , [\n")
+            << "\t\tui:plugin <" << pluginUri() << "> ;\n"
+            << "\t\tlv2:symbol \"" << port.parameterId << "\" ;\n"
+            << "\t\tui:protocol ui:floatProtocol ;\n"
+            << "\t]";
+        first = false;
+    }
+    out << " .\n";
+    return out.str();
+}
+} // namespace vyre::lv2

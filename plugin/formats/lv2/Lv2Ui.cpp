@@ -1,0 +1,198 @@
+// The LV2 editor: the plug-in's own editor in the host's window. Its parameter changes reach the
+// host as port writes, drags framed by touch gestures; the host's changes come back as port events.
+#include "plugin/formats/lv2/Lv2Plugin.h"
+#include "plugin/formats/lv2/Lv2Features.h"
+
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <cstring>
+#include <memory>
+
+namespace vyre::lv2
+{
+namespace
+{
+    /** What the host offers the editor. */
+    struct HostUi
+    {
+        LV2UI_Write_Function write = nullptr;
+        LV2UI_Controller controller = nullptr;
+        void* parentWindow = nullptr;
+        const LV2UI_Resize* resize = nullptr; // optional
+        const LV2UI_Touch* touch = nullptr;   // optional
+    };
+
+    class Ui final : private juce::Component,
+                     private juce::ComponentListener,
+                     private juce::AudioProcessorParameter::Listener
+    {
+    public:
+        Ui (Plugin& pluginToEdit, const HostUi& hostToUse)
+            : plugin (pluginToEdit), host (hostToUse), editor (plugin.getProcessor().createEditorIfNeeded())
+        {
+            for (const auto& port : parameterPorts())
+                parameterOf (port).addListener (this);
+
+            setOpaque (true);
+            addAndMakeVisible (*editor);
+            setSize (editor->getWidth(), editor->getHeight());
+            addToDesktop (0, host.parentWindow);
+            editor->addComponentListener (this);
+            setVisible (true);
+            tellHostTheSize();
+        }
+
+        ~Ui() override
+        {
+            removeFromDesktop();
+            editor->removeComponentListener (this);
+            for (const auto& port : parameterPorts())
+                parameterOf (port).removeListener (this);
+            plugin.getProcessor().editorBeingDeleted (editor.get());
+        }
+
+        LV2UI_Widget widget() { return getWindowHandle(); }
+
+        // The host's value of a port, after automation, its own controls or a restored session.
+        void portEvent (uint32_t index, uint32_t bufferSize, uint32_t format, const void* buffer)
+        {
+            if (format != 0 || bufferSize != sizeof (float) || index < firstParameterPort || index >= firstParameterPort + numParameterPorts)
+                return;
+
+            const auto& port = parameterPorts()[index - firstParameterPort];
+            auto& parameter = parameterOf (port);
+            const auto normalised = parameter.convertTo0to1 (port.parameterValue (*static_cast<const float*> (buffer)));
+            if (juce::exactlyEqual (normalised, parameter.getValue()))
+                return;
+
+            const juce::ScopedValueSetter<bool> fromHost (applyingHostValue, true);
+            parameter.setValueNotifyingHost (normalised);
+        }
+
+        int idle()
+        {
+            messageLoop.runPendingMessages();
+            return 0;
+        }
+
+        int hostResized (int width, int height)
+        {
+            const juce::ScopedValueSetter<bool> fromHost (hostRequestedResize, true);
+            setSize (width, height);
+            return 0;
+        }
+
+    private:
+        juce::RangedAudioParameter& parameterOf (const ParameterPort& port)
+        {
+            return *plugin.getProcessor().getPublicParameters().getParameter (port.parameterId);
+        }
+
+        const ParameterPort* portOf (int parameterIndex)
+        {
+            for (const auto& port : parameterPorts())
+                if (parameterOf (port).getParameterIndex() == parameterIndex)
+                    return &port;
+            return nullptr;
+        }
+
+        // Only the editor's own moves go to the host, and only from the host's editor thread.
+        bool reportsToHost() const
+        {
+            return ! applyingHostValue && juce::MessageManager::existsAndIsCurrentThread();
+        }
+
+        void parameterValueChanged (int parameterIndex, float normalised) override
+        {
+            const auto* port = portOf (parameterIndex);
+            if (port == nullptr || ! reportsToHost())
+                return;
+
+            const auto value = port->portValue (parameterOf (*port).convertFrom0to1 (normalised));
+            host.write (host.controller, port->index, sizeof (float), 0, &value);
+        }
+
+        void parameterGestureChanged (int parameterIndex, bool starting) override
+        {
+            const auto* port = portOf (parameterIndex);
+            if (port != nullptr && host.touch != nullptr && reportsToHost())
+                host.touch->touch (host.touch->handle, port->index, starting);
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+        void resized() override
+        {
+            const juce::ScopedValueSetter<bool> fromHost (hostRequestedResize, true);
+            editor->setBoundsConstrained (getLocalBounds());
+        }
+
+        // The editor's corner: the host's window follows the editor.
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+        {
+            if (wasResized && ! hostRequestedResize)
+                tellHostTheSize();
+        }
+
+        void tellHostTheSize()
+        {
+            if (host.resize != nullptr)
+                host.resize->ui_resize (host.resize->handle, editor->getWidth(), editor->getHeight());
+            setSize (editor->getWidth(), editor->getHeight());
+        }
+
+        // While an editor is open the host's editor thread runs the framework's messages.
+        HostDrivenMessageLoop messageLoop;
+        Plugin& plugin;
+        const HostUi host;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        bool applyingHostValue = false;
+        bool hostRequestedResize = false;
+    };
+
+    LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                              LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+    {
+        auto* instance = featureData<void> (features, LV2_INSTANCE_ACCESS_URI);
+        auto* parent = featureData<void> (features, LV2_UI__parent);
+        if (instance == nullptr || parent == nullptr || write == nullptr)
+            return nullptr;
+
+        const HostUi host { write, controller, parent, featureData<const LV2UI_Resize> (features, LV2_UI__resize),
+                            featureData<const LV2UI_Touch> (features, LV2_UI__touch) };
+        auto* ui = new Ui (*static_cast<Plugin*> (instance), host);
+        *widget = ui->widget();
+        return ui;
+    }
+
+    void cleanup (LV2UI_Handle ui)
+    {
+        delete static_cast<Ui*> (ui);
+    }
+
+    void portEvent (LV2UI_Handle ui, uint32_t index, uint32_t bufferSize, uint32_t format, const void* buffer)
+    {
+        static_cast<Ui*> (ui)->portEvent (index, bufferSize, format, buffer);
+    }
+
+    const void* extensionData (const char* uri)
+    {
+        static const LV2UI_Idle_Interface idle { [] (LV2UI_Handle ui) { return static_cast<Ui*> (ui)->idle(); } };
+        static const LV2UI_Resize resize { nullptr, [] (LV2UI_Feature_Handle ui, int width, int height)
+                                           { return static_cast<Ui*> (ui)->hostResized (width, height); } };
+        if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
+            return &idle;
+        if (std::strcmp (uri, LV2_UI__resize) == 0)
+            return &resize;
+        return nullptr;
+    }
+} // namespace
+} // namespace vyre::lv2
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+{
+    static const LV2UI_Descriptor descriptor { vyre::lv2::uiUri(), vyre::lv2::instantiate, vyre::lv2::cleanup,
+                                               vyre::lv2::portEvent, vyre::lv2::extensionData };
+    return index == 0 ? &descriptor : nullptr;
+}

@@ -1,0 +1,679 @@
+// The built LV2 bundle through lilv, as LV2 hosts load it: its ports, the values written to them,
+// its saved state (a session of version 1.0.1 included), real-time safety, and the editor's
+// port writes on a virtual display.
+#include "support/RealtimeProbe.h"
+#include "tools/lv2host/Lv2HostFeatures.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/time/time.h>
+#include <lv2/ui/ui.h>
+#include <lv2/units/units.h>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// After the test framework: Xlib's macros would rename some of its names.
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
+
+namespace
+{
+constexpr const char* pluginUri = "urn:velmarok:vyre";
+constexpr double sampleRate = 48000.0;
+constexpr uint32_t blockSize = 256;
+constexpr uint32_t channels = 2;
+constexpr uint32_t blocksPerRender = 8;
+constexpr float signalAmplitude = 0.25f;
+constexpr double signalFrequencyHz = 220.0;
+constexpr float audibleDifference = 1.0e-3f;
+constexpr size_t transportCapacityBytes = 1024;
+
+using vyre::lv2host::HostFeatures;
+using NodePtr = std::unique_ptr<LilvNode, decltype (&lilv_node_free)>;
+using StatePtr = std::unique_ptr<LilvState, decltype (&lilv_state_free)>;
+
+/** The built bundle, loaded once per test process without the user's own LV2 folders. */
+class Bundle
+{
+public:
+    static Bundle& get()
+    {
+        static Bundle bundle;
+        return bundle;
+    }
+
+    LilvWorld* world() const { return lilvWorld; }
+    const LilvPlugin* plugin() const { return lilvPlugin; }
+    NodePtr uri (const char* text) const { return { lilv_new_uri (lilvWorld, text), &lilv_node_free }; }
+
+    const LilvPort* port (const char* symbol) const
+    {
+        const NodePtr symbolNode (lilv_new_string (lilvWorld, symbol), &lilv_node_free);
+        return lilv_plugin_get_port_by_symbol (lilvPlugin, symbolNode.get());
+    }
+
+    bool portIs (const LilvPort* port, const char* classUri) const
+    {
+        return lilv_port_is_a (lilvPlugin, port, uri (classUri).get());
+    }
+
+private:
+    Bundle() : lilvWorld (lilv_world_new())
+    {
+        const std::string folder = VYRE_PLUGINS_DIR "/Velmarok Vyre.lv2/";
+        const NodePtr bundleUri (lilv_new_file_uri (lilvWorld, nullptr, folder.c_str()), &lilv_node_free);
+        lilv_world_load_bundle (lilvWorld, bundleUri.get());
+        lilvPlugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lilvWorld), uri (pluginUri).get());
+    }
+
+    LilvWorld* lilvWorld;
+    const LilvPlugin* lilvPlugin = nullptr;
+};
+
+std::vector<float> stereoSine (uint32_t frames)
+{
+    std::vector<float> signal (frames * channels);
+    for (uint32_t i = 0; i < frames; ++i)
+        for (uint32_t channel = 0; channel < channels; ++channel)
+            signal[channel * frames + i] = signalAmplitude * static_cast<float> (std::sin (2.0 * M_PI * signalFrequencyHz * i / sampleRate));
+    return signal;
+}
+
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    auto largest = 0.0f;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        largest = std::max (largest, std::abs (a[i] - b[i]));
+    return largest;
+}
+
+/** One activated instance with host buffers on every port; control inputs start at their defaults. */
+class Instance
+{
+public:
+    Instance()
+        : bundle (Bundle::get()),
+          controls (lilv_plugin_get_num_ports (bundle.plugin()), 0.0f)
+    {
+        lilv_plugin_get_port_ranges_float (bundle.plugin(), nullptr, nullptr, controls.data());
+        instance = lilv_plugin_instantiate (bundle.plugin(), sampleRate, features.list());
+        if (instance == nullptr)
+            return;
+
+        lv2_atom_forge_init (&forge, features.uridMap());
+        for (uint32_t index = 0; index < controls.size(); ++index)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (bundle.plugin(), index);
+            const auto isInput = bundle.portIs (port, LV2_CORE__InputPort);
+            if (bundle.portIs (port, LV2_CORE__AudioPort))
+                lilv_instance_connect_port (instance, index, (isInput ? inputs : outputs)[audioIndex (index, isInput)].data());
+            else if (bundle.portIs (port, LV2_CORE__ControlPort))
+                lilv_instance_connect_port (instance, index, &controls[index]);
+            else
+                lilv_instance_connect_port (instance, index, transport.data());
+        }
+        clearTransport();
+        lilv_instance_activate (instance);
+    }
+
+    ~Instance()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+    }
+
+    Instance (const Instance&) = delete;
+    Instance& operator= (const Instance&) = delete;
+
+    bool loaded() const { return instance != nullptr; }
+    LilvInstance* get() const { return instance; }
+    HostFeatures& hostFeatures() { return features; }
+
+    float& control (const char* symbol)
+    {
+        return controls[lilv_port_get_index (bundle.plugin(), bundle.port (symbol))];
+    }
+
+    // Runs the whole signal (planar, channels one after the other) in blocks; returns the output.
+    std::vector<float> render (const std::vector<float>& signal)
+    {
+        const auto frames = static_cast<uint32_t> (signal.size() / channels);
+        std::vector<float> output (signal.size());
+        for (uint32_t start = 0; start < frames; start += blockSize)
+        {
+            for (uint32_t channel = 0; channel < channels; ++channel)
+                std::copy_n (&signal[channel * frames + start], blockSize, inputs[channel].data());
+            runBlock();
+            for (uint32_t channel = 0; channel < channels; ++channel)
+                std::copy_n (outputs[channel].data(), blockSize, &output[channel * frames + start]);
+        }
+        return output;
+    }
+
+    void runBlock() { lilv_instance_run (instance, blockSize); }
+
+    // The host's transport for the next block: one position with this speed.
+    void setTransportSpeed (float speed)
+    {
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (transport.data()), transportCapacityBytes);
+        LV2_Atom_Forge_Frame sequence, position;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &position, 0, map (LV2_TIME__Position));
+        lv2_atom_forge_key (&forge, map (LV2_TIME__speed));
+        lv2_atom_forge_float (&forge, speed);
+        lv2_atom_forge_pop (&forge, &position);
+        lv2_atom_forge_pop (&forge, &sequence);
+    }
+
+    void clearTransport()
+    {
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (transport.data()), transportCapacityBytes);
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        lv2_atom_forge_pop (&forge, &sequence);
+    }
+
+    StatePtr save()
+    {
+        return { lilv_state_new_from_instance (bundle.plugin(), instance, features.uridMap(), nullptr, nullptr, nullptr,
+                                               nullptr, getPortValue, this, 0, features.list()),
+                 &lilv_state_free };
+    }
+
+    // A host restores the plug-in's properties and, where the state has them, its port values.
+    void restore (const LilvState& state, bool withPortValues)
+    {
+        lilv_state_restore (&state, instance, withPortValues ? setPortValue : nullptr, this, 0, features.list());
+    }
+
+private:
+    LV2_URID map (const char* uri) { return features.uridMap()->map (features.uridMap()->handle, uri); }
+
+    uint32_t audioIndex (uint32_t portIndex, bool isInput) const
+    {
+        uint32_t index = 0;
+        for (uint32_t i = 0; i < portIndex; ++i)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (bundle.plugin(), i);
+            if (bundle.portIs (port, LV2_CORE__AudioPort) && bundle.portIs (port, LV2_CORE__InputPort) == isInput)
+                ++index;
+        }
+        return index;
+    }
+
+    static const void* getPortValue (const char* symbol, void* self, uint32_t* size, uint32_t* type)
+    {
+        auto& instance = *static_cast<Instance*> (self);
+        const auto* port = instance.bundle.port (symbol);
+        if (port == nullptr || ! instance.bundle.portIs (port, LV2_CORE__InputPort))
+        {
+            *size = *type = 0;
+            return nullptr;
+        }
+        *size = sizeof (float);
+        *type = instance.map (LV2_ATOM__Float);
+        return &instance.control (symbol);
+    }
+
+    static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t)
+    {
+        auto& instance = *static_cast<Instance*> (self);
+        if (instance.bundle.port (symbol) != nullptr && size == sizeof (float))
+            instance.control (symbol) = *static_cast<const float*> (value);
+    }
+
+    const Bundle& bundle;
+    HostFeatures features { 1, blockSize, sampleRate };
+    std::vector<float> controls;
+    std::vector<float> inputs[channels] = { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+    std::vector<float> outputs[channels] = { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+    std::vector<uint64_t> transport = std::vector<uint64_t> (transportCapacityBytes / sizeof (uint64_t));
+    LV2_Atom_Forge forge {};
+    LilvInstance* instance = nullptr;
+};
+
+/** What a host shows of one host parameter. */
+struct ExpectedPort
+{
+    const char* symbol;
+    const char* name;
+    float minimum, maximum, defaultValue;
+    bool toggled;
+    const char* unit;
+};
+
+const ExpectedPort expectedPorts[] = {
+    { "vyreAmount", "Mix", 0.0f, 1.0f, 0.0f, false, nullptr },
+    { "microPitchMacro", "Stereo", 0.0f, 100.0f, 20.0f, false, LV2_UNITS__pc },
+    { "wetOnly", "Wet Only", 0.0f, 1.0f, 0.0f, true, nullptr },
+    { "outputTrimDb", "Output Gain", -12.0f, 12.0f, 0.0f, false, LV2_UNITS__db },
+    // The host's enable switch: 1 while the plug-in processes.
+    { "bypass", "Enabled", 0.0f, 1.0f, 1.0f, true, nullptr },
+};
+
+// The settings of the 1.0.1 session in the fixture.
+void setFixtureSettings (Instance& instance)
+{
+    instance.control ("vyreAmount") = 0.37f;
+    instance.control ("microPitchMacro") = 64.0f;
+    instance.control ("wetOnly") = 1.0f;
+    instance.control ("outputTrimDb") = -3.5f;
+}
+
+std::string readFile (const std::string& path)
+{
+    std::ifstream stream (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>() };
+}
+
+TEST (Lv2Plugin, OffersTheFiveHostParametersAsControlPortsBySymbol)
+{
+    const auto& bundle = Bundle::get();
+    ASSERT_NE (bundle.plugin(), nullptr);
+    const auto* plugin = bundle.plugin();
+
+    for (const auto& expected : expectedPorts)
+    {
+        SCOPED_TRACE (expected.symbol);
+        const auto* port = bundle.port (expected.symbol);
+        ASSERT_NE (port, nullptr);
+        EXPECT_TRUE (bundle.portIs (port, LV2_CORE__InputPort));
+        EXPECT_TRUE (bundle.portIs (port, LV2_CORE__ControlPort));
+
+        const NodePtr name (lilv_port_get_name (plugin, port), &lilv_node_free);
+        EXPECT_STREQ (lilv_node_as_string (name.get()), expected.name);
+
+        LilvNode *defaultNode = nullptr, *minimumNode = nullptr, *maximumNode = nullptr;
+        lilv_port_get_range (plugin, port, &defaultNode, &minimumNode, &maximumNode);
+        const NodePtr defaultValue (defaultNode, &lilv_node_free), minimum (minimumNode, &lilv_node_free), maximum (maximumNode, &lilv_node_free);
+        EXPECT_EQ (lilv_node_as_float (minimum.get()), expected.minimum);
+        EXPECT_EQ (lilv_node_as_float (maximum.get()), expected.maximum);
+        EXPECT_EQ (lilv_node_as_float (defaultValue.get()), expected.defaultValue);
+
+        EXPECT_EQ (lilv_port_has_property (plugin, port, bundle.uri (LV2_CORE__toggled).get()), expected.toggled);
+        const auto units = lilv_port_get_value (plugin, port, bundle.uri (LV2_UNITS__unit).get());
+        EXPECT_EQ (lilv_nodes_size (units), expected.unit == nullptr ? 0u : 1u);
+        if (expected.unit != nullptr && lilv_nodes_size (units) == 1)
+        {
+            EXPECT_STREQ (lilv_node_as_uri (lilv_nodes_get_first (units)), expected.unit);
+        }
+        lilv_nodes_free (units);
+    }
+
+    const auto* enablePort = lilv_plugin_get_port_by_designation (plugin, bundle.uri (LV2_CORE__InputPort).get(),
+                                                                   bundle.uri (LV2_CORE__enabled).get());
+    EXPECT_EQ (enablePort, bundle.port ("bypass"));
+}
+
+TEST (Lv2Plugin, HasNoMessageOutputAndShowsItsMetersAsControlOutputs)
+{
+    const auto& bundle = Bundle::get();
+    ASSERT_NE (bundle.plugin(), nullptr);
+
+    std::vector<std::string> outputs;
+    for (uint32_t index = 0; index < lilv_plugin_get_num_ports (bundle.plugin()); ++index)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (bundle.plugin(), index);
+        if (bundle.portIs (port, LV2_CORE__OutputPort) && ! bundle.portIs (port, LV2_CORE__AudioPort))
+        {
+            EXPECT_TRUE (bundle.portIs (port, LV2_CORE__ControlPort)) << "port " << index;
+            outputs.emplace_back (lilv_node_as_string (lilv_port_get_symbol (bundle.plugin(), port)));
+        }
+    }
+    EXPECT_EQ (outputs, (std::vector<std::string> { "inputLevelDb", "outputLevelDb" }));
+}
+
+TEST (Lv2Plugin, APortWriteReachesTheProcessorAtTheNextBlock)
+{
+    Instance instance;
+    ASSERT_TRUE (instance.loaded());
+    const auto input = stereoSine (blocksPerRender * blockSize);
+
+    const auto dryOnly = instance.render (input);
+    EXPECT_EQ (largestDifference (dryOnly, input), 0.0f);
+
+    instance.control ("vyreAmount") = 1.0f;
+    const auto withWet = instance.render (input);
+    EXPECT_GT (largestDifference (withWet, input), audibleDifference);
+}
+
+TEST (Lv2Plugin, TheHostsEnableSwitchBypassesTheProcessor)
+{
+    Instance instance;
+    ASSERT_TRUE (instance.loaded());
+    const auto input = stereoSine (blocksPerRender * blockSize);
+    instance.control ("vyreAmount") = 1.0f;
+
+    instance.control ("bypass") = 0.0f;
+    EXPECT_EQ (largestDifference (instance.render (input), input), 0.0f);
+
+    instance.control ("bypass") = 1.0f;
+    EXPECT_GT (largestDifference (instance.render (input), input), audibleDifference);
+}
+
+TEST (Lv2Plugin, StateRestoresEverySettingInAFreshInstance)
+{
+    const auto input = stereoSine (blocksPerRender * blockSize);
+    Instance original;
+    ASSERT_TRUE (original.loaded());
+    setFixtureSettings (original);
+    original.runBlock();
+    const auto state = original.save();
+    ASSERT_NE (state, nullptr);
+
+    Instance reference;
+    setFixtureSettings (reference);
+    const auto expected = reference.render (input);
+    ASSERT_GT (largestDifference (expected, Instance().render (input)), audibleDifference);
+
+    // With the port values, as hosts save them, and without: the saved block carries every setting.
+    for (const auto withPortValues : { true, false })
+    {
+        Instance restored;
+        restored.restore (*state, withPortValues);
+        EXPECT_EQ (largestDifference (restored.render (input), expected), 0.0f) << "with port values: " << withPortValues;
+    }
+}
+
+TEST (Lv2Plugin, ASessionSavedByVersion101OpensWithItsSettings)
+{
+    Instance restored;
+    ASSERT_TRUE (restored.loaded());
+    const auto text = readFile (VYRE_TEST_FIXTURES_DIR "/lv2-session-1.0.1.ttl");
+    const StatePtr state (lilv_state_new_from_string (Bundle::get().world(), restored.hostFeatures().uridMap(), text.c_str()), &lilv_state_free);
+    ASSERT_NE (state, nullptr);
+    restored.restore (*state, true);
+
+    Instance reference;
+    setFixtureSettings (reference);
+    const auto input = stereoSine (blocksPerRender * blockSize);
+    EXPECT_EQ (largestDifference (restored.render (input), reference.render (input)), 0.0f);
+}
+
+TEST (Lv2Plugin, RunsWithoutAllocatingOrLockingWhileEveryPortChanges)
+{
+    Instance instance;
+    ASSERT_TRUE (instance.loaded());
+    {
+        // The probe sees the plug-in's own heap: preparing it again allocates.
+        const vyre::test::RealtimeProbe probe;
+        lilv_instance_deactivate (instance.get());
+        lilv_instance_activate (instance.get());
+        ASSERT_GT (probe.allocations(), 0);
+    }
+    instance.runBlock();
+    // Looking ports up allocates in lilv: the host's side is ready before the probe starts.
+    auto& mix = instance.control ("vyreAmount");
+    auto& stereo = instance.control ("microPitchMacro");
+    auto& wetOnly = instance.control ("wetOnly");
+    auto& outputGain = instance.control ("outputTrimDb");
+    auto& enabled = instance.control ("bypass");
+
+    const vyre::test::RealtimeProbe probe;
+    for (int block = 0; block < 16; ++block)
+    {
+        const auto step = static_cast<float> (block % 4) / 4.0f;
+        mix = step;
+        stereo = 100.0f * step;
+        wetOnly = static_cast<float> (block % 2);
+        outputGain = -12.0f + 24.0f * step;
+        enabled = block % 3 == 0 ? 0.0f : 1.0f;
+        instance.setTransportSpeed (static_cast<float> (block % 2));
+        instance.runBlock();
+    }
+    EXPECT_EQ (probe.allocations(), 0);
+    EXPECT_EQ (probe.locks(), 0);
+}
+
+//==============================================================================
+/** What the editor sent its host: port writes and touch gestures, in order. */
+struct HostEvent
+{
+    enum class Kind
+    {
+        write,
+        touchBegin,
+        touchEnd
+    };
+    Kind kind;
+    uint32_t port;
+    float value;
+};
+
+/** A host's editor window: a parent window on the display, the plug-in's editor in it, idle calls. */
+class EditorHost
+{
+public:
+    EditorHost (Instance& instance, Display* displayToUse) : display (displayToUse)
+    {
+        // Like a desktop host, it lives with X errors (a virtual display has no window manager
+        // for the editor's window hints).
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 800, 0, 0, 0);
+        XMapWindow (display, parent);
+        XSync (display, False);
+
+        const auto* plugin = Bundle::get().plugin();
+        const auto uis = lilv_plugin_get_uis (plugin);
+        const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
+        char* binaryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+        library = dlopen (binaryPath, RTLD_NOW);
+        lilv_free (binaryPath);
+        const auto* bundlePath = lilv_node_as_uri (lilv_ui_get_bundle_uri (ui));
+        if (library != nullptr)
+            if (auto* entry = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")))
+                descriptor = entry (0);
+
+        if (descriptor != nullptr)
+        {
+            const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.get()) };
+            const LV2_Feature parentWindow { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+            const LV2_Feature touchFeature { LV2_UI__touch, &touch };
+            const LV2_Feature resizeFeature { LV2_UI__resize, &resize };
+            const LV2_Feature* features[] = { &instanceAccess, &parentWindow, &touchFeature, &resizeFeature, nullptr };
+            LV2UI_Widget widget = nullptr;
+            handle = descriptor->instantiate (descriptor, pluginUri, bundlePath, write, this, &widget, features);
+            idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+        }
+        lilv_uis_free (uis);
+    }
+
+    ~EditorHost()
+    {
+        if (handle != nullptr)
+            descriptor->cleanup (handle);
+        XDestroyWindow (display, parent);
+        XSync (display, False);
+    }
+
+    EditorHost (const EditorHost&) = delete;
+    EditorHost& operator= (const EditorHost&) = delete;
+
+    bool opened() const { return handle != nullptr && idle != nullptr; }
+    Window window() const { return parent; }
+    const std::vector<HostEvent>& events() const { return received; }
+    std::pair<int, int> requestedSize() const { return size; }
+
+    // Gives the editor idle calls until the condition holds or ten seconds have passed.
+    template <typename Condition>
+    bool idleUntil (Condition&& condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! condition() && std::chrono::steady_clock::now() < giveUp)
+            idleOnce();
+        return condition();
+    }
+
+    void idleOnce()
+    {
+        idle->idle (handle);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    void idleTimes (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            idleOnce();
+    }
+
+    void hostSets (uint32_t port, float value) { descriptor->port_event (handle, port, sizeof (float), 0, &value); }
+
+private:
+    static void write (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        if (protocol == 0 && size == sizeof (float))
+            static_cast<EditorHost*> (self)->received.push_back ({ HostEvent::Kind::write, port, *static_cast<const float*> (buffer) });
+    }
+
+    static void touched (LV2UI_Feature_Handle self, uint32_t port, bool grabbed)
+    {
+        static_cast<EditorHost*> (self)->received.push_back ({ grabbed ? HostEvent::Kind::touchBegin : HostEvent::Kind::touchEnd, port, 0.0f });
+    }
+
+    static int resized (LV2UI_Feature_Handle self, int width, int height)
+    {
+        static_cast<EditorHost*> (self)->size = { width, height };
+        return 0;
+    }
+
+    Display* display;
+    Window parent {};
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    LV2UI_Touch touch { this, touched };
+    LV2UI_Resize resize { this, resized };
+    std::vector<HostEvent> received;
+    std::pair<int, int> size { 0, 0 };
+};
+
+// The editor keeps its settings in the user's folder: a new one for this process, and no update check.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        char pattern[] = "/tmp/vyre-lv2-editor-home-XXXXXX";
+        folder = mkdtemp (pattern);
+        setenv ("HOME", folder.c_str(), 1);
+        setenv ("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
+        setenv ("VYRE_NO_UPDATE_CHECK", "1", 1);
+    }
+
+    ~TemporaryHome() { std::system (("rm -rf '" + folder + "'").c_str()); }
+
+    TemporaryHome (const TemporaryHome&) = delete;
+    TemporaryHome& operator= (const TemporaryHome&) = delete;
+
+private:
+    std::string folder;
+};
+
+void runXdotool (Window window, const std::string& actions)
+{
+    const auto command = "xdotool " + actions;
+    const auto windowId = std::to_string (window);
+    std::string withWindow;
+    for (size_t pos = 0; pos < command.size(); ++pos)
+        withWindow += command.compare (pos, 3, "{w}") == 0 ? (pos += 2, windowId) : std::string (1, command[pos]);
+    ASSERT_EQ (std::system (withWindow.c_str()), 0) << withWindow;
+}
+
+/** The editor open in a host's window at its first size, 800 x 572, on the test's display. */
+class Lv2Editor : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            GTEST_SKIP() << "needs a display: ctest gives it a virtual one";
+
+        instance = std::make_unique<Instance>();
+        ASSERT_TRUE (instance->loaded());
+        host = std::make_unique<EditorHost> (*instance, display);
+        ASSERT_TRUE (host->opened());
+        ASSERT_TRUE (host->idleUntil ([this] { return host->requestedSize() == std::pair (800, 572); }));
+        host->idleTimes (20);
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        instance.reset();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    const TemporaryHome home;
+    Display* display = nullptr;
+    std::unique_ptr<Instance> instance;
+    std::unique_ptr<EditorHost> host;
+};
+
+TEST_F (Lv2Editor, AKnobDragIsWrittenToTheMixPortBetweenTouchGesturesAndHostValuesAreNotEchoed)
+{
+    // The amount knob sits in the middle of the window: drag it upwards.
+    constexpr uint32_t mixPort = 4;
+    runXdotool (host->window(), "mousemove --window {w} 400 273 mousedown 1");
+    host->idleTimes (20);
+    runXdotool (host->window(), "mousemove --window {w} 400 233 mousemove --window {w} 400 193 mouseup 1");
+    const auto touchEnded = [&] {
+        for (const auto& event : host->events())
+            if (event.kind == HostEvent::Kind::touchEnd && event.port == mixPort)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (host->idleUntil (touchEnded));
+
+    const auto& events = host->events();
+    ASSERT_GE (events.size(), 3u);
+    EXPECT_EQ (events.front().kind, HostEvent::Kind::touchBegin);
+    EXPECT_EQ (events.front().port, mixPort);
+    EXPECT_EQ (events.back().kind, HostEvent::Kind::touchEnd);
+    for (size_t i = 1; i + 1 < events.size(); ++i)
+    {
+        EXPECT_EQ (events[i].kind, HostEvent::Kind::write);
+        EXPECT_EQ (events[i].port, mixPort);
+    }
+    EXPECT_GT (events[events.size() - 2].value, 0.0f);
+
+    // The host's own change reaches the editor and does not come back as a write.
+    const auto eventsBefore = events.size();
+    host->hostSets (mixPort, 0.25f);
+    host->idleTimes (20);
+    EXPECT_EQ (host->events().size(), eventsBefore);
+}
+
+TEST_F (Lv2Editor, ItsCornerShrinksTheHostsWindowAtTheEditorsProportions)
+{
+    runXdotool (host->window(), "mousemove --window {w} 795 567 mousedown 1");
+    host->idleTimes (20);
+    runXdotool (host->window(), "mousemove --window {w} 695 497 mousemove --window {w} 595 427 mouseup 1");
+    ASSERT_TRUE (host->idleUntil ([this] { return host->requestedSize().first < 800; }));
+
+    const auto [width, height] = host->requestedSize();
+    EXPECT_NEAR (width, 600, 10);
+    EXPECT_NEAR (static_cast<double> (width) / height, 800.0 / 572.0, 0.01);
+}
+} // namespace
