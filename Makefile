@@ -29,7 +29,12 @@ test: build
 	@grep -E '^fuzz:|stat::number_of_executed_units' $(BUILD_DIR)/fuzz-smoke.log
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
-demo: build
+# The demo needs only the renderer; the plug-ins come along for those who install them next.
+# Tests, benchmarks and the other tools are left to `make test`.
+DEMO_TARGETS := vyre-render VyrePlugin_All
+
+demo: configure
+	@cmake --build $(BUILD_DIR) --target $(DEMO_TARGETS) --parallel $(JOBS)
 	@bash scripts/demo.sh $(BUILD_DIR)
 
 bench: build

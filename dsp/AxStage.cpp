@@ -161,12 +161,6 @@ void AxStage::reset() noexcept
     postLowCutDesign.forget();
 }
 
-void AxStage::makeRoomFor (int numChannels, int numSamples)
-{
-    if (numChannels > dryCopy.getNumChannels() || numSamples > dryCopy.getNumSamples())
-        dryCopy.setSize (std::max (numChannels, dryCopy.getNumChannels()), std::max (numSamples, dryCopy.getNumSamples()));
-}
-
 bool AxStage::fits (const juce::AudioBuffer<float>& buffer) const noexcept
 {
     return buffer.getNumChannels() <= dryCopy.getNumChannels() && buffer.getNumSamples() <= dryCopy.getNumSamples();

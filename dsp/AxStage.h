@@ -86,8 +86,6 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Back to rest: filter memories zero, designs forgotten; the smoothers carry on where they are. */
     void reset() noexcept;
-    /** Widens the dry copy for blocks of numChannels x numSamples; allocates; the state stays. */
-    void makeRoomFor (int numChannels, int numSamples);
     /** Processes the buffer in place when enabled; when disabled, or when the block is larger than the dry copy, nothing is touched and nothing advances. */
     void process (const AxStageSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
 

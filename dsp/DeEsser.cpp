@@ -67,12 +67,6 @@ void DeEsser::reset() noexcept
     gainReductionDb = 0.0f;
 }
 
-void DeEsser::makeRoomFor (int numSamples)
-{
-    if (numSamples > static_cast<int> (sidechain.size()))
-        sidechain.resize (static_cast<size_t> (numSamples));
-}
-
 void DeEsser::process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
 {
     // Before prepare the sidechain is empty, so nothing fits.
@@ -134,7 +128,7 @@ float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int n
     for (int i = 0; i < numSamples; ++i)
     {
         const auto fullSample = sidechain[static_cast<size_t> (i)];
-        const auto bandSample = bandFilter.process (fullSample);
+        const auto bandSample = static_cast<float> (bandFilter.process (fullSample));
         bandFollower.step (bandSample * bandSample);
         fullFollower.step (fullSample * fullSample);
     }

@@ -54,8 +54,6 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Back to rest: filter memories and envelopes 0, gain reduction 0 dB. */
     void reset() noexcept;
-    /** Lengthens the sidechain for blocks of numSamples; allocates; the state stays. */
-    void makeRoomFor (int numSamples);
     /** Detects, glides the reduction and runs the bell on every channel; a block longer than the sidechain is left untouched. */
     void process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -10,26 +10,20 @@ namespace vyre::dsp
 {
 namespace
 {
-    using Factory = juce::dsp::IIR::ArrayCoefficients<float>;
+    using Formulas = juce::dsp::IIR::ArrayCoefficients<double>;
 
     // Same normalisation as juce::dsp::IIR::Coefficients, without its heap array.
-    BiquadCoefficients normalise (const std::array<float, 6>& raw) noexcept
+    BiquadCoefficients normalise (const std::array<double, 6>& raw) noexcept
     {
         const auto a0 = raw[3];
-        const auto a0Inverse = ! juce::approximatelyEqual (a0, 0.0f) ? 1.0f / a0 : 0.0f;
+        const auto a0Inverse = ! juce::approximatelyEqual (a0, 0.0) ? 1.0 / a0 : 0.0;
         return { raw[0] * a0Inverse, raw[1] * a0Inverse, raw[2] * a0Inverse, raw[4] * a0Inverse, raw[5] * a0Inverse };
     }
 
-    // Lower design frequencies would put a pole of the single-precision design on or outside the unit circle.
-    float stableFrequency (double sampleRate, float frequencyHz) noexcept
+    double snappedToZero (double value) noexcept
     {
-        return std::max (frequencyHz, minimumDesignFrequency (sampleRate));
-    }
-
-    float snappedToZero (float value) noexcept
-    {
-        constexpr float snapLimit = 1.0e-8f;
-        return value < -snapLimit || value > snapLimit ? value : 0.0f;
+        constexpr double snapLimit = 1.0e-8;
+        return value < -snapLimit || value > snapLimit ? value : 0.0;
     }
 
     // Banks fused into one pass at most; longer series run in consecutive groups.
@@ -50,16 +44,16 @@ namespace
 
         for (int i = 0; i < numSamples; ++i)
         {
-            std::array<float, NumChannels> samples;
+            std::array<double, NumChannels> samples;
             for (size_t c = 0; c < NumChannels; ++c)
-                samples[c] = channels[c][i];
+                samples[c] = static_cast<double> (channels[c][i]);
 
             for (size_t k = 0; k < NumBanks; ++k)
                 for (size_t c = 0; c < NumChannels; ++c)
                     samples[c] = filters[filterIndex (k, c)].process (samples[c]);
 
             for (size_t c = 0; c < NumChannels; ++c)
-                channels[c][i] = samples[c];
+                channels[c][i] = static_cast<float> (samples[c]);
         }
 
         for (size_t k = 0; k < NumBanks; ++k)
@@ -68,96 +62,94 @@ namespace
     }
 
 #if VYRE_FILTER_PAIRS_IN_SSE2
-    // One design run on up to four channels at once, one channel per lane of each register.
-    // Unused lanes carry zeros.
-    struct LanedBiquad
+    // One design run on two channels at once, one channel per lane of each register.
+    struct PairedBiquad
     {
-        __m128 b0, b1, b2, a1, a2, z1, z2;
+        __m128d b0, b1, b2, a1, a2, z1, z2;
 
-        LanedBiquad (const BiquadCoefficients& c, const std::array<std::array<float, 2>, 4>& memories) noexcept
-            : b0 (_mm_set1_ps (c[0])), b1 (_mm_set1_ps (c[1])), b2 (_mm_set1_ps (c[2])), a1 (_mm_set1_ps (c[3])), a2 (_mm_set1_ps (c[4])),
-              z1 (_mm_setr_ps (memories[0][0], memories[1][0], memories[2][0], memories[3][0])),
-              z2 (_mm_setr_ps (memories[0][1], memories[1][1], memories[2][1], memories[3][1]))
+        PairedBiquad() noexcept = default;
+        PairedBiquad (const BiquadCoefficients& c, const BiquadMemory& left, const BiquadMemory& right) noexcept
+            : b0 (_mm_set1_pd (c[0])), b1 (_mm_set1_pd (c[1])), b2 (_mm_set1_pd (c[2])), a1 (_mm_set1_pd (c[3])), a2 (_mm_set1_pd (c[4])),
+              z1 (_mm_setr_pd (left[0], right[0])),
+              z2 (_mm_setr_pd (left[1], right[1]))
         {
         }
 
-        // The operations of Biquad::process, in its order, on every lane at once.
-        __m128 process (__m128 input) noexcept
+        // The operations of Biquad::process, in its order, on both lanes at once.
+        __m128d process (__m128d input) noexcept
         {
-            const auto output = _mm_add_ps (_mm_mul_ps (input, b0), z1);
-            z1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (input, b1), _mm_mul_ps (output, a1)), z2);
-            z2 = _mm_sub_ps (_mm_mul_ps (input, b2), _mm_mul_ps (output, a2));
+            const auto output = _mm_add_pd (_mm_mul_pd (input, b0), z1);
+            z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (input, b1), _mm_mul_pd (output, a1)), z2);
+            z2 = _mm_sub_pd (_mm_mul_pd (input, b2), _mm_mul_pd (output, a2));
             return output;
         }
 
         // Each lane's memory as a scalar filter of that design.
-        std::array<Biquad, 4> laneFilters (const BiquadCoefficients& c) const noexcept
+        std::array<Biquad, 2> laneFilters (const BiquadCoefficients& c) const noexcept
         {
-            alignas (16) std::array<float, 4> first, second;
-            _mm_store_ps (first.data(), z1);
-            _mm_store_ps (second.data(), z2);
-            return { Biquad { c, { first[0], second[0] } }, Biquad { c, { first[1], second[1] } },
-                     Biquad { c, { first[2], second[2] } }, Biquad { c, { first[3], second[3] } } };
+            alignas (16) std::array<double, 2> first, second;
+            _mm_store_pd (first.data(), z1);
+            _mm_store_pd (second.data(), z2);
+            return { Biquad { c, { first[0], second[0] } }, Biquad { c, { first[1], second[1] } } };
         }
     };
 
-    // Where one lane's samples and memories come from: a channel of a buffer, filtered by the
-    // same channel's memory in each bank of a series.
-    struct Lane
+    // Two channels of a buffer filtered side by side by the same channels' memories in each bank of a series.
+    struct ChannelPair
     {
         std::span<FilterBank* const> banks;
-        float* samples = nullptr;
-        int channel = 0;
+        float* left = nullptr;
+        float* right = nullptr;
+        int firstChannel = 0;
     };
 
-    template <size_t NumBanks, size_t NumLanes>
-    void filterLanes (const std::array<Lane, NumLanes>& lanes, int numSamples) noexcept
+    template <size_t NumBanks, size_t NumPairs>
+    void filterPairs (const std::array<ChannelPair, NumPairs>& pairs, int numSamples) noexcept
     {
-        static_assert (NumLanes == 2 || NumLanes == 4);
-        const auto memoriesOfBank = [&] (size_t k)
+        const auto seriesOf = [&] (const ChannelPair& pair)
         {
-            std::array<std::array<float, 2>, 4> memories {};
-            for (size_t lane = 0; lane < NumLanes; ++lane)
-                memories[lane] = lanes[lane].banks[k]->getMemory (lanes[lane].channel);
-            return memories;
+            return [&]<size_t... k> (std::index_sequence<k...>) {
+                return std::array<PairedBiquad, NumBanks> { PairedBiquad { pair.banks[k]->getCoefficients(),
+                                                                          pair.banks[k]->getMemory (pair.firstChannel),
+                                                                          pair.banks[k]->getMemory (pair.firstChannel + 1) }... };
+            }(std::make_index_sequence<NumBanks>());
         };
-        const auto filters = [&]<size_t... k> (std::index_sequence<k...>) {
-            return std::array<LanedBiquad, NumBanks> { LanedBiquad { lanes[0].banks[k]->getCoefficients(), memoriesOfBank (k) }... };
-        };
-        auto series = filters (std::make_index_sequence<NumBanks>());
+        std::array<std::array<PairedBiquad, NumBanks>, NumPairs> series;
+        for (size_t p = 0; p < NumPairs; ++p)
+            series[p] = seriesOf (pairs[p]);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            __m128 samples;
-            if constexpr (NumLanes == 4)
-                samples = _mm_setr_ps (lanes[0].samples[i], lanes[1].samples[i], lanes[2].samples[i], lanes[3].samples[i]);
-            else
-                samples = _mm_unpacklo_ps (_mm_load_ss (lanes[0].samples + i), _mm_load_ss (lanes[1].samples + i));
+            __m128d samples[NumPairs];
+            for (size_t p = 0; p < NumPairs; ++p)
+                samples[p] = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (pairs[p].left + i), _mm_load_ss (pairs[p].right + i)));
 
-            for (auto& filter : series)
-                samples = filter.process (samples);
+            // Bank by bank with every pair side by side, so that the pairs' recursions overlap.
+            for (size_t k = 0; k < NumBanks; ++k)
+                for (size_t p = 0; p < NumPairs; ++p)
+                    samples[p] = series[p][k].process (samples[p]);
 
-            _mm_store_ss (lanes[0].samples + i, samples);
-            _mm_store_ss (lanes[1].samples + i, _mm_shuffle_ps (samples, samples, _MM_SHUFFLE (1, 1, 1, 1)));
-            if constexpr (NumLanes == 4)
+            for (size_t p = 0; p < NumPairs; ++p)
             {
-                _mm_store_ss (lanes[2].samples + i, _mm_shuffle_ps (samples, samples, _MM_SHUFFLE (2, 2, 2, 2)));
-                _mm_store_ss (lanes[3].samples + i, _mm_shuffle_ps (samples, samples, _MM_SHUFFLE (3, 3, 3, 3)));
+                const auto rounded = _mm_cvtpd_ps (samples[p]);
+                _mm_store_ss (pairs[p].left + i, rounded);
+                _mm_store_ss (pairs[p].right + i, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
             }
         }
 
-        for (size_t k = 0; k < NumBanks; ++k)
-        {
-            const auto laneFilters = series[k].laneFilters (lanes[0].banks[k]->getCoefficients());
-            for (size_t lane = 0; lane < NumLanes; ++lane)
-                lanes[lane].banks[k]->keepMemory (lanes[lane].channel, laneFilters[lane]);
-        }
+        for (size_t p = 0; p < NumPairs; ++p)
+            for (size_t k = 0; k < NumBanks; ++k)
+            {
+                const auto laneFilters = series[p][k].laneFilters (pairs[p].banks[k]->getCoefficients());
+                pairs[p].banks[k]->keepMemory (pairs[p].firstChannel, laneFilters[0]);
+                pairs[p].banks[k]->keepMemory (pairs[p].firstChannel + 1, laneFilters[1]);
+            }
     }
 
     template <size_t NumBanks>
     void filterChannelPair (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int firstChannel, int numSamples) noexcept
     {
-        filterLanes<NumBanks, 2> ({ Lane { banks, channels[0], firstChannel }, Lane { banks, channels[1], firstChannel + 1 } }, numSamples);
+        filterPairs<NumBanks, 1> ({ ChannelPair { banks, channels[0], channels[1], firstChannel } }, numSamples);
     }
 #endif
 
@@ -178,41 +170,41 @@ namespace
 
 BiquadCoefficients BiquadDesign::highPass (double sampleRate, float frequencyHz, float q) noexcept
 {
-    return normalise (Factory::makeHighPass (sampleRate, stableFrequency (sampleRate, frequencyHz), q));
+    return normalise (Formulas::makeHighPass (sampleRate, frequencyHz, q));
 }
 
 BiquadCoefficients BiquadDesign::bandPass (double sampleRate, float frequencyHz, float q) noexcept
 {
-    return normalise (Factory::makeBandPass (sampleRate, stableFrequency (sampleRate, frequencyHz), q));
+    return normalise (Formulas::makeBandPass (sampleRate, frequencyHz, q));
 }
 
 BiquadCoefficients BiquadDesign::peak (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
-    return normalise (Factory::makePeakFilter (sampleRate, stableFrequency (sampleRate, frequencyHz), q, gainFactor));
+    return normalise (Formulas::makePeakFilter (sampleRate, frequencyHz, q, gainFactor));
 }
 
 BiquadCoefficients BiquadDesign::lowShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
-    return normalise (Factory::makeLowShelf (sampleRate, stableFrequency (sampleRate, frequencyHz), q, gainFactor));
+    return normalise (Formulas::makeLowShelf (sampleRate, frequencyHz, q, gainFactor));
 }
 
 BiquadCoefficients BiquadDesign::highShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
-    return normalise (Factory::makeHighShelf (sampleRate, stableFrequency (sampleRate, frequencyHz), q, gainFactor));
+    return normalise (Formulas::makeHighShelf (sampleRate, frequencyHz, q, gainFactor));
 }
 
 void FilterBank::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    memories.assign (std::max<size_t> (1, spec.numChannels), { 0.0f, 0.0f });
+    memories.assign (std::max<size_t> (1, spec.numChannels), { 0.0, 0.0 });
 }
 
 void FilterBank::reset() noexcept
 {
     for (auto& memory : memories)
-        memory = { 0.0f, 0.0f };
+        memory = { 0.0, 0.0 };
 }
 
-std::array<float, 2> Biquad::snappedMemory() const noexcept
+BiquadMemory Biquad::snappedMemory() const noexcept
 {
     return { snappedToZero (z1), snappedToZero (z2) };
 }
@@ -221,16 +213,6 @@ void FilterBank::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     FilterBank* const self[] { this };
     processInSeries (self, buffer);
-}
-
-void FilterBank::processChannel (int channel, float* samples, int numSamples) noexcept
-{
-    if (channel < 0 || channel >= getNumChannels())
-        return;
-
-    FilterBank* const self[] { this };
-    float* const channels[] { samples };
-    filterAdjacentChannels<1, 1> (std::span (self), channels, channel, numSamples);
 }
 
 void FilterBank::processInSeries (std::span<FilterBank* const> banks, juce::AudioBuffer<float>& buffer) noexcept
@@ -269,22 +251,20 @@ void FilterBank::processInSeriesTogether (std::span<FilterBank* const> first, ju
         return buffer.getNumChannels() == stereo
             && std::all_of (banks.begin(), banks.end(), [] (const FilterBank* bank) { return bank->getNumChannels() >= stereo; });
     };
-    const auto sameDesigns = std::equal (first.begin(), first.end(), second.begin(), second.end(),
-                                         [] (const FilterBank* a, const FilterBank* b) { return a->getCoefficients() == b->getCoefficients(); });
 
-    if (! first.empty() && first.size() <= longestFusedSeries && sameDesigns && isStereoPair (first, firstBuffer)
+    if (! first.empty() && first.size() <= longestFusedSeries && first.size() == second.size() && isStereoPair (first, firstBuffer)
         && isStereoPair (second, secondBuffer) && firstBuffer.getNumSamples() == secondBuffer.getNumSamples())
     {
         auto* const* a = firstBuffer.getArrayOfWritePointers();
         auto* const* b = secondBuffer.getArrayOfWritePointers();
-        const std::array<Lane, 4> lanes { Lane { first, a[0], 0 }, Lane { first, a[1], 1 }, Lane { second, b[0], 0 }, Lane { second, b[1], 1 } };
+        const std::array<ChannelPair, 2> pairs { ChannelPair { first, a[0], a[1], 0 }, ChannelPair { second, b[0], b[1], 0 } };
         const auto samples = firstBuffer.getNumSamples();
         switch (first.size())
         {
-            case 1: filterLanes<1, 4> (lanes, samples); break;
-            case 2: filterLanes<2, 4> (lanes, samples); break;
-            case 3: filterLanes<3, 4> (lanes, samples); break;
-            case 4: filterLanes<4, 4> (lanes, samples); break;
+            case 1: filterPairs<1, 2> (pairs, samples); break;
+            case 2: filterPairs<2, 2> (pairs, samples); break;
+            case 3: filterPairs<3, 2> (pairs, samples); break;
+            case 4: filterPairs<4, 2> (pairs, samples); break;
             default: break;
         }
         return;

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-/** Both channels of a stereo pair run through each filter in one SSE2 register, unless the
-    build asks for the plain scalar loops (VYRE_SCALAR_DSP) or the processor has no SSE2. The
-    arithmetic, and so every output bit, is the same either way. */
+/** Both channels of a stereo pair run through each filter in one SSE2 register of two doubles,
+    unless the build asks for the plain scalar loops (VYRE_SCALAR_DSP) or the processor has no
+    SSE2. The arithmetic, and so every output bit, is the same either way. */
 #if ! defined (VYRE_SCALAR_DSP) && (defined (__SSE2__) || defined (_M_X64))
  #define VYRE_FILTER_PAIRS_IN_SSE2 1
 #else
@@ -19,12 +19,18 @@
 namespace vyre::dsp
 {
 /** Second-order coefficients b0, b1, b2, a1, a2, normalised by a0. */
-using BiquadCoefficients = std::array<float, 5>;
+using BiquadCoefficients = std::array<double, 5>;
+/** One channel's two state values of the transposed direct form II. */
+using BiquadMemory = std::array<double, 2>;
 
-/** The framework's coefficient factories, normalised in place without allocating. */
+/**
+    The framework's coefficient formulas in double precision, normalised in place without
+    allocating. Poles this precise stay inside the unit circle down to the lowest frequency any
+    control reaches at 384 kHz, so every filter has its designed response at every rate.
+*/
 namespace BiquadDesign
 {
-    /** Second-order high-pass (cookbook, as juce::dsp::IIR::Coefficients::makeHighPass). */
+    /** Second-order high-pass (cookbook, as juce::dsp::IIR::ArrayCoefficients::makeHighPass). */
     BiquadCoefficients highPass (double sampleRate, float frequencyHz, float q) noexcept;
     /** Band-pass with unity peak gain (as makeBandPass). */
     BiquadCoefficients bandPass (double sampleRate, float frequencyHz, float q) noexcept;
@@ -34,19 +40,6 @@ namespace BiquadDesign
     BiquadCoefficients lowShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept;
     /** High shelf with a linear gain factor (as makeHighShelf). */
     BiquadCoefficients highShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept;
-}
-
-/**
-    Designs are made at least at this fraction of the sample rate: below it the single-precision
-    coefficients of a second-order section lose the pole's distance to the unit circle (a 20 Hz
-    high-pass at 384 kHz comes out unstable). It is 23 Hz at 192 kHz and 46 Hz at 384 kHz.
-*/
-inline constexpr double minimumDesignFrequencyRatio = 1.2e-4;
-
-/** The lowest frequency a design is made at, as float. */
-inline float minimumDesignFrequency (double sampleRate) noexcept
-{
-    return static_cast<float> (minimumDesignFrequencyRatio * sampleRate);
 }
 
 /** Frequencies are designed at most at this fraction of the sample rate. */
@@ -61,21 +54,21 @@ inline float maximumDesignFrequency (double sampleRate) noexcept
 /**
     One channel's biquad held by value, so that a loop running it keeps its
     coefficients and memory in registers. The arithmetic is the framework's
-    transposed direct form II.
+    transposed direct form II, in double precision.
 */
 class Biquad
 {
 public:
     Biquad() noexcept = default;
     /** A filter with this design and memory. */
-    Biquad (const BiquadCoefficients& coefficients, const std::array<float, 2>& memory) noexcept
+    Biquad (const BiquadCoefficients& coefficients, const BiquadMemory& memory) noexcept
         : b0 (coefficients[0]), b1 (coefficients[1]), b2 (coefficients[2]), a1 (coefficients[3]), a2 (coefficients[4]),
           z1 (memory[0]), z2 (memory[1])
     {
     }
 
     /** Filters one sample. */
-    float process (float input) noexcept
+    double process (double input) noexcept
     {
         const auto output = input * b0 + z1;
         z1 = input * b1 - output * a1 + z2;
@@ -84,17 +77,18 @@ public:
     }
 
     /** The memory after a run, with values of magnitude at most 1e-8 set to 0 as the framework does. */
-    std::array<float, 2> snappedMemory() const noexcept;
+    BiquadMemory snappedMemory() const noexcept;
 
 private:
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float z1 = 0.0f, z2 = 0.0f;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double z1 = 0.0, z2 = 0.0;
 };
 
 /**
     One biquad design shared by all channels, with filter memory per channel.
-    The arithmetic is the framework's transposed direct form II, including the
-    snap of memories of magnitude at most 1e-8 to 0 after each run.
+    The arithmetic is the framework's transposed direct form II in double
+    precision, including the snap of memories of magnitude at most 1e-8 to 0
+    after each run; the audio between runs stays float.
 */
 class FilterBank
 {
@@ -109,12 +103,10 @@ public:
     const BiquadCoefficients& getCoefficients() const noexcept { return coefficients; }
     /** Filters every channel of the buffer that has a memory, in place. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
-    /** Filters one channel's samples in place with that channel's memory. */
-    void processChannel (int channel, float* samples, int numSamples) noexcept;
     /** Number of channels with a memory. */
     int getNumChannels() const noexcept { return static_cast<int> (memories.size()); }
     /** One channel's two memory values, for inspection. */
-    const std::array<float, 2>& getMemory (int channel) const noexcept { return memories[static_cast<size_t> (channel)]; }
+    const BiquadMemory& getMemory (int channel) const noexcept { return memories[static_cast<size_t> (channel)]; }
 
     /** One channel's filter by value, to run in a loop of the caller's; hand it back with keepMemory(). */
     Biquad channelFilter (int channel) const noexcept { return { coefficients, getMemory (channel) }; }
@@ -122,23 +114,23 @@ public:
     void keepMemory (int channel, const Biquad& filter) noexcept { memories[static_cast<size_t> (channel)] = filter.snappedMemory(); }
 
     /**
-        Runs the buffer through the banks one after the other, with the same
-        arithmetic as calling process() on each, but in a single pass per pair
-        of channels, so that the filters' recursions overlap instead of waiting
-        on each other. Only channels that every bank has a memory for are filtered.
+        Runs the buffer through the banks one after the other in a single pass
+        per pair of channels, so that the filters' recursions overlap instead of
+        waiting on each other. A sample stays in double precision from the first
+        bank to the last. Only channels that every bank has a memory for are filtered.
     */
     static void processInSeries (std::span<FilterBank* const> banks, juce::AudioBuffer<float>& buffer) noexcept;
 
     /**
         processInSeries on two buffers, each through its own series of banks; where the series
-        have the same designs and both buffers two channels, the four channels run side by side
-        in one pass, with the same arithmetic.
+        are equally long and both buffers have two channels, the two pairs run side by side in
+        one pass, with the same arithmetic.
     */
     static void processInSeriesTogether (std::span<FilterBank* const> first, juce::AudioBuffer<float>& firstBuffer,
                                          std::span<FilterBank* const> second, juce::AudioBuffer<float>& secondBuffer) noexcept;
 
 private:
-    BiquadCoefficients coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    std::vector<std::array<float, 2>> memories;
+    BiquadCoefficients coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    std::vector<BiquadMemory> memories;
 };
 } // namespace vyre::dsp

@@ -37,8 +37,6 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Back to rest: inactive, gain 0 dB, envelope 0, curve all 1, window coefficient forgotten. */
     void reset() noexcept;
-    /** Lengthens the gain curve (new entries 1) for blocks of numSamples; allocates; the state stays. */
-    void makeRoomFor (int numSamples);
     /** Steers and applies the gain on every channel; a block longer than the curve is left untouched. */
     void process (const InputAutoGainSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
     /** Divides this block's gains out again; does nothing when the last process was disabled or skipped. */
@@ -47,9 +45,9 @@ public:
     /** Whether the stage was enabled in the current block, which decides whether the undo runs. */
     bool isActive() const noexcept { return active; }
     /** The gain reached at the end of the last block, in dB. */
-    float getCurrentGainDb() const noexcept { return currentGainDb; }
+    float getCurrentGainDb() const noexcept { return static_cast<float> (currentGainDb); }
     /** The smoothed mean square of the input. */
-    float getPowerEnvelope() const noexcept { return powerEnvelope; }
+    float getPowerEnvelope() const noexcept { return static_cast<float> (powerEnvelope); }
     /** One linear gain per sample index of the current block; 1 where the stage did not act. */
     const std::vector<float>& getGainCurve() const noexcept { return gainCurve; }
 
@@ -60,9 +58,9 @@ private:
 
     double sampleRate = 44100.0;
     std::vector<float> gainCurve;
-    float powerEnvelope = 0.0f;
-    float currentGainDb = 0.0f;
-    float windowCoefficient = 0.0f;
+    double powerEnvelope = 0.0;
+    double currentGainDb = 0.0;
+    double windowCoefficient = 0.0;
     DesignCache<1> windowCache { { windowToleranceMs }, { -1.0f } };
     bool active = false;
 };

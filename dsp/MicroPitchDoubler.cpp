@@ -57,9 +57,9 @@ namespace
     }
 
     // Rising pitch: the tap's extra delay shrinks as the phase grows, so it reads faster than the line is written.
-    float sweepOffset (double phase, float pitchCents) noexcept
+    double sweepOffset (double phase, float pitchCents) noexcept
     {
-        return static_cast<float> (pitchCents > 0.0f ? 1.0 - phase : phase);
+        return pitchCents > 0.0f ? 1.0 - phase : phase;
     }
 
     // Raised-cosine weights of the two taps sum to 1 and silence each tap where its read position jumps.
@@ -125,20 +125,20 @@ int MicroPitchDoubler::DelayLine::nextIndex (int index) const noexcept
     return index + 1 < static_cast<int> (samples.size()) ? index + 1 : 0;
 }
 
-float MicroPitchDoubler::DelayLine::readBehindNewest (float samplesBehind) const noexcept
+float MicroPitchDoubler::DelayLine::readBehindNewest (double samplesBehind) const noexcept
 {
-    const auto length = static_cast<int> (samples.size());
-    const auto lengthAsFloat = static_cast<float> (length);
+    const auto length = static_cast<double> (samples.size());
 
     // Every read lies within one line length of the newest sample, so one wrap either way is
-    // enough, and selects need no branch.
-    auto position = static_cast<float> (writeIndex) - samplesBehind - 1.0f;
-    position = position < 0.0f ? position + lengthAsFloat : position;
-    position = position >= lengthAsFloat ? position - lengthAsFloat : position;
+    // enough, and selects need no branch. The position is worked out in double: in float, its
+    // fraction would be rounded to the line length's precision.
+    auto position = static_cast<double> (writeIndex) - samplesBehind - 1.0;
+    position = position < 0.0 ? position + length : position;
+    position = position >= length ? position - length : position;
 
     const auto i0 = static_cast<int> (position);
     const auto i1 = nextIndex (i0);
-    const auto fraction = position - static_cast<float> (i0);
+    const auto fraction = static_cast<float> (position - static_cast<double> (i0));
     const auto a = samples[static_cast<size_t> (i0)];
     const auto b = samples[static_cast<size_t> (i1)];
     return a + (b - a) * fraction;
@@ -163,14 +163,6 @@ void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
     voiceSamples.setSize (numVoices, maximumBlockSize);
 
     reset();
-}
-
-void MicroPitchDoubler::makeRoomFor (int numChannels, int numSamples)
-{
-    if (numChannels > dryCopy.getNumChannels() || numSamples > dryCopy.getNumSamples())
-        dryCopy.setSize (std::max (numChannels, dryCopy.getNumChannels()), std::max (numSamples, dryCopy.getNumSamples()));
-    if (numSamples > voiceSamples.getNumSamples())
-        voiceSamples.setSize (numVoices, numSamples);
 }
 
 bool MicroPitchDoubler::fits (const juce::AudioBuffer<float>& wet) const noexcept

@@ -56,8 +56,6 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Back to rest: silent delay lines, start phases, every smoother at its start value with no ramp pending. */
     void reset() noexcept;
-    /** Widens the dry copy and the voice buffers for blocks of numChannels x numSamples; allocates; the state stays. */
-    void makeRoomFor (int numChannels, int numSamples);
     /** Mixes the two doubled voices into the first two channels of the wet buffer, in place; a block larger than the dry copy is left untouched. */
     void process (const MicroPitchDoublerSettings& settings, juce::AudioBuffer<float>& wet) noexcept;
 
@@ -76,7 +74,7 @@ private:
 
         void clear() noexcept;
         void write (float sample) noexcept;
-        float readBehindNewest (float samplesBehind) const noexcept;
+        float readBehindNewest (double samplesBehind) const noexcept;
         int nextIndex (int index) const noexcept;
     };
 

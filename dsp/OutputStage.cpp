@@ -71,16 +71,6 @@ void OutputStage::reset (const OutputStageSettings& current) noexcept
     snapSmoother (trimSmoother, decibelsToGain (current.trimDb));
 }
 
-void OutputStage::makeRoomFor (int numChannels, int numSamples)
-{
-    for (auto* loudness : { &dryLoudness, &wetLoudness })
-    {
-        auto& buffer = loudness->buffer;
-        if (numChannels > buffer.getNumChannels() || numSamples > buffer.getNumSamples())
-            buffer.setSize (std::max (numChannels, buffer.getNumChannels()), std::max (numSamples, buffer.getNumSamples()));
-    }
-}
-
 bool OutputStage::fits (const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry) const noexcept
 {
     const auto& room = dryLoudness.buffer;

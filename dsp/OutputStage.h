@@ -33,8 +33,6 @@ public:
         ramps the level. The compensation keeps its estimate and gain.
     */
     void reset (const OutputStageSettings& current) noexcept;
-    /** Widens the measurement buffers for blocks of numChannels x numSamples; allocates; the state stays. */
-    void makeRoomFor (int numChannels, int numSamples);
 
     /**
         Wet low-cut on the wet buffer, then the mix into the first numOutputChannels of output.

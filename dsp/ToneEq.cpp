@@ -60,7 +60,7 @@ const BiquadCoefficients& ToneEq::getCoefficients (ToneEqBand which) const noexc
     return band (which).bank.getCoefficients();
 }
 
-const std::array<float, 2>& ToneEq::getMemory (ToneEqBand which, int channel) const noexcept
+const BiquadMemory& ToneEq::getMemory (ToneEqBand which, int channel) const noexcept
 {
     return band (which).bank.getMemory (channel);
 }

@@ -50,7 +50,7 @@ public:
     /** A band's current design. */
     const BiquadCoefficients& getCoefficients (ToneEqBand band) const noexcept;
     /** A band's per-channel memory, to see that a switched-off band froze. */
-    const std::array<float, 2>& getMemory (ToneEqBand band, int channel) const noexcept;
+    const BiquadMemory& getMemory (ToneEqBand band, int channel) const noexcept;
 
 private:
     using Designer = BiquadCoefficients (*) (double, float, float, float) noexcept;

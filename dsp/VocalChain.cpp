@@ -2,6 +2,8 @@
 
 #include "dsp/FiniteInput.h"
 
+#include <algorithm>
+
 namespace vyre::dsp
 {
 void VocalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& current)
@@ -37,29 +39,36 @@ void VocalChain::releaseBuffers()
     wetBuffer.setSize (0, 0);
 }
 
-// The one place where memory is allocated outside prepare: a block longer or wider than any
-// before is processed all the same, so every per-block store grows to it first.
-void VocalChain::makeRoomFor (int numChannels, int numSamples)
-{
-    const auto channels = std::max (numChannels, dryBuffer.getNumChannels());
-    const auto samples = std::max (numSamples, dryBuffer.getNumSamples());
-    dryBuffer.setSize (channels, samples);
-    wetBuffer.setSize (channels, samples);
-
-    inputAutoGain.makeRoomFor (samples);
-    preDeEsser.makeRoomFor (samples);
-    axStage.makeRoomFor (channels, samples);
-    postDeEsser.makeRoomFor (samples);
-    microPitchDoubler.makeRoomFor (channels, samples);
-    outputStage.makeRoomFor (channels, samples);
-}
-
 void VocalChain::process (const ChainSettings& settings, juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels) noexcept
 {
+    // Channels beyond the prepared ones are left as they came; hosts never send them.
+    const auto channels = std::min (numOutputChannels, dryBuffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
-    if (numOutputChannels > dryBuffer.getNumChannels() || numSamples > dryBuffer.getNumSamples())
-        makeRoomFor (numOutputChannels, numSamples);
+    const auto preparedSamples = dryBuffer.getNumSamples();
+    if (numSamples <= preparedSamples)
+    {
+        processPiece (settings, buffer, numInputChannels, channels);
+        return;
+    }
 
+    // A longer block runs as consecutive blocks of the prepared size, so nothing grows here.
+    if (preparedSamples == 0)
+        return;
+
+    const auto inputCleared = buffer.hasBeenCleared();
+    auto* const* data = buffer.getArrayOfWritePointers();
+    for (int start = 0; start < numSamples; start += preparedSamples)
+    {
+        juce::AudioBuffer<float> piece (data, buffer.getNumChannels(), start, std::min (preparedSamples, numSamples - start));
+        if (inputCleared)
+            piece.clear();
+        processPiece (settings, piece, numInputChannels, channels);
+    }
+}
+
+void VocalChain::processPiece (const ChainSettings& settings, juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
     juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numOutputChannels, numSamples);
     juce::AudioBuffer<float> wet (wetBuffer.getArrayOfWritePointers(), numOutputChannels, numSamples);
     fillWorkingBuffers (buffer, numInputChannels, dry, wet);

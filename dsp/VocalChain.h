@@ -40,7 +40,8 @@ public:
     /**
         One block, in place. The buffer's first numInputChannels channels are the input: output
         channel c hears input c, or input 0 where the input has no channel c, with NaN and
-        infinity read as 0. Its first numOutputChannels channels receive the output.
+        infinity read as 0. Its first numOutputChannels channels receive the output. A block
+        longer than the prepared size runs as consecutive blocks of that size; nothing allocates.
     */
     void process (const ChainSettings& settings, juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels) noexcept;
 
@@ -48,7 +49,7 @@ public:
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
 
 private:
-    void makeRoomFor (int numChannels, int numSamples);
+    void processPiece (const ChainSettings& settings, juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels) noexcept;
     static void fillWorkingBuffers (const juce::AudioBuffer<float>& input, int numInputChannels,
                                     juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet) noexcept;
 

@@ -1,10 +1,12 @@
 #include "editor/CompactAudioProcessorEditor.h"
 
 #include "dsp/Decibels.h"
+#include "editor/BrowserLauncher.h"
 #include "editor/MakerWebsite.h"
 #include "editor/UpdateChecker.h"
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
+#include "plugin/PluginIdentity.h"
 
 #include <algorithm>
 
@@ -12,8 +14,6 @@ namespace id = vyre::ParameterIds;
 
 namespace
 {
-const juce::String currentVersion = "1.0.1";
-
 constexpr double stereoResetValue = 20.0;
 constexpr float switchOnThreshold = 0.5f;
 
@@ -189,14 +189,13 @@ void CompactAudioProcessorEditor::startUpdateCheck()
 {
     const auto endpoint = MakerWebsite::latestVersionEndpoint();
     if (Update::isCheckAllowed (endpoint, settingsFile->getUpdateCheckEnabled()))
-        Update::Checker::check (updatePool, endpoint, currentVersion, *this, [this] (const juce::String& version) { showUpdate (version); });
+        Update::Checker::check (updatePool, endpoint, vyre::identity::versionString, *this, [this] (const juce::String& version) { showUpdate (version); });
 }
 
 void CompactAudioProcessorEditor::restoreWindowSize()
 {
     setResizable (true, true);
-    setResizeLimits (EditorLayout::minimumWidth, EditorLayout::minimumHeight, EditorLayout::maximumWidth, EditorLayout::maximumHeight);
-    getConstrainer()->setFixedAspectRatio (EditorLayout::aspectRatio);
+    setConstrainer (&windowConstrainer);
 
     const auto size = settingsFile->getSavedWindowSize();
     setSize (size.width, size.height);
@@ -227,7 +226,7 @@ void CompactAudioProcessorEditor::runMenuAction (DropdownMenuComponent::Action a
 {
     setMenuVisible (false);
     const auto page = action == DropdownMenuComponent::Action::userGuide ? MakerWebsite::userGuidePage() : MakerWebsite::homePage();
-    page.launchInDefaultBrowser();
+    BrowserLauncher::open (page);
 }
 
 void CompactAudioProcessorEditor::setMenuVisible (bool show)

@@ -15,6 +15,7 @@
 #include "editor/StereoLookAndFeel.h"
 #include "editor/StereoValueEntry.h"
 #include "editor/UpdateButton.h"
+#include "editor/WindowConstrainer.h"
 #include "visuals/FramePacer.h"
 #include "visuals/Palette.h"
 #include "visuals/SparkleComponent.h"
@@ -95,6 +96,9 @@ private:
     StereoLookAndFeel stereoLookAndFeel;
     MenuButtonLookAndFeel menuButtonLookAndFeel;
     InvisibleCorner invisibleCorner;
+    // Window limits: the user resizes between these at the design's aspect ratio.
+    WindowConstrainer windowConstrainer { EditorLayout::minimumWidth, EditorLayout::minimumHeight,
+                                         EditorLayout::maximumWidth, EditorLayout::maximumHeight };
 
     SparkleComponent sparkles;
     vyre::KnobComponent amountKnob;

@@ -19,14 +19,21 @@ float EditorLayout::designScale (int width, int height) noexcept
                      static_cast<float> (height) / static_cast<float> (designHeight));
 }
 
+bool EditorLayout::hasDesignProportions (int width, int height) noexcept
+{
+    return roundHalfEven (height * aspectRatio) == width || roundHalfEven (width / aspectRatio) == height;
+}
+
 EditorLayout EditorLayout::forWindow (int width, int height) noexcept
 {
     EditorLayout layout;
     const auto s = designScale (width, height);
     layout.scale = s;
 
-    const auto contentWidth = roundHalfEven (designWidth * s);
-    const auto contentHeight = roundHalfEven (designHeight * s);
+    // The side that the scale was not taken from can round one pixel short of the window.
+    const auto fills = hasDesignProportions (width, height);
+    const auto contentWidth = fills ? width : roundHalfEven (designWidth * s);
+    const auto contentHeight = fills ? height : roundHalfEven (designHeight * s);
     layout.content = { width / 2 - contentWidth / 2, height / 2 - contentHeight / 2, contentWidth, contentHeight };
 
     const auto origin = layout.content.getPosition();

@@ -41,6 +41,9 @@ struct EditorLayout
     static EditorLayout forWindow (int width, int height) noexcept;
     /** Pixels per design unit for a window of the given size: the design fits in both directions. */
     static float designScale (int width, int height) noexcept;
+    /** True when one side is the other at the aspect ratio, rounded: such a window is filled by the
+        design, and a host that offers it gets it unchanged. */
+    static bool hasDesignProportions (int width, int height) noexcept;
 
     float scale = 0.0f;                     // pixels per design unit
     juce::Rectangle<int> content;           // the scaled design, centred in the window

@@ -1,14 +1,12 @@
 #include "editor/MakerWebsite.h"
 
-#ifndef VYRE_MAKER_WEB_ADDRESS
- #error "VYRE_MAKER_WEB_ADDRESS must be defined by the build"
-#endif
+#include "plugin/PluginIdentity.h"
 
 namespace MakerWebsite
 {
 juce::String rootAddress()
 {
-    return juce::String (VYRE_MAKER_WEB_ADDRESS).trim().trimCharactersAtEnd ("/");
+    return juce::String (vyre::identity::makerWebAddress).trim().trimCharactersAtEnd ("/");
 }
 
 juce::URL homePage()

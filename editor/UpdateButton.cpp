@@ -1,5 +1,6 @@
 #include "editor/UpdateButton.h"
 
+#include "editor/BrowserLauncher.h"
 #include "editor/EditorLayout.h"
 #include "editor/MakerWebsite.h"
 
@@ -30,7 +31,7 @@ UpdateButton::UpdateButton()
     setVisible (false);
     setTitle ("Available update");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    onClick = [] { MakerWebsite::downloadPage().launchInDefaultBrowser(); };
+    onClick = [] { BrowserLauncher::open (MakerWebsite::downloadPage()); };
 }
 
 void UpdateButton::showVersion (const juce::String& version)

@@ -40,7 +40,7 @@ if [ "$which" != thread ]; then
   echo "check-sanitize: AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer: whole suite"
   "$build_dir/bin/vyre-tests" --gtest_brief=1
   echo "check-sanitize: AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer: editor hosted in the VST3 and LV2 bundles"
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  python3 "$root/tests/support/virtual_display.py" \
     "$build_dir/bin/vyre-host-tests" --gtest_brief=1 --gtest_filter='Formats/HostedEditor.*'
   unset ASAN_OPTIONS UBSAN_OPTIONS
 fi

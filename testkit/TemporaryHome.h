@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TemporaryFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -7,14 +9,13 @@
 namespace vyre::test
 {
 /** The editor keeps its settings in the user's folder; while this lives, HOME and XDG_CONFIG_HOME
-    point into a fresh temporary folder, and the update check stays off. */
+    point into a fresh temporary folder of this process's own, and the update check stays off. */
 class TemporaryHome
 {
 public:
     TemporaryHome()
     {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("HOME", folder.get().getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", configFolder().getFullPathName().toRawUTF8(), 1);
         setenv ("VYRE_NO_UPDATE_CHECK", "1", 1);
     }
@@ -24,11 +25,12 @@ public:
         restore ("HOME", home);
         restore ("XDG_CONFIG_HOME", configHome);
         restore ("VYRE_NO_UPDATE_CHECK", noUpdateCheck);
-        folder.deleteRecursively();
     }
 
+    /** The home folder itself. */
+    const juce::File& getFolder() const { return folder.get(); }
     /** The XDG_CONFIG_HOME of this home. */
-    juce::File configFolder() const { return folder.getChildFile (".config"); }
+    juce::File configFolder() const { return folder.file (".config"); }
 
     TemporaryHome (const TemporaryHome&) = delete;
     TemporaryHome& operator= (const TemporaryHome&) = delete;
@@ -45,6 +47,6 @@ private:
     const juce::String home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
     const juce::String configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     const juce::String noUpdateCheck = juce::SystemStats::getEnvironmentVariable ("VYRE_NO_UPDATE_CHECK", {});
-    const juce::File folder = juce::File::createTempFile ("vyre-home");
+    const TemporaryFolder folder { "vyre-home" };
 };
 } // namespace vyre::test

@@ -1,6 +1,7 @@
 #include "dsp/AxStage.h"
 #include "dsp/Decibels.h"
 #include "plugin/Parameters.h"
+#include "support/DoublePrecisionChain.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using vyre::dsp::AxFilter;
 using vyre::dsp::AxStage;
 using vyre::dsp::AxStageSettings;
 using vyre::dsp::BiquadCoefficients;
-using Factory = juce::dsp::IIR::Coefficients<float>;
+using Factory = juce::dsp::IIR::Coefficients<double>;
 
 constexpr int blockSize = 256;
 constexpr double pi = juce::MathConstants<double>::pi;
@@ -332,30 +333,14 @@ TEST (AxStage, GeneratorChoiceIsTruncatedTowardZero)
     EXPECT_FALSE (vyre::test::identical (render (1.0f), render (2.0f)));
 }
 
-TEST (AxStage, ALongerBlockIsLeftUntouchedUntilRoomIsMadeThenMatchesShorterBlocks)
+TEST (AxStage, ABlockLongerThanPreparedIsLeftUntouched)
 {
     constexpr int prepared = 64;
-    constexpr int blocks = 4;
-    const auto input = vyre::test::makeNoise (2, prepared * blocks, 0.5f);
-
-    auto oneLongBlock = makeStage (44100.0, 2, prepared);
-    auto longOutput = input;
-    oneLongBlock.process (defaults(), longOutput);
-    EXPECT_TRUE (vyre::test::identical (longOutput, input));
-
-    oneLongBlock.makeRoomFor (2, prepared * blocks);
-    oneLongBlock.process (defaults(), longOutput);
-
-    auto shortBlocks = makeStage (44100.0, 2, prepared);
-    for (int b = 0; b < blocks; ++b)
-    {
-        juce::AudioBuffer<float> block (2, prepared);
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, b * prepared, prepared);
-        shortBlocks.process (defaults(), block);
-        for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (0, std::memcmp (block.getReadPointer (c), longOutput.getReadPointer (c, b * prepared), sizeof (float) * prepared));
-    }
+    const auto input = vyre::test::makeNoise (2, prepared + 1, 0.5f);
+    auto stage = makeStage (44100.0, 2, prepared);
+    auto output = input;
+    stage.process (defaults(), output);
+    EXPECT_TRUE (vyre::test::identical (output, input));
 }
 
 TEST (AxStage, StaysStableWhereTheToneSweepPassesNyquist)
@@ -477,5 +462,19 @@ TEST (AxLimiter, NeverExceedsItsCeiling)
         for (const float huge : { 1.0e20f, -1.0e30f })
             EXPECT_LE (std::abs (vyre::dsp::axSoftLimit (huge, ceiling)), ceiling);
     }
+}
+
+// Fed the voice at every rate, the stage stays within -110 dB of its plain double-precision version.
+TEST (AxStagePrecision, StaysWithinMinus110DecibelsOfADoublePrecisionVersionOnVoice)
+{
+    const auto settings = vyre::defaultChainSettings().axStage;
+    vyre::test::reference::expectStageErrorWithinLimit ([&] (double fs)
+    {
+        auto ours = makeStage (fs, 2, vyre::test::reference::voiceBlockSize);
+        vyre::test::reference::AxStage reference;
+        reference.prepare (fs, 2);
+        return vyre::test::reference::errorOnVoiceDb (
+            fs, [&] (auto& block) { ours.process (settings, block); }, [&] (auto& block) { reference.process (settings, block); });
+    });
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "dsp/DeEsser.h"
 #include "plugin/Parameters.h"
+#include "support/DoublePrecisionChain.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ BiquadCoefficients closedFormBandPass (double fs, double f, double q)
 {
     const auto k = 1.0 / std::tan (pi * f / fs);
     const auto c = 1.0 / (1.0 + k / q + k * k);
-    return { float (c * k / q), 0.0f, float (-c * k / q), float (2.0 * c * (1.0 - k * k)), float (c * (1.0 - k / q + k * k)) };
+    return { c * k / q, 0.0, -c * k / q, 2.0 * c * (1.0 - k * k), c * (1.0 - k / q + k * k) };
 }
 
 // Peaking bell with linear gain factor g, normalised by a0.
@@ -30,14 +31,13 @@ BiquadCoefficients closedFormPeak (double fs, double f, double q, double g)
     const auto w = 2.0 * pi * std::max (f, 2.0) / fs;
     const auto alpha = std::sin (w) / (2.0 * q);
     const auto a0 = 1.0 + alpha / a;
-    return { float ((1.0 + alpha * a) / a0), float (-2.0 * std::cos (w) / a0), float ((1.0 - alpha * a) / a0),
-             float (-2.0 * std::cos (w) / a0), float ((1.0 - alpha / a) / a0) };
+    return { (1.0 + alpha * a) / a0, -2.0 * std::cos (w) / a0, (1.0 - alpha * a) / a0, -2.0 * std::cos (w) / a0, (1.0 - alpha / a) / a0 };
 }
 
 void expectCoefficientsNear (const BiquadCoefficients& actual, const BiquadCoefficients& expected)
 {
     for (size_t i = 0; i < actual.size(); ++i)
-        EXPECT_NEAR (actual[i], expected[i], 2.0e-6f) << "coefficient " << i;
+        EXPECT_NEAR (actual[i], expected[i], 2.0e-6) << "coefficient " << i;
 }
 
 juce::AudioBuffer<float> sineBlock (int channels, double fs, double frequencyHz, float amplitude, long long start)
@@ -231,30 +231,32 @@ TEST_F (DeEsserTest, UnpreparedInstanceLeavesTheBufferAlone)
         ASSERT_EQ (block.getSample (0, i), original.getSample (0, i));
 }
 
-TEST_F (DeEsserTest, ALongerBlockIsLeftUntouchedUntilRoomIsMadeThenProcessedLikeOnePreparedForIt)
+TEST_F (DeEsserTest, ABlockLongerThanPreparedIsLeftUntouched)
 {
-    constexpr int longBlock = 3 * blockSize + 5;
-    DeEsser preparedLong;
-    preparedLong.prepare ({ fs, static_cast<juce::uint32> (longBlock), 2 });
     prepare (deEsser, fs);
-
-    juce::AudioBuffer<float> block (2, longBlock);
-    for (int i = 0; i < longBlock; ++i)
+    juce::AudioBuffer<float> block (2, blockSize + 1);
+    for (int i = 0; i < block.getNumSamples(); ++i)
         for (int channel = 0; channel < 2; ++channel)
             block.setSample (channel, i, 0.5f * static_cast<float> (std::sin (2.0 * pi * 9000.0 * i / fs)));
-    auto reference = block;
+    const auto original = block;
 
-    auto withoutRoom = block;
-    deEsser.process (settings, withoutRoom);
-    EXPECT_TRUE (vyre::test::identical (withoutRoom, block));
-
-    deEsser.makeRoomFor (longBlock);
     deEsser.process (settings, block);
-    preparedLong.process (settings, reference);
+    EXPECT_TRUE (vyre::test::identical (block, original));
+    EXPECT_EQ (deEsser.getGainReductionDb(), 0.0f);
+}
 
-    EXPECT_LT (deEsser.getGainReductionDb(), 0.0f);
-    EXPECT_EQ (deEsser.getGainReductionDb(), preparedLong.getGainReductionDb());
-    for (int i = 0; i < longBlock; ++i)
-        ASSERT_EQ (block.getSample (1, i), reference.getSample (1, i));
+// Fed the voice at every rate, the stage stays within -110 dB of its plain double-precision version.
+TEST (DeEsserPrecision, StaysWithinMinus110DecibelsOfADoublePrecisionVersionOnVoice)
+{
+    const auto settings = vyre::defaultChainSettings().preDeEsser;
+    vyre::test::reference::expectStageErrorWithinLimit ([&] (double fs)
+    {
+        DeEsser ours;
+        vyre::test::reference::DeEsser reference;
+        ours.prepare ({ fs, vyre::test::reference::voiceBlockSize, 2 });
+        reference.prepare (fs, 2);
+        return vyre::test::reference::errorOnVoiceDb (
+            fs, [&] (auto& block) { ours.process (settings, block); }, [&] (auto& block) { reference.process (settings, block); });
+    });
 }
 } // namespace

@@ -1,4 +1,6 @@
 #include "dsp/FilterBank.h"
+#include "dsp/KWeighting.h"
+#include "support/FrequencyResponse.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,9 @@ namespace
 using vyre::dsp::BiquadCoefficients;
 using vyre::dsp::FilterBank;
 namespace design = vyre::dsp::BiquadDesign;
-using Factory = juce::dsp::IIR::Coefficients<float>;
+using Factory = juce::dsp::IIR::Coefficients<double>;
+
+constexpr std::array sampleRates { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 };
 
 void expectSameAsFactory (const BiquadCoefficients& ours, const Factory::Ptr& framework)
 {
@@ -19,42 +23,18 @@ void expectSameAsFactory (const BiquadCoefficients& ours, const Factory::Ptr& fr
         EXPECT_EQ (ours[i], raw[i]) << "coefficient " << i;
 }
 
-TEST (BiquadDesign, MatchesTheFrameworkFactoriesBitForBit)
+// Down to 20 Hz at 384 kHz: no design is moved up to keep its poles inside the unit circle.
+TEST (BiquadDesign, MatchesTheFrameworkFormulasInDoublePrecisionBitForBit)
 {
-    for (const double fs : { 8000.0, 44100.0, 48000.0, 192000.0 })
+    for (const double fs : sampleRates)
     {
+        SCOPED_TRACE (fs);
+        expectSameAsFactory (design::highPass (fs, 20.0f, 0.707f), Factory::makeHighPass (fs, 20.0f, 0.707f));
         expectSameAsFactory (design::highPass (fs, 38.0f, 0.5f), Factory::makeHighPass (fs, 38.0f, 0.5f));
         expectSameAsFactory (design::bandPass (fs, 3000.0f, 0.35f), Factory::makeBandPass (fs, 3000.0f, 0.35f));
         expectSameAsFactory (design::peak (fs, 1000.0f, 0.5f, 0.4f), Factory::makePeakFilter (fs, 1000.0f, 0.5f, 0.4f));
-        expectSameAsFactory (design::lowShelf (fs, 1000.0f, 0.584f, 0.125f), Factory::makeLowShelf (fs, 1000.0f, 0.584f, 0.125f));
+        expectSameAsFactory (design::lowShelf (fs, 20.0f, 0.1f, 8.0f), Factory::makeLowShelf (fs, 20.0f, 0.1f, 8.0f));
         expectSameAsFactory (design::highShelf (fs, 1682.0f, 0.707f, 1.5849f), Factory::makeHighShelf (fs, 1682.0f, 0.707f, 1.5849f));
-    }
-}
-
-TEST (BiquadDesign, VeryLowFrequenciesAreDesignedWhereTheFloatPolesStayInsideTheUnitCircle)
-{
-    // 1.2e-4 of the rate: 23.04 Hz at 192 kHz, 46.08 Hz at 384 kHz; at 48 kHz 20 Hz stays 20 Hz.
-    EXPECT_EQ (design::highPass (384000.0, 20.0f, 0.707f), design::highPass (384000.0, 46.08f, 0.707f));
-    EXPECT_EQ (design::lowShelf (192000.0, 20.0f, 0.1f, 8.0f), design::lowShelf (192000.0, 23.04f, 0.1f, 8.0f));
-    expectSameAsFactory (design::highPass (48000.0, 20.0f, 0.707f), Factory::makeHighPass (48000.0, 20.0f, 0.707f));
-
-    const struct
-    {
-        const char* name;
-        BiquadCoefficients coefficients;
-    } designs[] {
-        { "high-pass 20 Hz at 384 kHz", design::highPass (384000.0, 20.0f, 0.707f) },
-        { "high-pass 1 Hz at 48 kHz", design::highPass (48000.0, 1.0f, 0.707f) },
-        { "low shelf 20 Hz Q 0.1 at 384 kHz", design::lowShelf (384000.0, 20.0f, 0.1f, 8.0f) },
-        { "bell 20 Hz Q 10 at 384 kHz", design::peak (384000.0, 20.0f, 10.0f, 8.0f) },
-    };
-    for (const auto& d : designs)
-    {
-        const auto a1 = static_cast<double> (d.coefficients[3]);
-        const auto a2 = static_cast<double> (d.coefficients[4]);
-        // Both poles of z^2 + a1 z + a2 lie inside the unit circle exactly when |a2| < 1 and |a1| < 1 + a2.
-        EXPECT_LT (std::abs (a2), 1.0) << d.name;
-        EXPECT_LT (std::abs (a1), 1.0 + a2) << d.name;
     }
 }
 
@@ -67,31 +47,134 @@ TEST (BiquadDesign, HighPassFollowsTheClosedForm)
 
     const auto ours = design::highPass (fs, static_cast<float> (f), static_cast<float> (q));
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR (ours[i], expected[i], 1.0e-5) << i;
+        EXPECT_NEAR (ours[i], expected[i], 1.0e-7 * std::abs (expected[i])) << i;
 }
 
-TEST (FilterBank, ProcessesLikeTheFrameworkFilterPerChannel)
+// An impulse through the wet low-cut's design, the loudness compensation's K-weighting and a
+// bell: from 10 Hz to 0.4 of the rate, the measured response is the design's exact one.
+TEST (FilterBank, ImpulseResponsesMatchTheExactDesignsAtEveryRate)
+{
+    constexpr double toleranceDb = 0.01;
+    constexpr float lowCutHz = 20.0f, lowCutQ = 0.707f;
+    for (const double fs : sampleRates)
+    {
+        const auto compensation = vyre::dsp::KWeighting::compensation (fs);
+        const struct
+        {
+            const char* name;
+            std::vector<BiquadCoefficients> ours;
+            std::vector<vyre::test::ExactBiquad> exact;
+            bool isLowCut;
+        } filters[] {
+            { "wet low-cut", { design::highPass (fs, lowCutHz, lowCutQ) }, { vyre::test::exactHighPass (fs, lowCutHz, lowCutQ) }, true },
+            { "K-weighting",
+              { compensation[0], compensation[1] },
+              { vyre::test::exactHighPass (fs, 38.0L, 0.5L), vyre::test::exactHighShelf (fs, 1682.0L, 0.707L, std::pow (10.0L, 0.2L)) },
+              false },
+            { "bell", { design::peak (fs, 1000.0f, 0.7f, 2.0f) }, { vyre::test::exactPeak (fs, 1000.0L, 0.7L, 2.0L) }, false },
+        };
+
+        // A quarter of a second holds every response here down to far below the float rounding of its samples.
+        const auto length = static_cast<int> (fs / 4.0);
+        for (const auto& filter : filters)
+        {
+            SCOPED_TRACE (testing::Message() << filter.name << " at " << fs << " Hz");
+            std::vector<FilterBank> banks (filter.ours.size());
+            std::vector<FilterBank*> series;
+            for (size_t k = 0; k < banks.size(); ++k)
+            {
+                banks[k].prepare ({ fs, static_cast<juce::uint32> (length), 2 });
+                banks[k].setCoefficients (filter.ours[k]);
+                series.push_back (&banks[k]);
+            }
+            juce::AudioBuffer<float> impulse (2, length);
+            impulse.clear();
+            impulse.setSample (0, 0, 1.0f);
+            impulse.setSample (1, 0, 1.0f);
+            FilterBank::processInSeries (series, impulse);
+
+            double worstDb = 0.0;
+            for (const auto f : vyre::test::logSpacedFrequencies (10.0, 0.4 * fs, 40))
+            {
+                const auto measuredDb = vyre::test::measuredMagnitudeDb (impulse.getReadPointer (1), length, fs, f);
+                worstDb = std::max (worstDb, std::abs (measuredDb - vyre::test::exactMagnitudeDb (filter.exact, fs, f)));
+            }
+            EXPECT_LT (worstDb, toleranceDb);
+            RecordProperty (std::string (filter.name) + " " + std::to_string (static_cast<int> (fs)), std::to_string (worstDb));
+
+            if (filter.isLowCut)
+            {
+                // The -3 dB point, by bisection on the measured response.
+                double low = 0.5 * lowCutHz, high = 2.0 * lowCutHz;
+                for (int step = 0; step < 30; ++step)
+                {
+                    const auto middle = std::sqrt (low * high);
+                    (vyre::test::measuredMagnitudeDb (impulse.getReadPointer (0), length, fs, middle) < -10.0 * std::log10 (2.0) ? low : high) = middle;
+                }
+                EXPECT_NEAR (low, lowCutHz, 0.01 * lowCutHz);
+                RecordProperty ("minus3DbHz " + std::to_string (static_cast<int> (fs)), std::to_string (low));
+            }
+        }
+    }
+}
+
+// The framework's filter in double precision on each channel, rounded to float after it.
+struct FrameworkChannels
+{
+    FrameworkChannels (const BiquadCoefficients& d, int channels)
+    {
+        const Factory::Ptr coefficients = new Factory (d[0], d[1], d[2], 1.0, d[3], d[4]);
+        for (int c = 0; c < channels; ++c)
+            filters.emplace_back (coefficients);
+    }
+
+    void process (std::vector<std::vector<double>>& channels)
+    {
+        for (size_t c = 0; c < filters.size(); ++c)
+        {
+            for (auto& sample : channels[c])
+                sample = filters[c].processSample (sample);
+            filters[c].snapToZero();
+        }
+    }
+
+    std::vector<juce::dsp::IIR::Filter<double>> filters;
+};
+
+std::vector<std::vector<double>> toDouble (const juce::AudioBuffer<float>& buffer)
+{
+    std::vector<std::vector<double>> channels;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        channels.emplace_back (buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
+    return channels;
+}
+
+void roundInto (const std::vector<std::vector<double>>& channels, juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, static_cast<float> (channels[static_cast<size_t> (c)][static_cast<size_t> (i)]));
+}
+
+TEST (FilterBank, ProcessesLikeTheFrameworkDoubleFilterPerChannel)
 {
     const double fs = 44100.0;
-    const auto coefficients = Factory::makePeakFilter (fs, 2500.0f, 0.7f, 2.0f);
+    const auto coefficients = design::peak (fs, 2500.0f, 0.7f, 2.0f);
 
     FilterBank bank;
     bank.prepare ({ fs, 256, 2 });
-    bank.setCoefficients (design::peak (fs, 2500.0f, 0.7f, 2.0f));
+    bank.setCoefficients (coefficients);
 
-    juce::dsp::IIR::Filter<float> left (coefficients), right (coefficients);
-    auto ours = vyre::test::makeNoise (2, 256, 0.8f);
-    auto reference = ours;
-
+    FrameworkChannels reference (coefficients, 2);
     for (int block = 0; block < 3; ++block)
     {
+        auto ours = vyre::test::makeNoise (2, 256, 0.8f, block);
+        auto expected = toDouble (ours);
         bank.process (ours);
-        juce::dsp::AudioBlock<float> referenceBlock (reference);
-        auto leftBlock = referenceBlock.getSingleChannelBlock (0);
-        auto rightBlock = referenceBlock.getSingleChannelBlock (1);
-        left.process (juce::dsp::ProcessContextReplacing<float> (leftBlock));
-        right.process (juce::dsp::ProcessContextReplacing<float> (rightBlock));
-        EXPECT_TRUE (vyre::test::identical (ours, reference)) << "block " << block;
+        reference.process (expected);
+        auto rounded = ours;
+        roundInto (expected, rounded);
+        EXPECT_TRUE (vyre::test::identical (ours, rounded)) << "block " << block;
     }
 }
 
@@ -115,6 +198,7 @@ TEST (FilterBank, RedesignKeepsMemoriesAndTinyMemoriesSnapToZero)
     EXPECT_EQ (bank.getMemory (0)[0], 0.0f);
     EXPECT_EQ (bank.getMemory (0)[1], 0.0f);
 }
+
 // A chain of different designs, as the stages build their series from.
 std::vector<BiquadCoefficients> seriesDesigns (double fs)
 {
@@ -122,33 +206,29 @@ std::vector<BiquadCoefficients> seriesDesigns (double fs)
              design::highShelf (fs, 9000.0f, 0.7f, 1.8f), design::bandPass (fs, 6000.0f, 1.5f) };
 }
 
-// What processInSeries must equal: the framework's filter on each channel, bank after bank.
+// What processInSeries must equal: the framework's double filter on each channel, bank after
+// bank, the samples rounded to float after every group of four banks (the longest fused series).
 struct FrameworkSeries
 {
     FrameworkSeries (const std::vector<BiquadCoefficients>& designs, int channels)
     {
         for (const auto& d : designs)
-        {
-            auto coefficients = Factory::Ptr (new Factory (d[0], d[1], d[2], 1.0f, d[3], d[4]));
-            for (int c = 0; c < channels; ++c)
-                filters.emplace_back (coefficients);
-        }
-        numChannels = channels;
+            banks.emplace_back (d, channels);
     }
 
     void process (juce::AudioBuffer<float>& buffer)
     {
-        for (size_t f = 0; f < filters.size(); ++f)
+        constexpr size_t longestFusedSeries = 4;
+        for (size_t first = 0; first < banks.size(); first += longestFusedSeries)
         {
-            auto* samples = buffer.getWritePointer (static_cast<int> (f) % numChannels);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                samples[i] = filters[f].processSample (samples[i]);
-            filters[f].snapToZero();
+            auto channels = toDouble (buffer);
+            for (size_t k = first; k < std::min (banks.size(), first + longestFusedSeries); ++k)
+                banks[k].process (channels);
+            roundInto (channels, buffer);
         }
     }
 
-    std::vector<juce::dsp::IIR::Filter<float>> filters;
-    int numChannels;
+    std::vector<FrameworkChannels> banks;
 };
 
 struct BankSeries
@@ -192,17 +272,19 @@ TEST (FilterBank, SeriesRunLikeTheFrameworkFiltersOneAfterTheOther)
     }
 }
 
-// The dry and wet loudness measurements: two buffers, two series of the same designs.
+// The dry and wet loudness measurements: two buffers, each through its own series.
 TEST (FilterBank, SeriesRunTogetherLikeEachOnItsOwn)
 {
     const auto designs = seriesDesigns (44100.0);
+    const auto otherDesigns = seriesDesigns (96000.0);
     for (size_t length = 1; length <= designs.size(); ++length)
     {
         for (const auto& [firstChannels, secondChannels] : { std::pair { 2, 2 }, std::pair { 1, 1 }, std::pair { 2, 1 } })
         {
             const std::vector<BiquadCoefficients> used (designs.begin(), designs.begin() + static_cast<long> (length));
-            BankSeries first (used, firstChannels), second (used, secondChannels);
-            FrameworkSeries firstReference (used, firstChannels), secondReference (used, secondChannels);
+            const std::vector<BiquadCoefficients> otherUsed (otherDesigns.begin(), otherDesigns.begin() + static_cast<long> (length));
+            BankSeries first (used, firstChannels), second (otherUsed, secondChannels);
+            FrameworkSeries firstReference (used, firstChannels), secondReference (otherUsed, secondChannels);
             for (int samples : { 0, 5, 256 })
             {
                 auto a = vyre::test::makeNoise (firstChannels, samples, 0.5f, 3);

@@ -1,5 +1,7 @@
+#include "dsp/FastMath.h"
 #include "dsp/InputAutoGain.h"
 #include "plugin/Parameters.h"
+#include "support/DoublePrecisionChain.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@ using vyre::dsp::InputAutoGainSettings;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
+// The longest block a test runs.
+constexpr int preparedBlockSize = 2048;
 
 double decibelsToPower (double decibels)
 {
@@ -51,7 +55,7 @@ Signal constantLevel (double meanSquareDb)
 class InputAutoGainTest : public testing::Test
 {
 protected:
-    void SetUp() override { stage.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 }); }
+    void SetUp() override { stage.prepare ({ sampleRate, static_cast<juce::uint32> (preparedBlockSize), 2 }); }
 
     juce::AudioBuffer<float> makeBlock (const Signal& signal, int samples = blockSize)
     {
@@ -66,7 +70,6 @@ protected:
     juce::AudioBuffer<float> runBlock (const Signal& signal, int samples = blockSize)
     {
         auto block = makeBlock (signal, samples);
-        stage.makeRoomFor (samples);
         stage.process (settings, block);
         return block;
     }
@@ -171,7 +174,7 @@ TEST_F (InputAutoGainTest, LevelsBelowTheFreezeThresholdKeepTheGain)
         EXPECT_EQ (stage.getGainCurve()[static_cast<size_t> (i)], stage.getGainCurve()[0]);
 }
 
-TEST_F (InputAutoGainTest, LevelExactlyAtTheFreezeThresholdIsSteered)
+TEST_F (InputAutoGainTest, LevelAtTheFreezeThresholdIsSteeredAndJustBelowItFreezes)
 {
     // Everything freezes with the threshold above full scale, so the envelope settles while the gain stays at 0 dB.
     settings.freezeThresholdDb = 0.0f;
@@ -181,12 +184,14 @@ TEST_F (InputAutoGainTest, LevelExactlyAtTheFreezeThresholdIsSteered)
     ASSERT_EQ (stage.getPowerEnvelope(), settledPower);
     ASSERT_EQ (stage.getCurrentGainDb(), 0.0f);
 
+    // The level is worked out in double; a ten-thousandth of a decibel either side decides.
+    constexpr float hairDb = 1.0e-4f;
     const auto levelDb = 10.0f * std::log10 (settledPower);
-    settings.freezeThresholdDb = std::nextafter (levelDb, 1.0f);
+    settings.freezeThresholdDb = levelDb + hairDb;
     runBlock (constantLevel (-50.0));
     EXPECT_EQ (stage.getCurrentGainDb(), 0.0f);
 
-    settings.freezeThresholdDb = levelDb;
+    settings.freezeThresholdDb = levelDb - hairDb;
     runBlock (constantLevel (-50.0));
     EXPECT_GT (stage.getCurrentGainDb(), 0.0f);
 }
@@ -230,7 +235,6 @@ TEST_F (InputAutoGainTest, UndoRestoresTheInputWithinFloatRoundingAcrossBlockSiz
     {
         auto block = makeBlock (phrase, samples);
         const auto original = block;
-        stage.makeRoomFor (samples);
         stage.process (settings, block);
         stage.undo (block);
 
@@ -243,34 +247,40 @@ TEST_F (InputAutoGainTest, UndoRestoresTheInputWithinFloatRoundingAcrossBlockSiz
     }
 }
 
-TEST_F (InputAutoGainTest, ALongerBlockIsLeftUntouchedUntilRoomIsMadeThenProcessedThroughout)
+TEST_F (InputAutoGainTest, ABlockLongerThanPreparedIsLeftUntouched)
 {
-    constexpr int longBlock = 4 * blockSize + 3;
-    InputAutoGain preparedLong;
-    preparedLong.prepare ({ sampleRate, static_cast<juce::uint32> (longBlock), 2 });
-
-    auto reference = makeBlock (quadratureSine (-30.0), longBlock);
-    auto block = reference;
-    const auto original = reference;
+    auto block = makeBlock (quadratureSine (-30.0), preparedBlockSize + 1);
+    const auto original = block;
 
     stage.process (settings, block);
     stage.undo (block);
     EXPECT_FALSE (stage.isActive());
     EXPECT_TRUE (vyre::test::identical (block, original));
+    EXPECT_EQ (stage.getGainCurve().size(), static_cast<size_t> (preparedBlockSize));
+}
 
-    preparedLong.process (settings, reference);
-    stage.makeRoomFor (longBlock);
-    stage.process (settings, block);
+// The level and gain conversions per sample: from silence's floor to far above full scale, and
+// over the gain's whole range and beyond.
+TEST (InputAutoGainPrecision, PolynomialLog2AndExp2StayWithinOneBillionthOfTheExactValues)
+{
+    for (double x = 1.0e-12; x < 1.0e4; x *= 1.0137)
+        ASSERT_NEAR (vyre::dsp::fastLog2 (x), std::log2 (x), 1.0e-9) << x;
+    for (double x = -20.0; x <= 20.0; x += 0.0173)
+        ASSERT_NEAR (vyre::dsp::fastExp2 (x) / std::exp2 (x), 1.0, 1.0e-9) << x;
+}
 
-    ASSERT_EQ (stage.getGainCurve().size(), static_cast<size_t> (longBlock));
-    for (int i = 0; i < longBlock; ++i)
-        ASSERT_EQ (block.getSample (0, i), reference.getSample (0, i));
-    EXPECT_NE (stage.getGainCurve().back(), 1.0f);
-
-    stage.undo (block);
-    EXPECT_NEAR (block.getSample (1, longBlock - 1), original.getSample (1, longBlock - 1), 1.0e-6f);
-
-    stage.makeRoomFor (blockSize);
-    EXPECT_EQ (stage.getGainCurve().size(), static_cast<size_t> (longBlock));
+// Fed the voice at every rate, the stage stays within -110 dB of its plain double-precision version.
+TEST (InputAutoGainPrecision, StaysWithinMinus110DecibelsOfADoublePrecisionVersionOnVoice)
+{
+    const auto settings = vyre::defaultChainSettings().inputAutoGain;
+    vyre::test::reference::expectStageErrorWithinLimit ([&] (double fs)
+    {
+        InputAutoGain ours;
+        vyre::test::reference::InputAutoGain reference;
+        ours.prepare ({ fs, vyre::test::reference::voiceBlockSize, 2 });
+        reference.prepare (fs, vyre::test::reference::voiceBlockSize);
+        return vyre::test::reference::errorOnVoiceDb (
+            fs, [&] (auto& block) { ours.process (settings, block); }, [&] (auto& block) { reference.process (settings, block); });
+    });
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "dsp/MicroPitchDoubler.h"
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
+#include "support/DoublePrecisionChain.h"
 #include "support/ProcessorDriving.h"
 #include "support/TestSignals.h"
 
@@ -454,5 +455,21 @@ TEST (MicroPitchDoublerInProcessor, MonoInputReachesTheDoublerIdenticalOnBothSid
     EXPECT_EQ (largestChannelDifference (withoutDoubler, 100.0f, false), 0.0f);
     EXPECT_EQ (largestChannelDifference (atMacroZero, 0.0f, true), 0.0f);
     EXPECT_GT (largestChannelDifference (atFullMacro, 100.0f, true), 0.01f);
+}
+
+// Fed the voice at every rate, the stage stays within -110 dB of its plain double-precision version.
+TEST (MicroPitchDoublerPrecision, StaysWithinMinus110DecibelsOfADoublePrecisionVersionOnVoice)
+{
+    auto settings = vyre::defaultChainSettings().microPitchDoubler;
+    settings.macro = 100.0f;
+    vyre::test::reference::expectStageErrorWithinLimit ([&] (double fs)
+    {
+        MicroPitchDoubler ours;
+        vyre::test::reference::MicroPitchDoubler reference;
+        ours.prepare ({ fs, vyre::test::reference::voiceBlockSize, 2 });
+        reference.prepare (fs, vyre::test::reference::voiceBlockSize);
+        return vyre::test::reference::errorOnVoiceDb (
+            fs, [&] (auto& block) { ours.process (settings, block); }, [&] (auto& block) { reference.process (settings, block); });
+    });
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "dsp/OutputStage.h"
 #include "plugin/Parameters.h"
+#include "support/DoublePrecisionChain.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ TEST (OutputStage, WetOnlyDropsTheDrySignalButTrimStillApplies)
 
 TEST (OutputStage, AmountRampsOverThirtyMillisecondsOnTopOfTheDrySignal)
 {
-    Fixture fixture (1);
+    Fixture fixture (1, sampleRate, 2048);
     auto settings = defaults();
     settings.amount = 1.0f;
     settings.autoGainStrength = 0.0f;
@@ -168,7 +169,6 @@ TEST (OutputStage, AmountRampsOverThirtyMillisecondsOnTopOfTheDrySignal)
     const auto dry = makeSine (1, 2048, sampleRate, 440.0, 0.3f);
     auto wet = vyre::test::makeNoise (1, 2048, 0.5f);
     juce::AudioBuffer<float> output (1, 2048);
-    fixture.stage.makeRoomFor (1, 2048);
     fixture.stage.process (settings, wet, dry, output, 1);
 
     const int rampSamples = 1440; // floor(0.03 x 48000)
@@ -213,5 +213,41 @@ TEST (OutputStage, AChangeOfATenthOfAHertzKeepsTheLowCutDesign)
     settings.wetLowcutHz = 100.2f;
     fixture.run (settings, input);
     EXPECT_NE (fixture.stage.getWetLowCutCoefficients(), design);
+}
+
+// Fed the voice as dry and wet at every rate, the stage stays within -110 dB of its plain
+// double-precision version, wet only and mixed.
+TEST (OutputStagePrecision, StaysWithinMinus110DecibelsOfADoublePrecisionVersionOnVoice)
+{
+    for (const auto wetOnly : { true, false })
+    {
+        auto settings = defaults();
+        settings.amount = 0.7f;
+        settings.wetOnly = wetOnly;
+        vyre::test::reference::expectStageErrorWithinLimit (
+            [&] (double fs)
+            {
+                OutputStage ours;
+                vyre::test::reference::OutputStage reference;
+                ours.prepare ({ fs, vyre::test::reference::voiceBlockSize, 2 }, settings);
+                reference.prepare (fs, 2, settings);
+                // The wet copy is the dry at half level, so that the two differ.
+                return vyre::test::reference::errorOnVoiceDb (
+                    fs,
+                    [&] (juce::AudioBuffer<float>& block)
+                    {
+                        auto wet = block, dry = block;
+                        wet.applyGain (0.5f);
+                        ours.process (settings, wet, dry, block, 2);
+                    },
+                    [&] (vyre::test::reference::Buffer& block)
+                    {
+                        auto wet = block, dry = block;
+                        wet.applyGain (0.5);
+                        reference.process (settings, wet, dry, block);
+                    });
+            },
+            wetOnly ? "wet only " : "mixed ");
+    }
 }
 } // namespace

@@ -129,7 +129,7 @@ protected:
         source.setSize (std::max (layout.inputs, layout.outputs), largestBlock);
     }
 
-    static constexpr int largestBlock = 4 * preparedBlockSize;
+    static constexpr int largestBlock = 10 * preparedBlockSize;
 
     AudioProcessor processor;
     juce::AudioBuffer<float> source;
@@ -152,30 +152,14 @@ TEST_P (RealtimeSafety, NoBlockUpToThePreparedSizeAllocatesOrLocks)
     }
 }
 
-TEST_P (RealtimeSafety, ALongerBlockAllocatesOnlyTheFirstTime)
+// Longer blocks run in pieces of the prepared size, so they allocate nothing either, the first time included.
+TEST_P (RealtimeSafety, NoLongerBlockAllocatesOrLocks)
 {
-    struct Block
+    for (const int size : { preparedBlockSize + 44, largestBlock, preparedBlockSize + 1, largestBlock - 3 })
     {
-        int size;
-        bool mayAllocate;
-    };
-    const Block blocks[] { { preparedBlockSize + 44, true },
-                           { preparedBlockSize + 44, false },
-                           { largestBlock, true },
-                           { largestBlock, false },
-                           { largestBlock, false },
-                           { preparedBlockSize + 1, false },
-                           { 1, false },
-                           { largestBlock, false } };
-
-    for (const auto& block : blocks)
-    {
-        const auto counts = processCounted (processor, source, block.size, false);
-        if (! block.mayAllocate)
-        {
-            EXPECT_EQ (counts.allocations, 0) << "block of " << block.size;
-        }
-        EXPECT_EQ (counts.locks, 0) << "block of " << block.size;
+        const auto counts = processCounted (processor, source, size, false);
+        EXPECT_EQ (counts.allocations, 0) << "block of " << size;
+        EXPECT_EQ (counts.locks, 0) << "block of " << size;
     }
 }
 

@@ -19,7 +19,7 @@ using vyre::test::setParameter;
 
 constexpr std::array sampleRates { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 };
 constexpr int preparedBlockSize = 512;
-// 4096 and 5000 are longer than prepared; the last one is shorter again after the growth.
+// 4096 and 5000 are longer than prepared and run in pieces of the prepared size.
 constexpr std::array blockSizes { 0, 1, 2, 7, 64, 511, 4096, 5000, 300 };
 
 struct Layout

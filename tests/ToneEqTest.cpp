@@ -1,6 +1,7 @@
 #include "dsp/Decibels.h"
 #include "dsp/ToneEq.h"
 #include "plugin/Parameters.h"
+#include "support/DoublePrecisionChain.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ using vyre::dsp::ToneEq;
 using vyre::dsp::ToneEqBand;
 using vyre::dsp::ToneEqBandSettings;
 using vyre::dsp::ToneEqSettings;
-using Factory = juce::dsp::IIR::Coefficients<float>;
+using Factory = juce::dsp::IIR::Coefficients<double>;
 
 constexpr int blockSize = 256;
 constexpr double pi = juce::MathConstants<double>::pi;
@@ -260,5 +261,20 @@ TEST (ToneEq, NewSampleRateRedesignsWithTheSameSettings)
 
     EXPECT_TRUE (sameAsFramework (eq.getCoefficients (ToneEqBand::eq1), frameworkDesign (ToneEqBand::eq1, 96000.0, 20000.0f, 0.5f, -1.0f)));
     EXPECT_TRUE (sameAsFramework (eq.getCoefficients (ToneEqBand::lowShelf), frameworkDesign (ToneEqBand::lowShelf, 96000.0, 1000.0f, 0.584f, -18.0f)));
+}
+
+// Fed the voice at every rate, the stage stays within -110 dB of its plain double-precision version.
+TEST (ToneEqPrecision, StaysWithinMinus110DecibelsOfADoublePrecisionVersionOnVoice)
+{
+    const auto settings = vyre::defaultChainSettings().toneEq;
+    vyre::test::reference::expectStageErrorWithinLimit ([&] (double fs)
+    {
+        vyre::dsp::ToneEq ours;
+        vyre::test::reference::ToneEq reference;
+        ours.prepare ({ fs, vyre::test::reference::voiceBlockSize, 2 });
+        reference.prepare (fs, 2);
+        return vyre::test::reference::errorOnVoiceDb (
+            fs, [&] (auto& block) { ours.process (settings, block); }, [&] (auto& block) { reference.process (settings, block); });
+    });
 }
 } // namespace

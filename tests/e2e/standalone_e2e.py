@@ -15,6 +15,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 from contextlib import contextmanager
@@ -22,6 +23,9 @@ from pathlib import Path
 
 import matplotlib.image
 import numpy
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from virtual_display import stop, virtual_display  # noqa: E402
 
 WINDOW_NAME = "Velmarok Vyre"
 EDITOR_SIZE = (800, 572)
@@ -98,7 +102,11 @@ def mean_difference(a, b):
 
 
 def read_png(path):
-    image = matplotlib.image.imread(str(path))[:, :, :3]
+    image = matplotlib.image.imread(str(path))
+    # ImageMagick writes a screen of one grey (a window not drawn yet) as a grey-scale PNG.
+    if image.ndim == 2:
+        image = numpy.stack([image] * 3, axis=-1)
+    image = image[:, :, :3]
     return (image * 255.0 + 0.5).astype(numpy.uint8)
 
 
@@ -110,39 +118,12 @@ def run(command, env, timeout=STEP_TIMEOUT_SECONDS):
 
 
 @contextmanager
-def virtual_display(log):
-    """Xvfb on a display number it picks itself; yields the display name."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
-                              pass_fds=[write_end], stdout=log, stderr=log)
-    os.close(write_end)
-    try:
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number:
-            raise CheckFailed("Xvfb did not start")
-        yield ":" + number
-    finally:
-        stop(server)
-
-
-@contextmanager
 def started(command, env, log):
     process = subprocess.Popen(command, env=env, stdout=log, stderr=log)
     try:
         yield process
     finally:
         stop(process)
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 class Session:
@@ -160,9 +141,18 @@ class Session:
         output = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", WINDOW_NAME], self.env,
                      timeout=START_TIMEOUT_SECONDS)
         self.window = output.split()[0]
-        geometry = dict(line.split("=") for line in run(["xdotool", "getwindowgeometry", "--shell", self.window],
-                                                        self.env).split())
-        x, y, width, height = (int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+        # The window is mapped before it takes the editor's size; on a loaded machine the search
+        # can see it in between.
+        deadline = time.monotonic() + START_TIMEOUT_SECONDS
+        while True:
+            geometry = dict(line.split("=") for line in run(["xdotool", "getwindowgeometry", "--shell", self.window],
+                                                            self.env).split())
+            x, y, width, height = (int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+            if width >= EDITOR_SIZE[0] and height >= EDITOR_SIZE[1]:
+                break
+            if time.monotonic() > deadline:
+                raise CheckFailed(f"the window stays {width} x {height}, smaller than the editor")
+            time.sleep(POLL_SECONDS)
         # The editor fills the bottom of the window, inside an equal border left, right and below.
         border = (width - EDITOR_SIZE[0]) // 2
         self.editor_origin = (x + border, y + height - border - EDITOR_SIZE[1])
@@ -189,11 +179,11 @@ class Session:
         self.pointer = (x, y)
         run(["xdotool", "mousemove", "--sync", str(x), str(y)], self.env)
         time.sleep(HAND_PAUSE_SECONDS)
-        for _ in range(repeat):
-            run(["xdotool", "mousedown", "1"], self.env)
-            time.sleep(HAND_PAUSE_SECONDS)
-            run(["xdotool", "mouseup", "1"], self.env)
-            time.sleep(HAND_PAUSE_SECONDS)
+        # One xdotool for all the presses: started once per press on a loaded machine, the pause
+        # between two presses could outgrow a double click.
+        pause = str(HAND_PAUSE_SECONDS)
+        presses = ["mousedown", "1", "sleep", pause, "mouseup", "1", "sleep", pause] * repeat
+        run(["xdotool", *presses], self.env)
 
     def nudge_pointer(self):
         """A one-pixel move and back, as a hand on a mouse always makes. On a loaded machine the
@@ -206,6 +196,19 @@ class Session:
         """The close button sits at the right end of the window's own title bar."""
         window = self.window_rect
         self.click_screen(window.x + window.width - CLOSE_BUTTON_FROM_RIGHT, window.y + CLOSE_BUTTON_FROM_TOP)
+
+    def close(self, app):
+        """Clicks the close button until the Standalone ends, as a hand would on a slow machine: a
+        nudge of the pointer first, then one more click."""
+        self.click_close_button()
+        for settle in (self.nudge_pointer, self.click_close_button, None):
+            try:
+                app.wait(timeout=NUDGE_AFTER_SECONDS if settle else STEP_TIMEOUT_SECONDS * 2)
+                return True
+            except subprocess.TimeoutExpired:
+                if settle:
+                    settle()
+        return False
 
     def type(self, text):
         run(["xdotool", "type", "--delay", "60", text], self.env)
@@ -286,14 +289,13 @@ def run_session(standalone, tool, work):
     home = work / "home"
     shots = work / "screenshots"
     for folder in (home, shots):
-        shutil.rmtree(folder, ignore_errors=True)
-        folder.mkdir(parents=True)
+        folder.mkdir()
 
     env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"))
     env.pop("DISPLAY", None)
     references = reference_images(tool, work, env)
 
-    with open(work / "standalone.log", "w") as log, virtual_display(log) as display:
+    with open(work / "standalone.log", "w") as log, virtual_display(log, SCREEN) as display:
         env["DISPLAY"] = display
         with started([standalone], env, log) as app:
             session = Session(env, shots)
@@ -335,10 +337,7 @@ def run_session(standalone, tool, work):
 
             session.wait_for("stereo-35", shows_35, "the stereo value and slider show the typed 35%")
 
-            session.click_close_button()
-            try:
-                app.wait(timeout=STEP_TIMEOUT_SECONDS * 2)
-            except subprocess.TimeoutExpired:
+            if not session.close(app):
                 raise CheckFailed("the close button did not close the Standalone")
             if app.returncode != 0:
                 raise CheckFailed(f"the Standalone exited with status {app.returncode}")
@@ -357,14 +356,21 @@ def main():
         return 2
     standalone, tool, work = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
     work.mkdir(parents=True, exist_ok=True)
+    # Each run in a folder of its own, made atomically: runs side by side never share a home.
+    run_folder = Path(tempfile.mkdtemp(prefix="run-", dir=work))
     try:
-        run_session(standalone, tool, work)
-    except (CheckFailed, subprocess.TimeoutExpired) as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        log = work / "standalone.log"
+        run_session(standalone, tool, run_folder)
+    except (CheckFailed, RuntimeError, subprocess.TimeoutExpired) as failure:
+        print(f"FAILED: {failure} (the run's files are in {run_folder})", file=sys.stderr)
+        log = run_folder / "standalone.log"
         if log.exists():
             print(log.read_text()[-4000:], file=sys.stderr)
         return 1
+    # The screenshots of the last passing run stay for a look.
+    kept = work / "screenshots"
+    shutil.rmtree(kept, ignore_errors=True)
+    shutil.move(str(run_folder / "screenshots"), str(kept))
+    shutil.rmtree(run_folder)
     return 0
 
 

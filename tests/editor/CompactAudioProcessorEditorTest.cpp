@@ -139,6 +139,34 @@ TEST_F (EditorTest, WindowTwiceAsWideAsHighCentresTheDesignBetweenPlainMargins)
         EXPECT_EQ (image.getPixelAt (x, 350).getARGB(), base0.getARGB()) << "margin pixel at x " << x;
 }
 
+TEST_F (EditorTest, HostForcedSizesKeepEveryWidthTheHostOffersAtTheDesignProportions)
+{
+    // What an LV2 host's window asks of the editor, step by step: the framework's LV2 wrapper
+    // hands each size to setBoundsConstrained at the origin.
+    struct Step
+    {
+        int offeredWidth, offeredHeight;
+        juce::Rectangle<int> kept;
+    };
+    const Step steps[] = {
+        { 1400, 1001, { 0, 0, 1400, 1001 } },
+        { 1400, 675, { 228, 0, 944, 675 } },  // too wide: centred at the height offered
+        { 1400, 1001, { 0, 0, 1400, 1001 } }, // and back, not 1399 wide at x = 1
+        { 1000, 715, { 0, 0, 1000, 715 } },
+        { 1399, 1001, { 0, 0, 1399, 1001 } },
+        { 800, 572, { 0, 0, 800, 572 } },
+    };
+
+    auto& window = openEditor();
+    for (const auto& step : steps)
+    {
+        window.setBoundsConstrained ({ step.offeredWidth, step.offeredHeight });
+        EXPECT_EQ (window.getBounds(), step.kept) << step.offeredWidth << " x " << step.offeredHeight;
+        EXPECT_EQ (EditorSettings (EditorSettings::defaultFile()).getSavedWindowSize(),
+                   (EditorSettings::WindowSize { step.kept.getWidth(), step.kept.getHeight() }));
+    }
+}
+
 TEST_F (EditorTest, SavedSizeIsRestoredAndEveryLaterResizeSaved)
 {
     struct SavedSize

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -59,6 +60,19 @@ TEST (EditorLayout, WideWindowCentresTheDesignBetweenEqualMargins)
     EXPECT_LE (std::abs (layout.amountKnob.getCentreX() - 700), 1);
     EXPECT_EQ (layout.outputMeter.getX(), leftMargin);
     EXPECT_LE (std::abs (layout.outputSlider.getRight() - layout.content.getRight()), 1);
+}
+
+TEST (EditorLayout, WindowsAtTheDesignProportionsAreFilledToThePixel)
+{
+    // Either side may be the one rounded from the other: 1400 x 1001 is 1001 rounded from 1400,
+    // though 1400 is not rounded from 1001 (1399.3).
+    for (const auto& [width, height] : { std::pair { 1400, 1001 }, { 1399, 1001 }, { 800, 572 }, { 944, 675 }, { 349, 250 }, { 1920, 1373 } })
+    {
+        EXPECT_TRUE (EditorLayout::hasDesignProportions (width, height)) << width << " x " << height;
+        EXPECT_EQ (EditorLayout::forWindow (width, height).content, juce::Rectangle<int> (0, 0, width, height)) << width << " x " << height;
+    }
+    for (const auto& [width, height] : { std::pair { 1401, 1001 }, { 1400, 1002 }, { 1400, 675 } })
+        EXPECT_FALSE (EditorLayout::hasDesignProportions (width, height)) << width << " x " << height;
 }
 
 TEST (EditorLayout, RoundingIsToTheNearestEvenInteger)

@@ -1,4 +1,5 @@
 #include "editor/EditorSettings.h"
+#include "testkit/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -11,50 +12,6 @@
 namespace
 {
 using WindowSize = EditorSettings::WindowSize;
-
-// Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for one test.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("vyre-settings-home", {}, false)),
-          savedHome (read ("HOME")),
-          savedConfigHome (read ("XDG_CONFIG_HOME"))
-    {
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::unsetenv ("XDG_CONFIG_HOME");
-    }
-
-    ~TemporaryHome()
-    {
-        restore ("HOME", savedHome);
-        restore ("XDG_CONFIG_HOME", savedConfigHome);
-        folder.deleteRecursively();
-    }
-
-    const juce::File& getFolder() const { return folder; }
-
-private:
-    static std::optional<std::string> read (const char* name)
-    {
-        if (const char* value = std::getenv (name))
-            return std::string (value);
-        return std::nullopt;
-    }
-
-    static void restore (const char* name, const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    juce::File folder;
-    std::optional<std::string> savedHome, savedConfigHome;
-};
 
 juce::MemoryBlock bytesOf (const char* text)
 {
@@ -91,7 +48,7 @@ protected:
                    + "\"/><VALUE name=\"windowHeight\" val=\"" + juce::String (height) + "\"/></PROPERTIES>");
     }
 
-    TemporaryHome home;
+    vyre::test::TemporaryHome home;
 };
 
 TEST_F (EditorSettingsTest, LivesInTheVendorFolderOfTheUserConfigurationFolder)

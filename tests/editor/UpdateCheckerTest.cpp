@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace
 {
 using vyre::test::CannedResponse;
@@ -172,12 +177,40 @@ TEST (UpdateCheckTest, ServersThatStopAnsweringTimeOutSilently)
     }
 }
 
+/** A port on 127.0.0.1 that is bound but not listening: it refuses connections, and stays this
+    process's own, where a closed one could be taken by a server of a test running beside this one. */
+class RefusingPort
+{
+public:
+    RefusingPort()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+        if (socketHandle >= 0 && ::bind (socketHandle, reinterpret_cast<sockaddr*> (&address), length) == 0
+            && ::getsockname (socketHandle, reinterpret_cast<sockaddr*> (&address), &length) == 0)
+            boundPort = ntohs (address.sin_port);
+    }
+
+    ~RefusingPort() { ::close (socketHandle); }
+
+    RefusingPort (const RefusingPort&) = delete;
+    RefusingPort& operator= (const RefusingPort&) = delete;
+
+    /** The bound port, or 0 when none could be bound. */
+    int port() const { return boundPort; }
+
+private:
+    const int socketHandle = ::socket (AF_INET, SOCK_STREAM, 0);
+    int boundPort = 0;
+};
+
 TEST (UpdateCheckTest, NoServerAtTheAddressIsSilent)
 {
-    juce::StreamingSocket reserved;
-    ASSERT_TRUE (reserved.createListener (0, "127.0.0.1"));
-    const auto port = reserved.getBoundPort();
-    reserved.close();
+    const RefusingPort reserved;
+    const auto port = reserved.port();
+    ASSERT_GT (port, 0);
 
     const auto result = runCheck (juce::URL ("http://127.0.0.1:" + juce::String (port) + versionPath));
     EXPECT_TRUE (result.finished);

@@ -1,4 +1,5 @@
 #include "FuzzTarget.h"
+#include "testkit/TemporaryFolder.h"
 #include "tools/render/RenderTool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -34,19 +35,6 @@ constexpr std::uint8_t fileSeparator = 0;
 constexpr std::uint8_t argumentSeparator = '\n';
 // FLAC packs a long constant signal into a few bytes; longer inputs only slow the search.
 constexpr juce::int64 maximumFlacFrames = 1 << 14;
-
-/** A folder of its own for one run, removed with everything in it. */
-struct RunFolder
-{
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("vyre-fuzz-render-" + juce::Uuid().toString());
-
-    RunFolder() { folder.createDirectory(); }
-    ~RunFolder() { folder.deleteRecursively(); }
-
-    RunFolder (const RunFolder&) = delete;
-    RunFolder& operator= (const RunFolder&) = delete;
-};
 
 // The parameter trees expect a message manager on the calling thread. It is never shut
 // down: a static's destructor would run after the framework's own statics are gone.
@@ -122,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     startMessageManagerOnce();
-    const RunFolder run;
-    const auto input = run.folder.getChildFile (inputNames[data[0] % std::size (inputNames)]);
+    const vyre::test::TemporaryFolder run { "vyre-fuzz-render" };
+    const auto input = run.get().getChildFile (inputNames[data[0] % std::size (inputNames)]);
     const auto* commandLine = data + 1;
     const auto* end = data + size;
     const auto* separator = std::find (commandLine, end, fileSeparator);
@@ -139,10 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     std::ostringstream out, err;
-    const auto status = vyre::render::runFromCommandLine (arguments, run.folder, { out, err, false });
+    const auto status = vyre::render::runFromCommandLine (arguments, run.get(), { out, err, false });
     require (status == vyre::render::exitSuccess || status == vyre::render::exitFailure || status == vyre::render::exitUsage);
     require (status == vyre::render::exitSuccess || ! err.str().empty());
 
-    checkLeftovers (run.folder, input, inputBytes, arguments, status == vyre::render::exitSuccess);
+    checkLeftovers (run.get(), input, inputBytes, arguments, status == vyre::render::exitSuccess);
     return 0;
 }

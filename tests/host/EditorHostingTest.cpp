@@ -86,7 +86,7 @@ class HostedEditor : public HostedPluginTest
 TEST_P (HostedEditor, OpensAndClosesManyTimesWhileAudioRuns)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        GTEST_SKIP() << "needs a display: ctest runs it under xvfb-run";
+        GTEST_SKIP() << "needs a display: ctest gives it a virtual one";
 
     const vyre::test::TemporaryHome home;
     const auto instance = load (sampleRate, blockSize);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testkit/TemporaryHome.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -72,30 +74,6 @@ inline std::string formatName (const testing::TestParamInfo<Format>& info)
     return info.param.name;
 }
 
-// The framework's LV2 host always loads the user's LV2 folder first, and an installed copy
-// there would shadow the bundle under test; while it starts, HOME points to an empty folder.
-class ScopedEmptyHome
-{
-public:
-    ScopedEmptyHome()
-    {
-        const auto emptyHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vyre-host-tests-home");
-        emptyHome.createDirectory();
-        setenv ("HOME", emptyHome.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedEmptyHome()
-    {
-        setenv ("HOME", home.toRawUTF8(), 1);
-    }
-
-    ScopedEmptyHome (const ScopedEmptyHome&) = delete;
-    ScopedEmptyHome& operator= (const ScopedEmptyHome&) = delete;
-
-private:
-    const juce::String home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-};
-
 /** Loads the built bundle of the test's format as a host would. */
 class HostedPluginTest : public testing::TestWithParam<Format>
 {
@@ -103,7 +81,9 @@ protected:
     HostedPluginTest()
     {
         formatManager.addFormat (new juce::VST3PluginFormat());
-        const ScopedEmptyHome emptyHome;
+        // The framework's LV2 host always loads the user's LV2 folder first, and an installed copy
+        // there would shadow the bundle under test; while it starts, HOME is an empty folder.
+        const vyre::test::TemporaryHome emptyHome;
         formatManager.addFormat (new juce::LV2PluginFormat());
     }
 

@@ -607,7 +607,7 @@ protected:
     {
         display = XOpenDisplay (nullptr);
         if (display == nullptr)
-            GTEST_SKIP() << "needs a display: ctest runs it under xvfb-run";
+            GTEST_SKIP() << "needs a display: ctest gives it a virtual one";
 
         instance = std::make_unique<Instance>();
         ASSERT_TRUE (instance->loaded());

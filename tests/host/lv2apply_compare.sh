@@ -7,7 +7,10 @@
 set -euo pipefail
 
 [ $# -eq 5 ] || { echo "usage: $0 VYRE_RENDER VYRE_LV2APPLY PLUGINS_DIR VOICE_CLIP WORK_DIR" >&2; exit 2; }
-render=$1 lv2apply=$2 plugins=$(cd "$3" && pwd) voice=$4 work=$5
+render=$1 lv2apply=$2 plugins=$(cd "$3" && pwd) voice=$4
+# A folder of this run's own inside WORK_DIR, made atomically; kept only when the renders differ.
+mkdir -p "$5"
+work=$(mktemp -d "$5/run.XXXXXX")
 here=$(cd "$(dirname "$0")" && pwd)
 uri=urn:velmarok:vyre
 
@@ -47,4 +50,5 @@ status=0
 compare wet-only 512 vyreAmount=1 wetOnly=1 || status=1
 compare blend 512 vyreAmount=0.6 microPitchMacro=75 outputTrimDb=-4.5 || status=1
 compare odd-block 97 vyreAmount=0.35 microPitchMacro=0 outputTrimDb=3 || status=1
+if [ $status -eq 0 ]; then rm -rf "$work"; else echo "the renders are in $work"; fi
 exit $status

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testkit/TemporaryFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <chrono>
@@ -44,8 +46,8 @@ public:
         argv.push_back (nullptr);
 
         const auto folderPath = folder.getFullPathName().toStdString();
-        const auto errPath = errFile.getFile().getFullPathName().toStdString();
-        const auto outPath = outFile.getFile().getFullPathName().toStdString();
+        const auto errPath = errFile().getFullPathName().toStdString();
+        const auto outPath = outFile().getFullPathName().toStdString();
 
         // Only calls that are safe between fork and exec in a program with threads.
         pid = ::fork();
@@ -109,7 +111,7 @@ public:
         if (WIFSIGNALED (status))
             end.endingSignal = WTERMSIG (status);
         end.cpuSeconds = secondsOf (usage.ru_utime) + secondsOf (usage.ru_stime);
-        end.err = errFile.getFile().loadFileAsString().toStdString();
+        end.err = errFile().loadFileAsString().toStdString();
         return end;
     }
 
@@ -118,8 +120,10 @@ private:
 
     static double secondsOf (const timeval& time) { return static_cast<double> (time.tv_sec) + 1.0e-6 * static_cast<double> (time.tv_usec); }
 
-    juce::TemporaryFile outFile { ".out" };
-    juce::TemporaryFile errFile { ".err" };
+    juce::File outFile() const { return streams.file ("out"); }
+    juce::File errFile() const { return streams.file ("err"); }
+
+    const TemporaryFolder streams { "vyre-render-streams" };
     pid_t pid = -1;
     bool ended = false;
     std::chrono::steady_clock::time_point started;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testkit/TemporaryFolder.h"
 #include "tools/render/RenderTool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,38 +11,10 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-
-#include <stdlib.h>
 
 namespace vyre::test
 {
-/** A folder of its own under the system's temporary folder (created atomically, unique across parallel test processes), removed with everything in it. */
-class TemporaryFolder
-{
-public:
-    TemporaryFolder() : folder (createUniqueFolder()) {}
-    ~TemporaryFolder() { folder.deleteRecursively(); }
-
-    TemporaryFolder (const TemporaryFolder&) = delete;
-    TemporaryFolder& operator= (const TemporaryFolder&) = delete;
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    const juce::File& get() const { return folder; }
-
-private:
-    static juce::File createUniqueFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vyre-render-test-XXXXXX").getFullPathName().toStdString();
-        if (::mkdtemp (pattern.data()) == nullptr)
-            throw std::runtime_error ("cannot create a temporary folder");
-        return juce::File (pattern);
-    }
-
-    juce::File folder;
-};
-
 /** Writes samples in the format that the file's extension names. */
 inline void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
 {

@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -103,13 +104,13 @@ ScreenshotOptions parseArguments (const juce::StringArray& arguments)
     return options;
 }
 
-/** The editor keeps its settings in the user's folder; the tool lends it an empty home of its own. */
+/** The editor keeps its settings in the user's folder; the tool lends it an empty home of its own,
+    made atomically (mkdtemp), so that tools and tests running side by side never share one. */
 class TemporaryHome
 {
 public:
     TemporaryHome()
     {
-        folder.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     }
@@ -120,7 +121,15 @@ public:
     TemporaryHome& operator= (const TemporaryHome&) = delete;
 
 private:
-    juce::File folder = juce::File::createTempFile ("vyre-screenshot-home");
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = (std::filesystem::temp_directory_path() / "vyre-screenshot-home-XXXXXX").string();
+        if (mkdtemp (pattern.data()) == nullptr)
+            throw RenderError ("cannot make a temporary home folder");
+        return juce::File (pattern);
+    }
+
+    const juce::File folder = makeUniqueFolder();
 };
 
 /** Plays a clip (or silence) through the processor, looping, block by block up to a time. */
@@ -250,8 +259,11 @@ void render (const ScreenshotOptions& options)
 
 int main (int argc, char* argv[])
 {
+    // The tool draws into images and needs no display; without one of its own it must find none, or
+    // the framework would open ":0", which may be the virtual display of a test that is about to end.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
+        setenv ("DISPLAY", "none", 1);
     const juce::ScopedJuceInitialiser_GUI juce;
-    const TemporaryHome home;
 
     juce::StringArray arguments;
     for (int index = 1; index < argc; ++index)
@@ -276,6 +288,7 @@ int main (int argc, char* argv[])
 
     try
     {
+        const TemporaryHome home;
         render (options);
     }
     catch (const RenderError& error)

@@ -121,6 +121,11 @@ namespace
         first = false;
         writePort();
     }
+// Hosts file the plug-in under its class; both files that name its type say the same.
+std::string pluginClasses()
+{
+    return std::string ("lv2:Plugin , lv2:") + identity::lv2Class;
+}
 } // namespace
 
 std::string manifestTurtle (const std::string& binaryFileName)
@@ -128,7 +133,7 @@ std::string manifestTurtle (const std::string& binaryFileName)
     std::ostringstream out;
     out << prefixes
         << "<" << pluginUri() << ">\n"
-        << "\ta lv2:Plugin ;\n"
+        << "\ta " << pluginClasses() << " ;\n"
         << "\tlv2:binary " << relativeIri (binaryFileName) << " ;\n"
         << "\trdfs:seeAlso <dsp.ttl> .\n\n"
         << "<" << presetUri() << ">\n"
@@ -148,12 +153,14 @@ std::string pluginTurtle()
     out << prefixes;
     writeGroups (out);
     out << "<" << pluginUri() << ">\n"
-        << "\ta lv2:Plugin ;\n"
+        << "\ta " << pluginClasses() << " ;\n"
         << "\tdoap:name \"" << identity::productName << "\" ;\n"
-        << "\tdoap:description \"" << identity::compactProductName << "\" ;\n"
+        << "\tdoap:description \"" << identity::description << "\" ;\n"
         << "\tdoap:maintainer [\n"
         << "\t\ta foaf:Person ;\n"
         << "\t\tfoaf:name \"" << identity::manufacturerName << "\" ;\n"
+        << "\t\tfoaf:homepage <" << identity::makerWebAddress << "> ;\n"
+        << "\t\tfoaf:mbox <mailto:" << identity::supportEmail << "> ;\n"
         << "\t] ;\n"
         << "\tdoap:release [\n"
         << "\t\tdoap:revision \"" << identity::versionString << "\" ;\n"
