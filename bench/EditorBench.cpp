@@ -3,6 +3,7 @@
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
 #include "testkit/TemporaryHome.h"
+#include "visuals/SparkleComponent.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,16 +66,28 @@ struct Window
     double time = 1.0;
 };
 
+// The areas the particles asked to repaint in the last step, in the window's coordinates.
+juce::RectangleList<int> particleRepaints (const CompactAudioProcessorEditor& editor)
+{
+    juce::RectangleList<int> areas;
+    for (auto* child : editor.getChildren())
+        if (const auto* sparkles = dynamic_cast<const SparkleComponent*> (child))
+            for (const auto& area : sparkles->getRepaintedAreas())
+                areas.add (area + sparkles->getPosition());
+    return areas;
+}
+
 // One animation step of the whole window at Mix 50: the frame callback, then the repaint that the
-// particles ask for, which redraws everything inside the design area.
+// particles ask for, clipped to their areas as a window's repaint is.
 void editorFrame (benchmark::State& state)
 {
     Window window (state, 0.5f);
     juce::Image image (juce::Image::ARGB, window.width, window.height, true);
-    juce::Graphics g (image);
     for (auto _ : state)
     {
         window.step();
+        juce::Graphics g (image);
+        g.reduceClipRegion (particleRepaints (*window.editor));
         window.editor->paintEntireComponent (g, true);
         benchmark::ClobberMemory();
     }

@@ -141,9 +141,45 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
     if (anyLive || hadLiveParticles)
     {
         halfImageDirty = true;
-        repaint();
+        repaintMovedParticles();
     }
     hadLiveParticles = anyLive;
+}
+
+void SparkleComponent::repaintMovedParticles()
+{
+    for (size_t slot = 0; slot < particles.size(); ++slot)
+    {
+        const auto before = drawnAreas[slot];
+        drawnAreas[slot] = drawnBounds (particles[slot]);
+        repaintedAreas[slot] = before.getUnion (drawnAreas[slot]);
+        if (! repaintedAreas[slot].isEmpty())
+            repaint (repaintedAreas[slot]);
+    }
+}
+
+juce::Rectangle<int> SparkleComponent::drawnBounds (const Particle& particle) const noexcept
+{
+    if (! particle.isLive() || getWidth() <= 0 || getHeight() <= 0)
+        return {};
+
+    // The same half-image geometry that rendering uses, then the doubling: a half-image pixel
+    // reaches one full-size pixel beyond its own two on either side. A margin covers rounding.
+    constexpr int marginPixels = 2;
+    const auto halfWidth = std::max ((getWidth() + 1) / 2, 1);
+    const auto halfHeight = std::max ((getHeight() + 1) / 2, 1);
+    const auto scaleX = static_cast<float> (halfWidth) / designWidth;
+    const auto scaleY = static_cast<float> (halfHeight) / designHeight;
+    const auto spriteScale = std::min (scaleX, scaleY);
+
+    const auto placement = place (particle, settings, smoothed);
+    const auto sizeIndex = std::clamp (roundHalfEven (particle.size - diameter.lowest), 0, spriteSizeCount - 1);
+    const auto side = std::max (roundHalfEven ((static_cast<float> (sizeIndex) + diameter.lowest) * settings.size * spriteScale), 1);
+    const auto left = static_cast<int> (std::floor (placement.x * scaleX - static_cast<float> (side) / 2));
+    const auto top = static_cast<int> (std::floor (placement.y * scaleY - static_cast<float> (side) / 2));
+    const auto extent = 2 * (side + 1) + 2 * (1 + marginPixels);
+    return juce::Rectangle<int> (2 * left - 1 - marginPixels, 2 * top - 1 - marginPixels, extent, extent)
+        .getIntersection (getLocalBounds());
 }
 
 void SparkleComponent::spawn (float amount) noexcept

@@ -124,6 +124,9 @@ public:
     float getSpawnAccumulator() const noexcept { return spawnAccumulator; }
     /** Whether any particle lived during the last step. */
     bool hasLiveParticles() const noexcept { return hadLiveParticles; }
+    /** Per slot, the pixels the last step repainted: where its particle was drawn before the
+        step and where it is drawn after it; empty where neither. */
+    const std::array<juce::Rectangle<int>, poolSize>& getRepaintedAreas() const noexcept { return repaintedAreas; }
 
     /** A live particle's position and opacity for the given settings and smoothed inputs. */
     static Placement place (const Particle& particle, const Settings& tuning, const Smoothed& inputs) noexcept;
@@ -134,6 +137,8 @@ private:
     bool moveParticles (float dtSeconds) noexcept;
     void ensureScaledSprites (int width, int height);
     void renderParticles() noexcept;
+    juce::Rectangle<int> drawnBounds (const Particle& particle) const noexcept;
+    void repaintMovedParticles();
 
     Settings settings;
     std::array<Particle, poolSize> particles {};
@@ -146,6 +151,8 @@ private:
     Smoothed smoothed;
     double spawnAngle = 0.0;
     bool hadLiveParticles = false;
+    std::array<juce::Rectangle<int>, poolSize> drawnAreas {};    // per slot, where the current frame draws
+    std::array<juce::Rectangle<int>, poolSize> repaintedAreas {};
     bool halfImageDirty = true;
     bool upscalePending = true;
     SparkleCanvas canvas;

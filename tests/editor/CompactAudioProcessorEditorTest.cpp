@@ -5,11 +5,13 @@
 #include "support/ProcessorDriving.h"
 #include "support/SynthesisedMouse.h"
 #include "testkit/TemporaryHome.h"
+#include "visuals/SparkleComponent.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -339,5 +341,47 @@ TEST_F (EditorTest, MenuFollowsTheMenuButtonWhenTheWindowResizes)
 
     window.mouseUp (vyre::test::mouseEventAt (window, { 100.0f, 100.0f }));
     EXPECT_FALSE (menu.isVisible());
+}
+TEST_F (EditorTest, RepaintingWhereTheParticlesMovedGivesTheWholeWindow)
+{
+    // Silence keeps the meter still, so the particles are all that moves.
+    auto& window = openEditor();
+    const auto& sparkles = child<SparkleComponent>();
+    setParameter (id::vyreAmount, 0.5f);
+    const auto paintWindow = [&window] (juce::Image& image, const juce::RectangleList<int>& clip)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        window.paintEntireComponent (g, true);
+    };
+
+    auto seconds = 1.0;
+    const auto step = [&]
+    {
+        processBlock (0.0f);
+        frameAt (seconds += frameSeconds);
+    };
+    for (int frame = 0; frame < 60; ++frame)
+        step();
+    ASSERT_TRUE (sparkles.hasLiveParticles());
+
+    juce::Image shown (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+    paintWindow (shown, window.getLocalBounds());
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        step();
+        juce::RectangleList<int> repainted;
+        for (const auto& area : sparkles.getRepaintedAreas())
+            repainted.add (area + sparkles.getPosition());
+        paintWindow (shown, repainted);
+
+        juce::Image whole (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+        paintWindow (whole, window.getLocalBounds());
+        const juce::Image::BitmapData expected (whole, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData actual (shown, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < whole.getHeight(); ++y)
+            ASSERT_EQ (std::memcmp (expected.getLinePointer (y), actual.getLinePointer (y), static_cast<size_t> (expected.lineStride)), 0)
+                << "frame " << frame << ", row " << y;
+    }
 }
 } // namespace

@@ -370,4 +370,44 @@ TEST (SparkleComponent, RenderedFrameMatchesTheReferenceImage)
     }
     EXPECT_TRUE (matches) << "differs from " << fixture ("frame.png").getFullPathName() << "; the actual frame is beside it";
 }
+// The overlay painted over an opaque background, as the editor paints it, within the given clip.
+void paintOverBackground (SparkleComponent& sparkles, juce::Image& image, const juce::RectangleList<int>& clip)
+{
+    juce::Graphics g (image);
+    g.reduceClipRegion (clip);
+    g.fillAll (juce::Colour (0xff203040));
+    sparkles.paint (g);
+}
+
+TEST (SparkleComponent, RepaintingOnlyTheMovedAreasGivesTheWholeFrame)
+{
+    // Odd sizes put the doubled image's last column and row outside the component.
+    for (const auto& size : { juce::Rectangle<int> (0, 0, 800, 572), juce::Rectangle<int> (0, 0, 301, 215) })
+    {
+        Driver driver;
+        driver.sparkles.setBounds (size);
+        driver.run (60, { -20.0f, 1.0f, 60.0f });
+        juce::Image shown (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+        paintOverBackground (driver.sparkles, shown, size);
+
+        // Full amount, then none until the last particle has died and been wiped.
+        for (int frame = 0; frame < 220; ++frame)
+        {
+            driver.sparkles.advanceFrame (frameSeconds, frame < 40 ? Targets { -20.0f, 1.0f, 60.0f } : Targets { -100.0f, 0.0f, 60.0f });
+            juce::RectangleList<int> repainted;
+            for (const auto& area : driver.sparkles.getRepaintedAreas())
+                repainted.add (area);
+            auto repaintedPixels = 0;
+            for (const auto& area : repainted)
+                repaintedPixels += area.getWidth() * area.getHeight();
+            EXPECT_LT (repaintedPixels, size.getWidth() * size.getHeight()) << "frame " << frame;
+
+            juce::Image whole (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+            paintOverBackground (driver.sparkles, whole, size);
+            paintOverBackground (driver.sparkles, shown, repainted);
+            ASSERT_EQ (largestChannelDifference (whole, shown), 0) << size.toString() << ", frame " << frame;
+        }
+        EXPECT_FALSE (driver.sparkles.hasLiveParticles());
+    }
+}
 } // namespace
