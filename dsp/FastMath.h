@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace vyre::dsp
@@ -46,5 +47,20 @@ inline double fastExp2 (double x) noexcept
     const auto polynomial = 1.0 + f * (1.0 + f * (1.0 / 2.0 + f * (1.0 / 6.0 + f * (1.0 / 24.0 + f * (1.0 / 120.0 + f * (1.0 / 720.0 + f * (1.0 / 5040.0 + f * (1.0 / 40320.0))))))));
     const auto powerOfTwo = std::bit_cast<double> (static_cast<std::uint64_t> (n + exponentBias) << mantissaWidth);
     return polynomial * powerOfTwo;
+}
+
+/**
+    cos (2 pi x) for x in [0, 1), within 2e-7 (two steps of a float near 1): folded onto a quarter turn, where a sine series to
+    the eleventh power converges. A per-sample std::cos costs more than the rest of a doubler tap.
+*/
+inline float cosineOfTurns (float turns) noexcept
+{
+    // cos (2 pi x) = -sin (2 pi v) with v = 1/4 - |x - 1/2|, |v| <= 1/4.
+    const auto fromHalf = turns - 0.5f;
+    const auto v = 0.25f - std::abs (fromHalf);
+    const auto x = 6.28318530717958648f * v;
+    const auto x2 = x * x;
+    const auto sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * (-1.0f / 39916800.0f))))));
+    return -sine;
 }
 } // namespace vyre::dsp

@@ -1,6 +1,7 @@
 #include "dsp/MicroPitchDoubler.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,9 +64,9 @@ namespace
     }
 
     // Raised-cosine weights of the two taps sum to 1 and silence each tap where its read position jumps.
-    float firstTapWeight (double phase) noexcept
+    float firstTapWeight (float phase) noexcept
     {
-        return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * static_cast<float> (phase));
+        return 0.5f - 0.5f * cosineOfTurns (phase);
     }
 
     float millisecondsToSamples (float milliseconds, float sampleRate) noexcept
@@ -107,40 +108,34 @@ float macroToWidth (float macro, const MacroPlateau& plateau) noexcept
     return mapThroughPlateau (macro, plateau, widthTop);
 }
 
+void MicroPitchDoubler::DelayLine::prepare (int length)
+{
+    samples.assign (static_cast<size_t> (length) + 1, 0.0f);
+    writeIndex = 0;
+}
+
 void MicroPitchDoubler::DelayLine::clear() noexcept
 {
     std::fill (samples.begin(), samples.end(), 0.0f);
     writeIndex = 0;
 }
 
-void MicroPitchDoubler::DelayLine::write (float sample) noexcept
+void MicroPitchDoubler::DelayLine::write (const float* input, int numSamples) noexcept
 {
-    samples[static_cast<size_t> (writeIndex)] = sample;
-    writeIndex = nextIndex (writeIndex);
+    const auto untilEnd = std::min (numSamples, length() - writeIndex);
+    std::copy_n (input, untilEnd, samples.begin() + writeIndex);
+    std::copy_n (input + untilEnd, numSamples - untilEnd, samples.begin());
+    samples.back() = samples.front();
+    writeIndex = untilEnd < numSamples ? numSamples - untilEnd : writeIndex + numSamples;
+    writeIndex = writeIndex == length() ? 0 : writeIndex;
 }
 
-int MicroPitchDoubler::DelayLine::nextIndex (int index) const noexcept
+float MicroPitchDoubler::DelayLine::readAt (double position) const noexcept
 {
-    // Wraps like a modulo for every index inside the line, without its division.
-    return index + 1 < static_cast<int> (samples.size()) ? index + 1 : 0;
-}
-
-float MicroPitchDoubler::DelayLine::readBehindNewest (double samplesBehind) const noexcept
-{
-    const auto length = static_cast<double> (samples.size());
-
-    // Every read lies within one line length of the newest sample, so one wrap either way is
-    // enough, and selects need no branch. The position is worked out in double: in float, its
-    // fraction would be rounded to the line length's precision.
-    auto position = static_cast<double> (writeIndex) - samplesBehind - 1.0;
-    position = position < 0.0 ? position + length : position;
-    position = position >= length ? position - length : position;
-
     const auto i0 = static_cast<int> (position);
-    const auto i1 = nextIndex (i0);
     const auto fraction = static_cast<float> (position - static_cast<double> (i0));
     const auto a = samples[static_cast<size_t> (i0)];
-    const auto b = samples[static_cast<size_t> (i1)];
+    const auto b = samples[static_cast<size_t> (i0) + 1];
     return a + (b - a) * fraction;
 }
 
@@ -152,7 +147,7 @@ void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto* voice : { &leftVoice, &rightVoice })
     {
-        voice->line.samples.assign (static_cast<size_t> (lineLength), 0.0f);
+        voice->line.prepare (lineLength);
         for (auto* smoother : { &voice->pitchCents, &voice->delayMs, &voice->sweepMs })
             prepareSmoother (*smoother, sampleRate);
     }
@@ -161,6 +156,9 @@ void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
 
     dryCopy.setSize (std::max (minimumDryCopyChannels, static_cast<int> (spec.numChannels)), maximumBlockSize);
     voiceSamples.setSize (numVoices, maximumBlockSize);
+    for (auto* taps : { &tapPlan.firstBehind, &tapPlan.secondBehind })
+        taps->assign (static_cast<size_t> (maximumBlockSize), 0.0);
+    tapPlan.firstWeight.assign (static_cast<size_t> (maximumBlockSize), 0.0f);
 
     reset();
 }
@@ -234,22 +232,26 @@ MicroPitchDoubler::VoiceTiming MicroPitchDoubler::nextVoiceTiming (Voice& voice)
     return timing;
 }
 
-float MicroPitchDoubler::nextVoiceSample (Voice& voice, const VoiceTiming& timing) noexcept
+void MicroPitchDoubler::planTaps (double& phase, const VoiceTiming& timing, TapPlan& plan, int i) noexcept
 {
+    const auto index = static_cast<size_t> (i);
     if (! timing.shifting)
-        return voice.line.readBehindNewest (std::max (timing.delaySamples, minimumReadSamples));
+    {
+        const auto behind = static_cast<double> (std::max (timing.delaySamples, minimumReadSamples));
+        plan.firstBehind[index] = behind;
+        plan.secondBehind[index] = behind;
+        plan.firstWeight[index] = 0.0f;
+        return;
+    }
 
-    const auto phase = voice.phase;
-    const auto tap1 = voice.line.readBehindNewest (sweepOffset (phase, timing.pitchCents) * timing.sweepSamples + timing.delaySamples);
-    const auto tap2 = voice.line.readBehindNewest (sweepOffset (oppositePhase (phase), timing.pitchCents) * timing.sweepSamples + timing.delaySamples);
-    const auto weight = firstTapWeight (phase);
+    plan.firstBehind[index] = sweepOffset (phase, timing.pitchCents) * timing.sweepSamples + timing.delaySamples;
+    plan.secondBehind[index] = sweepOffset (oppositePhase (phase), timing.pitchCents) * timing.sweepSamples + timing.delaySamples;
+    plan.firstWeight[index] = static_cast<float> (phase);
 
     // The phase only ever grows, so below 1 it is its own fractional part.
-    voice.phase += static_cast<double> (timing.phaseIncrement);
-    if (voice.phase >= 1.0)
-        voice.phase -= std::floor (voice.phase);
-
-    return weight * tap1 + (1.0f - weight) * tap2;
+    phase += static_cast<double> (timing.phaseIncrement);
+    if (phase >= 1.0)
+        phase -= std::floor (phase);
 }
 
 void MicroPitchDoubler::process (const MicroPitchDoublerSettings& settings, juce::AudioBuffer<float>& wet) noexcept
@@ -290,16 +292,60 @@ void MicroPitchDoubler::computeLineInputs (const StereoInput& dry, float* leftIn
 
 void MicroPitchDoubler::runVoice (Voice& voice, float* samples, int numSamples) noexcept
 {
+    // The block is written first: no tap reads ahead of its own sample, and the line holds a
+    // block more than the deepest read.
+    voice.line.write (samples, numSamples);
+    planVoice (voice, numSamples);
+    weighTaps (numSamples);
+    readVoice (voice, samples, numSamples);
+}
+
+void MicroPitchDoubler::planVoice (Voice& voice, int numSamples) noexcept
+{
     // Smoothers at rest yield their targets for the whole block, so the timing is worked out once.
     const auto atRest = voice.timingAtRest();
     auto timing = atRest ? nextVoiceTiming (voice) : VoiceTiming {};
 
+    // The phase lives in a register for the loop: the plan's stores could otherwise overwrite it.
+    auto phase = voice.phase;
     for (int i = 0; i < numSamples; ++i)
     {
-        voice.line.write (samples[i]);
         if (! atRest)
             timing = nextVoiceTiming (voice);
-        samples[i] = nextVoiceSample (voice, timing);
+        planTaps (phase, timing, tapPlan, i);
+    }
+    voice.phase = phase;
+}
+
+void MicroPitchDoubler::weighTaps (int numSamples) noexcept
+{
+    // Apart from the phase's own recursion, so that the weights are worked out several at a time.
+    auto* weights = tapPlan.firstWeight.data();
+    for (int i = 0; i < numSamples; ++i)
+        weights[i] = firstTapWeight (weights[i]);
+}
+
+void MicroPitchDoubler::readVoice (const Voice& voice, float* samples, int numSamples) const noexcept
+{
+    const auto length = static_cast<double> (voice.line.length());
+    // Where the block's first sample went; it may lie a wrap below 0.
+    const auto firstNewest = static_cast<double> (voice.line.writeIndex - numSamples);
+
+    // Every read lies within one line length of its newest sample, so one wrap either way is enough.
+    const auto wrap = [length] (double position) noexcept
+    {
+        position = position < 0.0 ? position + length : position;
+        return position >= length ? position - length : position;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto index = static_cast<size_t> (i);
+        const auto newest = firstNewest + static_cast<double> (i);
+        const auto tap1 = voice.line.readAt (wrap (newest - tapPlan.firstBehind[index]));
+        const auto tap2 = voice.line.readAt (wrap (newest - tapPlan.secondBehind[index]));
+        const auto weight = tapPlan.firstWeight[index];
+        samples[i] = weight * tap1 + (1.0f - weight) * tap2;
     }
 }
 

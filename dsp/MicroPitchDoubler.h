@@ -59,23 +59,33 @@ public:
     /** Mixes the two doubled voices into the first two channels of the wet buffer, in place; a block larger than the dry copy is left untouched. */
     void process (const MicroPitchDoublerSettings& settings, juce::AudioBuffer<float>& wet) noexcept;
 
-    /** Samples in each delay line. */
-    int getDelayLineLength() const noexcept { return static_cast<int> (leftVoice.line.samples.size()); }
     /** The left voice's sweep phase, in [0, 1). */
     double getLeftPhase() const noexcept { return leftVoice.phase; }
     /** The right voice's sweep phase, in [0, 1). */
     double getRightPhase() const noexcept { return rightVoice.phase; }
 
 private:
+    // A ring of samples with a copy of its first sample after its last, so that interpolating
+    // between the last and the first needs no wrap.
     struct DelayLine
     {
         std::vector<float> samples;
         int writeIndex = 0;
 
+        void prepare (int length);
         void clear() noexcept;
-        void write (float sample) noexcept;
-        float readBehindNewest (double samplesBehind) const noexcept;
-        int nextIndex (int index) const noexcept;
+        int length() const noexcept { return static_cast<int> (samples.size()) - 1; }
+        void write (const float* input, int numSamples) noexcept;
+        float readAt (double position) const noexcept;
+    };
+
+    // Per sample of the block: how far behind its newest sample each tap reads, and the first
+    // tap's weight, first planned as the sweep phase. A plain delay reads one place twice.
+    struct TapPlan
+    {
+        std::vector<double> firstBehind;
+        std::vector<double> secondBehind;
+        std::vector<float> firstWeight;
     };
 
     struct Voice
@@ -111,7 +121,10 @@ private:
     void setTargets (const MicroPitchDoublerSettings& settings) noexcept;
     static void setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept;
     VoiceTiming nextVoiceTiming (Voice& voice) const noexcept;
-    static float nextVoiceSample (Voice& voice, const VoiceTiming& timing) noexcept;
+    static void planTaps (double& phase, const VoiceTiming& timing, TapPlan& plan, int i) noexcept;
+    void planVoice (Voice& voice, int numSamples) noexcept;
+    void weighTaps (int numSamples) noexcept;
+    void readVoice (const Voice& voice, float* samples, int numSamples) const noexcept;
     void computeLineInputs (const StereoInput& dry, float* leftInput, float* rightInput, int numSamples) noexcept;
     void runVoice (Voice& voice, float* samples, int numSamples) noexcept;
     void mixVoices (const StereoInput& dry, const float* leftVoiceSamples, const float* rightVoiceSamples,
@@ -123,6 +136,7 @@ private:
     juce::AudioBuffer<float> dryCopy;
     // Each voice's line input, replaced in place by the voice's output.
     juce::AudioBuffer<float> voiceSamples;
+    TapPlan tapPlan;
     Voice leftVoice;
     Voice rightVoice;
 

@@ -1,3 +1,4 @@
+#include "dsp/FastMath.h"
 #include "dsp/MicroPitchDoubler.h"
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -455,6 +457,17 @@ TEST (MicroPitchDoublerInProcessor, MonoInputReachesTheDoublerIdenticalOnBothSid
     EXPECT_EQ (largestChannelDifference (withoutDoubler, 100.0f, false), 0.0f);
     EXPECT_EQ (largestChannelDifference (atMacroZero, 0.0f, true), 0.0f);
     EXPECT_GT (largestChannelDifference (atFullMacro, 100.0f, true), 0.01f);
+}
+
+// The taps' crossfade over a whole turn of the phase, the turn's ends included.
+TEST (MicroPitchDoublerPrecision, PolynomialCrossfadeCosineStaysWithinTwoTenMillionthsOfTheExactValue)
+{
+    for (double turns = 0.0; turns < 1.0; turns += 1.0 / 4099.0)
+    {
+        const auto phase = static_cast<float> (turns);
+        ASSERT_NEAR (vyre::dsp::cosineOfTurns (phase), std::cos (2.0 * std::numbers::pi * static_cast<double> (phase)), 2.0e-7) << turns;
+    }
+    EXPECT_NEAR (vyre::dsp::cosineOfTurns (std::nextafter (1.0f, 0.0f)), 1.0f, 2.0e-7f);
 }
 
 // Fed the voice at every rate, the stage stays within -110 dB of its plain double-precision version.
