@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#if VYRE_FILTER_PAIRS_IN_SSE2
+#if VYRE_DSP_IN_SSE2
  #include <emmintrin.h>
 #endif
 
@@ -61,7 +61,7 @@ namespace
                 banks[k]->keepMemory (firstChannel + static_cast<int> (c), filters[filterIndex (k, c)]);
     }
 
-#if VYRE_FILTER_PAIRS_IN_SSE2
+#if VYRE_DSP_IN_SSE2
     // One design run on two channels at once, one channel per lane of each register.
     struct PairedBiquad
     {
@@ -158,7 +158,7 @@ namespace
     {
         int channel = 0;
         for (; channel + 1 < numChannels; channel += 2)
-#if VYRE_FILTER_PAIRS_IN_SSE2
+#if VYRE_DSP_IN_SSE2
             filterChannelPair<NumBanks> (banks, channels + channel, channel, numSamples);
 #else
             filterAdjacentChannels<NumBanks, 2> (banks, channels + channel, channel, numSamples);
@@ -244,7 +244,7 @@ void FilterBank::processInSeries (std::span<FilterBank* const> banks, juce::Audi
 void FilterBank::processInSeriesTogether (std::span<FilterBank* const> first, juce::AudioBuffer<float>& firstBuffer,
                                           std::span<FilterBank* const> second, juce::AudioBuffer<float>& secondBuffer) noexcept
 {
-#if VYRE_FILTER_PAIRS_IN_SSE2
+#if VYRE_DSP_IN_SSE2
     constexpr int stereo = 2;
     const auto isStereoPair = [] (std::span<FilterBank* const> banks, const juce::AudioBuffer<float>& buffer)
     {

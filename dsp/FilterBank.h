@@ -1,20 +1,13 @@
 #pragma once
 
+#include "dsp/Simd.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <span>
 #include <vector>
-
-/** Both channels of a stereo pair run through each filter in one SSE2 register of two doubles,
-    unless the build asks for the plain scalar loops (VYRE_SCALAR_DSP) or the processor has no
-    SSE2. The arithmetic, and so every output bit, is the same either way. */
-#if ! defined (VYRE_SCALAR_DSP) && (defined (__SSE2__) || defined (_M_X64))
- #define VYRE_FILTER_PAIRS_IN_SSE2 1
-#else
- #define VYRE_FILTER_PAIRS_IN_SSE2 0
-#endif
 
 namespace vyre::dsp
 {

@@ -23,15 +23,22 @@ namespace
     constexpr double decibelsPerOctaveOfPower = 3.0102999566398120;
     constexpr double octavesPerDecibelOfGain = 0.16609640474436813;
 
-    // powerToDecibels and decibelsToGain, per sample, by polynomials within 1e-9 of the exact values.
-    double powerLevelDb (double power) noexcept
+    // powerToDecibels, per sample, by a polynomial within 1e-9 of the exact value.
+    void powerLevelsDb (const double* powers, double* levelsDb, int numSamples) noexcept
     {
-        return power > static_cast<double> (silencePower) ? decibelsPerOctaveOfPower * fastLog2 (power) : static_cast<double> (silenceDb);
+        fastLog2 (powers, levelsDb, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            levelsDb[i] = powers[i] > static_cast<double> (silencePower) ? decibelsPerOctaveOfPower * levelsDb[i] : static_cast<double> (silenceDb);
     }
 
-    float gainOf (double decibels) noexcept
+    // decibelsToGain, per sample, by a polynomial within 1e-9 of the exact value; octaves is scratch.
+    void gainsOf (const double* decibels, double* octaves, float* gains, int numSamples) noexcept
     {
-        return decibels > static_cast<double> (minusInfinityDb) ? static_cast<float> (fastExp2 (octavesPerDecibelOfGain * decibels)) : 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            octaves[i] = octavesPerDecibelOfGain * decibels[i];
+        fastExp2 (octaves, octaves, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            gains[i] = decibels[i] > static_cast<double> (minusInfinityDb) ? static_cast<float> (octaves[i]) : 0.0f;
     }
 
     // In double precision: in float, 1 - exp (-1 / (fs t)) keeps only a few digits at high rates.
@@ -57,12 +64,16 @@ void InputAutoGain::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
     gainCurve.assign (spec.maximumBlockSize, 1.0f);
+    inverseGainCurve.assign (spec.maximumBlockSize, 1.0f);
+    firstSteps.assign (spec.maximumBlockSize, 0.0);
+    secondSteps.assign (spec.maximumBlockSize, 0.0);
     reset();
 }
 
 void InputAutoGain::reset() noexcept
 {
     std::fill (gainCurve.begin(), gainCurve.end(), 1.0f);
+    std::fill (inverseGainCurve.begin(), inverseGainCurve.end(), 1.0f);
     powerEnvelope = 0.0;
     currentGainDb = 0.0;
     windowCoefficient = 0.0;
@@ -99,43 +110,63 @@ void InputAutoGain::process (const InputAutoGainSettings& settings, juce::AudioB
         return;
 
     updateWindowCoefficient (settings.windowMs);
-    const auto attack = coefficientForMs (sampleRate, settings.attackMs);
-    const auto release = coefficientForMs (sampleRate, settings.releaseMs);
+    auto* powers = firstSteps.data();
+    auto* levelsDb = secondSteps.data();
+    followPower (buffer, powers);
+    powerLevelsDb (powers, levelsDb, samples);
+    followTarget (settings, levelsDb, samples);
+    applyGains (levelsDb, powers, buffer);
+}
+
+void InputAutoGain::followPower (const juce::AudioBuffer<float>& buffer, double* envelopeOut) noexcept
+{
+    const auto channels = buffer.getNumChannels();
     const auto channelCount = static_cast<double> (channels);
-    auto* const* data = buffer.getArrayOfWritePointers();
-    auto* curve = gainCurve.data();
+    const auto* const* data = buffer.getArrayOfReadPointers();
 
-    // The running state in locals, so that the stores into the buffer cannot make it wait on memory.
-    // It is double: in float, the gain's tiny steps at high rates round away.
+    // The running state in a local, so that the stores cannot make it wait on memory.
+    // It is double: in float, the envelope's tiny steps at high rates round away.
     auto envelope = powerEnvelope;
-    auto gainDb = currentGainDb;
-    auto convertedGainDb = std::numeric_limits<double>::quiet_NaN();
-    auto convertedGain = 1.0f;
-
-    for (int i = 0; i < samples; ++i)
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         double sumOfSquares = 0.0;
         for (int channel = 0; channel < channels; ++channel)
             sumOfSquares += static_cast<double> (data[channel][i]) * static_cast<double> (data[channel][i]);
 
         envelope += (sumOfSquares / channelCount - envelope) * windowCoefficient;
-
-        const auto desired = desiredGainDb (settings, powerLevelDb (envelope), gainDb);
-        gainDb += (desired - gainDb) * (gainDb > desired ? attack : release);
-
-        // A frozen or settled gain repeats the last one, and so does its conversion.
-        if (! juce::exactlyEqual (gainDb, convertedGainDb))
-        {
-            convertedGainDb = gainDb;
-            convertedGain = gainOf (gainDb);
-        }
-        curve[i] = convertedGain;
-        for (int channel = 0; channel < channels; ++channel)
-            data[channel][i] *= convertedGain;
+        envelopeOut[i] = envelope;
     }
-
     powerEnvelope = envelope;
+}
+
+void InputAutoGain::followTarget (const InputAutoGainSettings& settings, double* levelsInGainsOutDb, int numSamples) noexcept
+{
+    const auto attack = coefficientForMs (sampleRate, settings.attackMs);
+    const auto release = coefficientForMs (sampleRate, settings.releaseMs);
+
+    auto gainDb = currentGainDb;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto desired = desiredGainDb (settings, levelsInGainsOutDb[i], gainDb);
+        gainDb += (desired - gainDb) * (gainDb > desired ? attack : release);
+        levelsInGainsOutDb[i] = gainDb;
+    }
     currentGainDb = gainDb;
+}
+
+void InputAutoGain::applyGains (const double* gainsDb, double* scratch, juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto samples = buffer.getNumSamples();
+    auto* curve = gainCurve.data();
+    gainsOf (gainsDb, scratch, curve, samples);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), curve, samples);
+
+    // The undo's factors now, while the curve is at hand, several divisions at a time.
+    auto* inverse = inverseGainCurve.data();
+    for (int i = 0; i < samples; ++i)
+        inverse[i] = 1.0f / std::max (curve[i], smallestUndoGain);
 }
 
 void InputAutoGain::undo (juce::AudioBuffer<float>& buffer) const noexcept
@@ -147,12 +178,8 @@ void InputAutoGain::undo (juce::AudioBuffer<float>& buffer) const noexcept
     const auto samples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < samples; ++i)
-    {
-        const auto inverse = 1.0f / std::max (gainCurve[static_cast<size_t> (i)], smallestUndoGain);
-        for (int channel = 0; channel < channels; ++channel)
-            data[channel][i] *= inverse;
-    }
+    for (int channel = 0; channel < channels; ++channel)
+        juce::FloatVectorOperations::multiply (data[channel], inverseGainCurve.data(), samples);
 }
 
 void InputAutoGain::updateWindowCoefficient (float windowMs) noexcept

@@ -55,9 +55,17 @@ private:
     bool fits (const juce::AudioBuffer<float>& buffer) const noexcept;
     void updateWindowCoefficient (float windowMs) noexcept;
     void resetCurve (int numSamples) noexcept;
+    void followPower (const juce::AudioBuffer<float>& buffer, double* envelopeOut) noexcept;
+    void followTarget (const InputAutoGainSettings& settings, double* levelsInGainsOutDb, int numSamples) noexcept;
+    void applyGains (const double* gainsDb, double* scratch, juce::AudioBuffer<float>& buffer) noexcept;
 
     double sampleRate = 44100.0;
     std::vector<float> gainCurve;
+    std::vector<float> inverseGainCurve;
+    // The block's envelope and levels, then its gains in dB and their exponents: each pass that
+    // needs no running state runs apart from the ones that do, several samples at a time.
+    std::vector<double> firstSteps;
+    std::vector<double> secondSteps;
     double powerEnvelope = 0.0;
     double currentGainDb = 0.0;
     double windowCoefficient = 0.0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -267,6 +269,27 @@ TEST (InputAutoGainPrecision, PolynomialLog2AndExp2StayWithinOneBillionthOfTheEx
         ASSERT_NEAR (vyre::dsp::fastLog2 (x), std::log2 (x), 1.0e-9) << x;
     for (double x = -20.0; x <= 20.0; x += 0.0173)
         ASSERT_NEAR (vyre::dsp::fastExp2 (x) / std::exp2 (x), 1.0, 1.0e-9) << x;
+}
+
+// The block forms run two values at a time, plus an odd one at the end: bit for bit the single ones.
+TEST (InputAutoGainPrecision, BlockLog2AndExp2GiveTheSingleValuesBitForBit)
+{
+    std::vector<double> powers, exponents;
+    for (double x = 1.0e-12; x < 1.0e4; x *= 1.0137)
+        powers.push_back (x);
+    for (double x = -40.5; x <= 40.5; x += 0.125)
+        exponents.push_back (x);
+    for (auto* values : { &powers, &exponents })
+        if (values->size() % 2 == 0)
+            values->pop_back();
+
+    std::vector<double> logs (powers.size()), powersOfTwo (exponents.size());
+    vyre::dsp::fastLog2 (powers.data(), logs.data(), static_cast<int> (powers.size()));
+    vyre::dsp::fastExp2 (exponents.data(), powersOfTwo.data(), static_cast<int> (exponents.size()));
+    for (size_t i = 0; i < powers.size(); ++i)
+        ASSERT_EQ (logs[i], vyre::dsp::fastLog2 (powers[i])) << powers[i];
+    for (size_t i = 0; i < exponents.size(); ++i)
+        ASSERT_EQ (powersOfTwo[i], vyre::dsp::fastExp2 (exponents[i])) << exponents[i];
 }
 
 // Fed the voice at every rate, the stage stays within -110 dB of its plain double-precision version.
