@@ -69,10 +69,16 @@ void DeEsser::reset() noexcept
 
 void DeEsser::process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
 {
+    if (auto* designed = designBell (settings, buffer))
+        designed->process (buffer);
+}
+
+FilterBank* DeEsser::designBell (const DeEsserSettings& settings, const juce::AudioBuffer<float>& buffer) noexcept
+{
     // Before prepare the sidechain is empty, so nothing fits.
     const auto samples = buffer.getNumSamples();
     if (samples == 0 || samples > static_cast<int> (sidechain.size()))
-        return;
+        return nullptr;
 
     fillSidechain (buffer, samples);
 
@@ -81,7 +87,8 @@ void DeEsser::process (const DeEsserSettings& settings, juce::AudioBuffer<float>
     const auto targetDb = canDetect ? detect (settings, frequencyHz, samples) : 0.0f;
 
     gainReductionDb += (targetDb - gainReductionDb) * gainGlidePerBlock;
-    runBell (frequencyHz, clampedQ (settings.q), buffer);
+    bell.setCoefficients (BiquadDesign::peak (sampleRate, frequencyHz, clampedQ (settings.q), decibelsToGain (gainReductionDb)));
+    return &bell;
 }
 
 float DeEsser::targetReductionDb (const DeEsserSettings& settings, float detectionDb) noexcept
@@ -145,9 +152,4 @@ float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int n
     return targetReductionDb (settings, bandLevelDb - powerToDecibels (fullPower));
 }
 
-void DeEsser::runBell (float frequencyHz, float q, juce::AudioBuffer<float>& buffer) noexcept
-{
-    bell.setCoefficients (BiquadDesign::peak (sampleRate, frequencyHz, q, decibelsToGain (gainReductionDb)));
-    bell.process (buffer);
-}
 } // namespace vyre::dsp

@@ -56,6 +56,12 @@ public:
     void reset() noexcept;
     /** Detects, glides the reduction and runs the bell on every channel; a block longer than the sidechain is left untouched. */
     void process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
+    /**
+        process() without the bell's run: detects, glides and designs the bell, and returns it for
+        the caller to run over the block, in one pass with the filters that follow. Returns nullptr
+        where process() would leave the block untouched.
+    */
+    FilterBank* designBell (const DeEsserSettings& settings, const juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The reduction a detection level (band relative to full band, dB) asks for: 0 dB at or below the threshold. */
     static float targetReductionDb (const DeEsserSettings& settings, float detectionDb) noexcept;
@@ -75,7 +81,6 @@ private:
     float designFrequencyHz (float frequencyHz) const noexcept;
     void fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     float detect (const DeEsserSettings& settings, float frequencyHz, int numSamples) noexcept;
-    void runBell (float frequencyHz, float q, juce::AudioBuffer<float>& buffer) noexcept;
 
     double sampleRate = 44100.0;
 

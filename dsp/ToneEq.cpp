@@ -39,7 +39,11 @@ void ToneEq::reset() noexcept
 
 void ToneEq::process (const ToneEqSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
 {
-    std::array<FilterBank*, numBands> enabledBanks {};
+    FilterBank::processInSeries (designBands (settings), buffer);
+}
+
+std::span<FilterBank* const> ToneEq::designBands (const ToneEqSettings& settings) noexcept
+{
     size_t numEnabled = 0;
     const auto collect = [&] (Band& b, const ToneEqBandSettings& bandSettings)
     {
@@ -51,8 +55,7 @@ void ToneEq::process (const ToneEqSettings& settings, juce::AudioBuffer<float>& 
     collect (band (ToneEqBand::lowShelf), settings.lowShelf);
     collect (band (ToneEqBand::eq1), settings.eq1);
     collect (band (ToneEqBand::eq2), settings.eq2);
-
-    FilterBank::processInSeries (std::span (enabledBanks).first (numEnabled), buffer);
+    return std::span (enabledBanks).first (numEnabled);
 }
 
 const BiquadCoefficients& ToneEq::getCoefficients (ToneEqBand which) const noexcept

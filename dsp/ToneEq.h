@@ -40,12 +40,17 @@ enum class ToneEqBand
 class ToneEq
 {
 public:
+    /** Bands in the series, the low shelf first. */
+    static constexpr size_t numBands = 3;
+
     /** Sizes the three banks for the channel count, then resets. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Back to rest: memories zero, designs forgotten, so the next active block designs anew. */
     void reset() noexcept;
     /** Runs the enabled bands over the buffer in place, redesigning a band only when its settings moved. */
     void process (const ToneEqSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
+    /** process() without the run: designs the enabled bands and returns them in order, for the caller to run in one pass with the filters before them. */
+    std::span<FilterBank* const> designBands (const ToneEqSettings& settings) noexcept;
 
     /** A band's current design. */
     const BiquadCoefficients& getCoefficients (ToneEqBand band) const noexcept;
@@ -73,9 +78,8 @@ private:
     Band& band (ToneEqBand which) noexcept { return bands[static_cast<size_t> (which)]; }
     const Band& band (ToneEqBand which) const noexcept { return bands[static_cast<size_t> (which)]; }
 
-    static constexpr size_t numBands = 3;
-
     double sampleRate = 44100.0;
+    std::array<FilterBank*, numBands> enabledBanks {};
     std::array<Band, numBands> bands { { { &BiquadDesign::lowShelf, {} }, { &BiquadDesign::peak, {} }, { &BiquadDesign::peak, {} } } };
 };
 } // namespace vyre::dsp

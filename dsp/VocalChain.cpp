@@ -76,13 +76,24 @@ void VocalChain::processPiece (const ChainSettings& settings, juce::AudioBuffer<
     // Only a block with audio steers the levelling.
     if (numOutputChannels > 0 && numSamples > 0)
         inputAutoGain.process (settings.inputAutoGain, wet);
-    preDeEsser.process (settings.preDeEsser, wet);
-    toneEq.process (settings.toneEq, wet);
+    filterBeforeSaturation (settings, wet);
     axStage.process (settings.axStage, wet);
     postDeEsser.process (settings.postDeEsser, wet);
     inputAutoGain.undo (wet);
     microPitchDoubler.process (settings.microPitchDoubler, wet);
     outputStage.process (settings.outputStage, wet, dry, buffer, numOutputChannels);
+}
+
+void VocalChain::filterBeforeSaturation (const ChainSettings& settings, juce::AudioBuffer<float>& wet) noexcept
+{
+    // The pre de-esser's bell and the tone EQ's bands run in one pass, the samples kept in double from the first to the last.
+    std::array<FilterBank*, 1 + ToneEq::numBands> series {};
+    size_t length = 0;
+    if (auto* bell = preDeEsser.designBell (settings.preDeEsser, wet))
+        series[length++] = bell;
+    for (auto* band : toneEq.designBands (settings.toneEq))
+        series[length++] = band;
+    FilterBank::processInSeries (std::span (series).first (length), wet);
 }
 
 void VocalChain::fillWorkingBuffers (const juce::AudioBuffer<float>& input, int numInputChannels,

@@ -50,6 +50,7 @@ public:
 
 private:
     void processPiece (const ChainSettings& settings, juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels) noexcept;
+    void filterBeforeSaturation (const ChainSettings& settings, juce::AudioBuffer<float>& wet) noexcept;
     static void fillWorkingBuffers (const juce::AudioBuffer<float>& input, int numInputChannels,
                                     juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet) noexcept;
 
