@@ -1,10 +1,8 @@
 #include "dsp/FilterBank.h"
 
-#include <algorithm>
+#include "dsp/StereoDouble.h"
 
-#if VYRE_DSP_IN_SSE2
- #include <emmintrin.h>
-#endif
+#include <algorithm>
 
 namespace vyre::dsp
 {
@@ -62,38 +60,6 @@ namespace
     }
 
 #if VYRE_DSP_IN_SSE2
-    // One design run on two channels at once, one channel per lane of each register.
-    struct PairedBiquad
-    {
-        __m128d b0, b1, b2, a1, a2, z1, z2;
-
-        PairedBiquad() noexcept = default;
-        PairedBiquad (const BiquadCoefficients& c, const BiquadMemory& left, const BiquadMemory& right) noexcept
-            : b0 (_mm_set1_pd (c[0])), b1 (_mm_set1_pd (c[1])), b2 (_mm_set1_pd (c[2])), a1 (_mm_set1_pd (c[3])), a2 (_mm_set1_pd (c[4])),
-              z1 (_mm_setr_pd (left[0], right[0])),
-              z2 (_mm_setr_pd (left[1], right[1]))
-        {
-        }
-
-        // The operations of Biquad::process, in its order, on both lanes at once.
-        __m128d process (__m128d input) noexcept
-        {
-            const auto output = _mm_add_pd (_mm_mul_pd (input, b0), z1);
-            z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (input, b1), _mm_mul_pd (output, a1)), z2);
-            z2 = _mm_sub_pd (_mm_mul_pd (input, b2), _mm_mul_pd (output, a2));
-            return output;
-        }
-
-        // Each lane's memory as a scalar filter of that design.
-        std::array<Biquad, 2> laneFilters (const BiquadCoefficients& c) const noexcept
-        {
-            alignas (16) std::array<double, 2> first, second;
-            _mm_store_pd (first.data(), z1);
-            _mm_store_pd (second.data(), z2);
-            return { Biquad { c, { first[0], second[0] } }, Biquad { c, { first[1], second[1] } } };
-        }
-    };
-
     // Two channels of a buffer filtered side by side by the same channels' memories in each bank of a series.
     struct ChannelPair
     {
@@ -106,23 +72,16 @@ namespace
     template <size_t NumBanks, size_t NumPairs>
     void filterPairs (const std::array<ChannelPair, NumPairs>& pairs, int numSamples) noexcept
     {
-        const auto seriesOf = [&] (const ChannelPair& pair)
-        {
-            return [&]<size_t... k> (std::index_sequence<k...>) {
-                return std::array<PairedBiquad, NumBanks> { PairedBiquad { pair.banks[k]->getCoefficients(),
-                                                                          pair.banks[k]->getMemory (pair.firstChannel),
-                                                                          pair.banks[k]->getMemory (pair.firstChannel + 1) }... };
-            }(std::make_index_sequence<NumBanks>());
-        };
-        std::array<std::array<PairedBiquad, NumBanks>, NumPairs> series;
+        std::array<std::array<StereoBiquad, NumBanks>, NumPairs> series;
         for (size_t p = 0; p < NumPairs; ++p)
-            series[p] = seriesOf (pairs[p]);
+            for (size_t k = 0; k < NumBanks; ++k)
+                series[p][k] = StereoBiquad (*pairs[p].banks[k], pairs[p].firstChannel);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            __m128d samples[NumPairs];
+            StereoDouble samples[NumPairs];
             for (size_t p = 0; p < NumPairs; ++p)
-                samples[p] = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (pairs[p].left + i), _mm_load_ss (pairs[p].right + i)));
+                samples[p] = loadStereo (pairs[p].left, pairs[p].right, i);
 
             // Bank by bank with every pair side by side, so that the pairs' recursions overlap.
             for (size_t k = 0; k < NumBanks; ++k)
@@ -130,20 +89,12 @@ namespace
                     samples[p] = series[p][k].process (samples[p]);
 
             for (size_t p = 0; p < NumPairs; ++p)
-            {
-                const auto rounded = _mm_cvtpd_ps (samples[p]);
-                _mm_store_ss (pairs[p].left + i, rounded);
-                _mm_store_ss (pairs[p].right + i, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
-            }
+                storeStereo (samples[p], pairs[p].left, pairs[p].right, i);
         }
 
         for (size_t p = 0; p < NumPairs; ++p)
             for (size_t k = 0; k < NumBanks; ++k)
-            {
-                const auto laneFilters = series[p][k].laneFilters (pairs[p].banks[k]->getCoefficients());
-                pairs[p].banks[k]->keepMemory (pairs[p].firstChannel, laneFilters[0]);
-                pairs[p].banks[k]->keepMemory (pairs[p].firstChannel + 1, laneFilters[1]);
-            }
+                series[p][k].keepMemory (*pairs[p].banks[k], pairs[p].firstChannel);
     }
 
     template <size_t NumBanks>

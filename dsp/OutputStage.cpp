@@ -2,6 +2,7 @@
 
 #include "dsp/Decibels.h"
 #include "dsp/KWeighting.h"
+#include "dsp/StereoDouble.h"
 
 #include <cmath>
 
@@ -17,29 +18,47 @@ namespace
     constexpr float maximumCompensationLimitDb = 24.0f;
     constexpr float percent = 0.01f;
 
-    // The first numChannels x numSamples of a buffer, without touching its allocation.
-    juce::AudioBuffer<float> regionOf (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+    // Two adjacent channels, filtered and measured side by side.
+    struct PairLanes
     {
-        return { buffer.getArrayOfWritePointers(), numChannels, numSamples };
-    }
+        using Filter = StereoBiquad;
+        using Sample = StereoDouble;
 
-    void copyOrClear (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination) noexcept
+        float* const* wet;
+        const float* const* dry;
+
+        Filter filter (const FilterBank& bank, int firstChannel) const noexcept { return { bank, firstChannel }; }
+        void keep (const Filter& filter, FilterBank& bank, int firstChannel) const noexcept { filter.keepMemory (bank, firstChannel); }
+        Sample loadWet (int c, int i) const noexcept { return loadStereo (wet[c], wet[c + 1], i); }
+        Sample loadDry (int c, int i) const noexcept { return loadStereo (dry[c], dry[c + 1], i); }
+        void storeWet (Sample s, int c, int i) const noexcept { storeStereo (s, wet[c], wet[c + 1], i); }
+        static Sample zero() noexcept { return bothLanes (0.0); }
+        // Each channel's sum on its own, then the channels in order.
+        static double total (Sample s) noexcept { return leftLane (s) + rightLane (s); }
+    };
+
+    // One channel alone, with the same arithmetic as a lane of a pair.
+    struct SingleLane
     {
-        for (int channel = 0; channel < destination.getNumChannels(); ++channel)
-        {
-            if (source.hasBeenCleared())
-                juce::FloatVectorOperations::clear (destination.getWritePointer (channel), destination.getNumSamples());
-            else
-                juce::FloatVectorOperations::copy (destination.getWritePointer (channel), source.getReadPointer (channel), destination.getNumSamples());
-        }
-    }
+        using Filter = Biquad;
+        using Sample = double;
+
+        float* const* wet;
+        const float* const* dry;
+
+        Filter filter (const FilterBank& bank, int channel) const noexcept { return bank.channelFilter (channel); }
+        void keep (const Filter& filter, FilterBank& bank, int channel) const noexcept { bank.keepMemory (channel, filter); }
+        Sample loadWet (int c, int i) const noexcept { return static_cast<double> (wet[c][i]); }
+        Sample loadDry (int c, int i) const noexcept { return static_cast<double> (dry[c][i]); }
+        void storeWet (Sample s, int c, int i) const noexcept { wet[c][i] = static_cast<float> (s); }
+        static Sample zero() noexcept { return 0.0; }
+        static double total (Sample s) noexcept { return s; }
+    };
 } // namespace
 
 void OutputStage::prepare (const juce::dsp::ProcessSpec& spec, const OutputStageSettings& current)
 {
     sampleRate = spec.sampleRate;
-    const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
-    const auto channels = static_cast<int> (std::max<juce::uint32> (1, spec.numChannels));
 
     wetLowCut.prepare (spec);
 
@@ -50,7 +69,6 @@ void OutputStage::prepare (const juce::dsp::ProcessSpec& spec, const OutputStage
         loudness->shelf.prepare (spec);
         loudness->highPass.setCoefficients (highPass);
         loudness->shelf.setCoefficients (shelf);
-        loudness->buffer.setSize (channels, maximumBlockSize);
     }
 
     prepareSmoother (amountSmoother, sampleRate);
@@ -71,27 +89,26 @@ void OutputStage::reset (const OutputStageSettings& current) noexcept
     snapSmoother (trimSmoother, decibelsToGain (current.trimDb));
 }
 
-bool OutputStage::fits (const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry) const noexcept
-{
-    const auto& room = dryLoudness.buffer;
-    return std::min (dry.getNumChannels(), wet.getNumChannels()) <= room.getNumChannels()
-        && std::min (dry.getNumSamples(), wet.getNumSamples()) <= room.getNumSamples();
-}
-
 void OutputStage::process (const OutputStageSettings& settings,
                            juce::AudioBuffer<float>& wet,
                            const juce::AudioBuffer<float>& dry,
                            juce::AudioBuffer<float>& output,
                            int numOutputChannels) noexcept
 {
-    if (! fits (wet, dry))
-        return;
+    designWetLowCut (settings.wetLowcutHz);
 
-    runWetLowCut (settings.wetLowcutHz, wet);
+    // The dry is measured beside the wet where it has the wet's samples, as it always has in the chain.
+    const auto samples = wet.getNumSamples();
+    const auto measurable = samples > 0 && dry.getNumSamples() >= samples;
+    const auto measuredChannels = measurable ? std::min ({ dry.getNumChannels(), wet.getNumChannels(), wetLowCut.getNumChannels() }) : 0;
+    const auto energies = lowCutAndMeasure (wet, dry, measuredChannels);
+    if (measuredChannels > 0)
+        updateCompensationEstimate (std::clamp (settings.amount, 0.0f, 1.0f), energies, measuredChannels, samples);
+
     mix (settings, wet, dry, output, numOutputChannels);
 }
 
-void OutputStage::runWetLowCut (float frequencyHz, juce::AudioBuffer<float>& wet) noexcept
+void OutputStage::designWetLowCut (float frequencyHz) noexcept
 {
     const auto designHz = std::clamp (frequencyHz, wetLowCutMinimumHz, maximumDesignFrequency (sampleRate));
     if (wetLowCutDesign.needsDesign ({ designHz }))
@@ -99,7 +116,72 @@ void OutputStage::runWetLowCut (float frequencyHz, juce::AudioBuffer<float>& wet
         wetLowCut.setCoefficients (BiquadDesign::highPass (sampleRate, designHz, wetLowCutQ));
         wetLowCutDesign.remember ({ designHz });
     }
-    wetLowCut.process (wet);
+}
+
+OutputStage::Energies OutputStage::lowCutAndMeasure (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int numMeasuredChannels) noexcept
+{
+    // The wet low-cut, both K-weightings and the energy sums in one pass per channel pair, so that
+    // the filters' recursions overlap; the samples stay in double from the low-cut to the sums.
+    // The wet's channels beyond the measured ones are only low-cut.
+    const auto channels = std::min (wet.getNumChannels(), wetLowCut.getNumChannels());
+    const auto samples = wet.getNumSamples();
+    if (channels == 0 || samples == 0)
+        return {};
+
+    auto* const* wetChannels = wet.getArrayOfWritePointers();
+    const auto* const* dryChannels = numMeasuredChannels > 0 ? dry.getArrayOfReadPointers() : nullptr;
+    const auto isMeasured = [&] (int channel) { return channel < numMeasuredChannels; };
+
+    Energies energies;
+    const auto add = [&energies] (const Energies& more)
+    {
+        energies.dry += more.dry;
+        energies.wet += more.wet;
+        energies.cross += more.cross;
+    };
+
+    int channel = 0;
+    for (; channel + 1 < channels && isMeasured (channel) == isMeasured (channel + 1); channel += 2)
+        add (lowCutAndMeasureLanes (PairLanes { wetChannels, dryChannels }, channel, samples, isMeasured (channel)));
+    for (; channel < channels; ++channel)
+        add (lowCutAndMeasureLanes (SingleLane { wetChannels, dryChannels }, channel, samples, isMeasured (channel)));
+
+    return energies;
+}
+
+template <typename Lanes>
+OutputStage::Energies OutputStage::lowCutAndMeasureLanes (const Lanes& lanes, int firstChannel, int numSamples, bool measured) noexcept
+{
+    auto lowCut = lanes.filter (wetLowCut, firstChannel);
+    if (! measured)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            lanes.storeWet (lowCut.process (lanes.loadWet (firstChannel, i)), firstChannel, i);
+        lanes.keep (lowCut, wetLowCut, firstChannel);
+        return {};
+    }
+
+    auto dryHighPass = lanes.filter (dryLoudness.highPass, firstChannel), dryShelf = lanes.filter (dryLoudness.shelf, firstChannel);
+    auto wetHighPass = lanes.filter (wetLoudness.highPass, firstChannel), wetShelf = lanes.filter (wetLoudness.shelf, firstChannel);
+    auto dryEnergy = Lanes::zero(), wetEnergy = Lanes::zero(), crossEnergy = Lanes::zero();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto wetSample = lowCut.process (lanes.loadWet (firstChannel, i));
+        lanes.storeWet (wetSample, firstChannel, i);
+
+        const auto d = dryShelf.process (dryHighPass.process (lanes.loadDry (firstChannel, i)));
+        const auto w = wetShelf.process (wetHighPass.process (wetSample));
+        dryEnergy = dryEnergy + d * d;
+        wetEnergy = wetEnergy + w * w;
+        crossEnergy = crossEnergy + d * w;
+    }
+
+    lanes.keep (lowCut, wetLowCut, firstChannel);
+    lanes.keep (dryHighPass, dryLoudness.highPass, firstChannel);
+    lanes.keep (dryShelf, dryLoudness.shelf, firstChannel);
+    lanes.keep (wetHighPass, wetLoudness.highPass, firstChannel);
+    lanes.keep (wetShelf, wetLoudness.shelf, firstChannel);
+    return { Lanes::total (dryEnergy), Lanes::total (wetEnergy), Lanes::total (crossEnergy) };
 }
 
 void OutputStage::mix (const OutputStageSettings& settings,
@@ -111,7 +193,7 @@ void OutputStage::mix (const OutputStageSettings& settings,
     amountSmoother.setTargetValue (settings.amount);
     trimSmoother.setTargetValue (decibelsToGain (settings.trimDb));
     const auto dryFactor = settings.wetOnly ? 0.0f : 1.0f;
-    const auto targetGain = targetCompensationGain (settings, wet, dry);
+    const auto targetGain = targetCompensationGain (settings);
 
     const auto channels = std::min ({ numOutputChannels, output.getNumChannels(), wet.getNumChannels(), dry.getNumChannels() });
     const auto samples = std::min ({ output.getNumSamples(), wet.getNumSamples(), dry.getNumSamples() });
@@ -138,57 +220,25 @@ void OutputStage::mix (const OutputStageSettings& settings,
     applyCompensationRamp (targetGain, output);
 }
 
-float OutputStage::targetCompensationGain (const OutputStageSettings& settings,
-                                           const juce::AudioBuffer<float>& wet,
-                                           const juce::AudioBuffer<float>& dry) noexcept
+float OutputStage::targetCompensationGain (const OutputStageSettings& settings) noexcept
 {
-    const auto hasAudio = [] (const juce::AudioBuffer<float>& b) { return b.getNumChannels() > 0 && b.getNumSamples() > 0; };
-    if (hasAudio (dry) && hasAudio (wet))
-        measureCompensation (std::clamp (settings.amount, 0.0f, 1.0f), wet, dry);
-
     const auto strength = std::clamp (settings.autoGainStrength * percent, 0.0f, 1.0f);
     const auto limitDb = std::clamp (settings.autoGainMaxCompensationDb, 0.0f, maximumCompensationLimitDb);
     const auto compensationDb = std::clamp (strength * compensationEstimateDb, -limitDb, limitDb);
     return decibelsToGain (compensationDb);
 }
 
-void OutputStage::measureCompensation (float amount, const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry) noexcept
+void OutputStage::updateCompensationEstimate (float amount, const Energies& energies, int numChannels, int numSamples) noexcept
 {
-    const auto channels = std::min (dry.getNumChannels(), wet.getNumChannels());
-    const auto samples = std::min (dry.getNumSamples(), wet.getNumSamples());
-
-    auto dryWeighted = regionOf (dryLoudness.buffer, channels, samples);
-    auto wetWeighted = regionOf (wetLoudness.buffer, channels, samples);
-    copyOrClear (dry, dryWeighted);
-    copyOrClear (wet, wetWeighted);
-    FilterBank* const dryKWeighting[] { &dryLoudness.highPass, &dryLoudness.shelf };
-    FilterBank* const wetKWeighting[] { &wetLoudness.highPass, &wetLoudness.shelf };
-    FilterBank::processInSeriesTogether (dryKWeighting, dryWeighted, wetKWeighting, wetWeighted);
-
-    double dryEnergy = 0.0, wetEnergy = 0.0, crossEnergy = 0.0;
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        const auto* d = dryWeighted.getReadPointer (channel);
-        const auto* w = wetWeighted.getReadPointer (channel);
-        for (int i = 0; i < samples; ++i)
-        {
-            const auto dd = static_cast<double> (d[i]);
-            const auto ww = static_cast<double> (w[i]);
-            dryEnergy += dd * dd;
-            wetEnergy += ww * ww;
-            crossEnergy += dd * ww;
-        }
-    }
-
-    if (dryEnergy <= static_cast<double> (channels) * static_cast<double> (samples) * dryEnergyFloorPerSample)
+    if (energies.dry <= static_cast<double> (numChannels) * static_cast<double> (numSamples) * dryEnergyFloorPerSample)
         return;
 
     const auto a = static_cast<double> (amount);
-    const auto predictedEnergy = dryEnergy + 2.0 * a * crossEnergy + a * a * wetEnergy;
+    const auto predictedEnergy = energies.dry + 2.0 * a * energies.cross + a * a * energies.wet;
     if (! std::isfinite (predictedEnergy) || predictedEnergy <= predictedEnergyFloor)
         return;
 
-    const auto ratio = static_cast<float> (std::sqrt (dryEnergy / predictedEnergy));
+    const auto ratio = static_cast<float> (std::sqrt (energies.dry / predictedEnergy));
     compensationEstimateDb = juce::Decibels::gainToDecibels (ratio, minusInfinityDb);
 }
 

@@ -25,7 +25,7 @@ struct OutputStageSettings
 class OutputStage
 {
 public:
-    /** Designs the loudness filters, sizes the measurement buffers and sets the smoother ramps, then resets at these settings. */
+    /** Sizes the filters' memories, designs the loudness filters and sets the smoother ramps, then resets at these settings. */
     void prepare (const juce::dsp::ProcessSpec& spec, const OutputStageSettings& current);
     /**
         Back to rest: low-cut and loudness filter memories zero, the low-cut design forgotten, and
@@ -35,8 +35,8 @@ public:
     void reset (const OutputStageSettings& current) noexcept;
 
     /**
-        Wet low-cut on the wet buffer, then the mix into the first numOutputChannels of output.
-        Blocks larger than the measurement buffers leave both buffers untouched.
+        Wet low-cut on the wet buffer's prepared channels, measured against the dry where the dry has
+        the wet's samples, then the mix into the first numOutputChannels of output.
     */
     void process (const OutputStageSettings& settings,
                   juce::AudioBuffer<float>& wet,
@@ -56,19 +56,27 @@ private:
     static constexpr float designToleranceHz = 0.1f;
     static constexpr float restDesignHz = -1.0f;
 
+    // The compensation's K-weighting of one signal.
     struct KWeightingBanks
     {
         FilterBank highPass;
         FilterBank shelf;
-        juce::AudioBuffer<float> buffer;
     };
 
-    bool fits (const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry) const noexcept;
-    void runWetLowCut (float frequencyHz, juce::AudioBuffer<float>& wet) noexcept;
-    float targetCompensationGain (const OutputStageSettings& settings,
-                                  const juce::AudioBuffer<float>& wet,
-                                  const juce::AudioBuffer<float>& dry) noexcept;
-    void measureCompensation (float amount, const juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry) noexcept;
+    // K-weighted energies of one block: the dry's, the wet's and their cross products, summed over channels.
+    struct Energies
+    {
+        double dry = 0.0;
+        double wet = 0.0;
+        double cross = 0.0;
+    };
+
+    void designWetLowCut (float frequencyHz) noexcept;
+    Energies lowCutAndMeasure (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int numMeasuredChannels) noexcept;
+    template <typename Lanes>
+    Energies lowCutAndMeasureLanes (const Lanes& lanes, int firstChannel, int numSamples, bool measured) noexcept;
+    float targetCompensationGain (const OutputStageSettings& settings) noexcept;
+    void updateCompensationEstimate (float amount, const Energies& energies, int numChannels, int numSamples) noexcept;
     void mix (const OutputStageSettings& settings,
               const juce::AudioBuffer<float>& wet,
               const juce::AudioBuffer<float>& dry,
