@@ -84,7 +84,6 @@ CompactAudioProcessorEditor::CompactAudioProcessorEditor (AudioProcessor& proces
     addAndMakeVisible (outputSlider);
     amountKnob.setBufferedToImage (true);
     outputSlider.setBufferedToImage (true);
-    outputMeter.setBufferedToImage (true);
     addAndMakeVisible (stereoCaption);
     addAndMakeVisible (stereoValueLabel);
     addAndMakeVisible (stereoSlider);
