@@ -1,6 +1,7 @@
 #include "visuals/SparkleCanvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -248,7 +249,21 @@ void packIntoRgb (const uint8* __restrict argb, uint8* __restrict rgb, int pixel
                        && int { juce::PixelRGB::indexG } == int { juce::PixelARGB::indexG } && int { juce::PixelRGB::indexB } == int { juce::PixelARGB::indexB },
                    "an RGB pixel is an ARGB pixel without its last byte");
     constexpr int rgbBytes = 3;
-    for (int pixel = 0; pixel < pixelCount; ++pixel)
+    auto pixel = 0;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // Two pixels as one word: the second pixel's colour moves down over the first's alpha.
+        constexpr std::uint64_t firstColour = 0xFFFFFFu;
+        constexpr std::uint64_t secondColour = firstColour << (8 * rgbBytes);
+        for (; pixel + 2 <= pixelCount; pixel += 2)
+        {
+            std::uint64_t two;
+            std::memcpy (&two, argb + bytesPerPixel * pixel, sizeof (two));
+            const auto packed = (two & firstColour) | ((two >> 8) & secondColour);
+            std::memcpy (rgb + rgbBytes * pixel, &packed, 2 * rgbBytes);
+        }
+    }
+    for (; pixel < pixelCount; ++pixel)
         std::memcpy (rgb + rgbBytes * pixel, argb + bytesPerPixel * pixel, rgbBytes);
 }
 

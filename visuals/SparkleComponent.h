@@ -139,7 +139,7 @@ public:
     const std::vector<juce::Rectangle<int>>& getRepaintedAreas() const noexcept { return repaintedAreas; }
 
     /** Side of a repainted tile, in pixels. */
-    static constexpr int repaintTileSide = 16;
+    static constexpr int repaintTileSide = 32;
 
     /** A live particle's position and opacity for the given settings and smoothed inputs. */
     static Placement place (const Particle& particle, const Settings& tuning, const Smoothed& inputs) noexcept;
