@@ -26,9 +26,16 @@ voice=$root/resources/voice/voice.wav
 
 work=$(mktemp -d)
 pids=()
+jackd_pid=
+# The clients go first, then the JACK server, each waited for: a server stopped while its clients
+# still run leaves its entry in JACK's shared registry, and after eight such entries no server starts.
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "$jackd_pid" ]; then
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,7 +47,7 @@ export JACK_DEFAULT_SERVER=vyre-cpu-$$
 export JACK_NO_AUDIO_RESERVATION=1
 
 jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
-pids+=($!)
+jackd_pid=$!
 for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
 jack_lsp > /dev/null 2>&1 || { cat "$work/jackd.log" >&2; exit 1; }
 
