@@ -35,6 +35,9 @@ struct Window
         editor->setSize (width, height);
         for (int frame = 0; frame < warmUpFrames; ++frame)
             step();
+        // The first paint fills every cache; the timed frames are the ones that follow.
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
     }
 
     ~Window() { processor.editorBeingDeleted (editor.get()); }
@@ -56,11 +59,16 @@ struct Window
         editor->frameCallback (time, true);
     }
 
+    // One step, then the repaint that the particles ask for, clipped to their areas as a window's
+    // repaint is. Not inlined, so that a profiler can tell the frames from the set-up.
+    [[gnu::noinline]] void animateFrame();
+
     vyre::test::TemporaryHome home;
     int width;
     int height;
     AudioProcessor processor { CompactAudioProcessorEditor::create };
     std::unique_ptr<CompactAudioProcessorEditor> editor;
+    juce::Image image { juce::Image::ARGB, width, height, true };
     juce::AudioBuffer<float> block { 2, blockSize };
     juce::MidiBuffer midi;
     double time = 1.0;
@@ -77,18 +85,22 @@ juce::RectangleList<int> particleRepaints (const CompactAudioProcessorEditor& ed
     return areas;
 }
 
+void Window::animateFrame()
+{
+    step();
+    juce::Graphics g (image);
+    g.reduceClipRegion (particleRepaints (*editor));
+    editor->paintEntireComponent (g, true);
+}
+
 // One animation step of the whole window at Mix 50: the frame callback, then the repaint that the
 // particles ask for, clipped to their areas as a window's repaint is.
 void editorFrame (benchmark::State& state)
 {
     Window window (state, 0.5f);
-    juce::Image image (juce::Image::ARGB, window.width, window.height, true);
     for (auto _ : state)
     {
-        window.step();
-        juce::Graphics g (image);
-        g.reduceClipRegion (particleRepaints (*window.editor));
-        window.editor->paintEntireComponent (g, true);
+        window.animateFrame();
         benchmark::ClobberMemory();
     }
 }
@@ -97,8 +109,7 @@ void editorFrame (benchmark::State& state)
 void editorPaint (benchmark::State& state)
 {
     Window window (state, 0.0f);
-    juce::Image image (juce::Image::ARGB, window.width, window.height, true);
-    juce::Graphics g (image);
+    juce::Graphics g (window.image);
     for (auto _ : state)
     {
         window.editor->paintEntireComponent (g, true);

@@ -251,7 +251,6 @@ void CompactAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
 
 void CompactAudioProcessorEditor::resized()
 {
-    backgroundCache = {};
     layout = EditorLayout::forWindow (getWidth(), getHeight());
     const auto s = layout.scale;
 
@@ -270,6 +269,14 @@ void CompactAudioProcessorEditor::resized()
 
     layoutMenu();
     bypassOverlay.setBounds (getLocalBounds());
+
+    // The particles are blended over the background in one pass, and they need not be drawn
+    // where the knob's disc covers them whatever they do.
+    backgroundCache = layout.content.isEmpty() ? juce::Image() : drawBackground();
+    sparkles.setBackground (backgroundCache);
+    auto underKnob = amountKnob.getOpaqueArea();
+    underKnob.offsetAll (amountKnob.getPosition() - sparkles.getPosition());
+    sparkles.setHiddenArea (underKnob);
 
     if (sizeRestored)
         settingsFile->storeWindowSize ({ getWidth(), getHeight() });
@@ -290,10 +297,9 @@ void CompactAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (palette.base0);
     g.fillRectList (margins);
 
+    // While the particles show, they draw the background with them.
     if (content.isEmpty() || ! g.clipRegionIntersects (content))
         return;
-    if (! backgroundCache.isValid())
-        backgroundCache = drawBackground();
     g.drawImageAt (backgroundCache, content.getX(), content.getY());
 }
 
@@ -306,9 +312,9 @@ juce::Image CompactAudioProcessorEditor::drawBackground() const
         { 0.3137f, -0.1402f, 0.4555f, 0.5235f, palette.brand.withAlpha (juce::uint8 { 0x1A }), palette.base0.withAlpha (juce::uint8 { 0 }), 0.5f },
     };
 
-    // Everything behind the controls that does not move, drawn once per size into an opaque image:
-    // repainting it under the particles is then a copy, not a blend, and no text is set again.
-    juce::Image image (juce::Image::RGB, content.getWidth(), content.getHeight(), false);
+    // Everything behind the controls that does not move, drawn once per size into an image that
+    // is opaque throughout: repainting it is then a copy, and no text is set again.
+    juce::Image image (juce::Image::ARGB, content.getWidth(), content.getHeight(), false);
     juce::Graphics g (image);
     g.fillAll (palette.base0);
 

@@ -128,7 +128,7 @@ private:
     std::optional<juce::AudioProcessorValueTreeState::SliderAttachment> stereoAttachment;
 
     EditorLayout layout;  // contentBounds and stereoRowBounds among the rest
-    juce::Image backgroundCache;  // everything behind the controls that does not move
+    juce::Image backgroundCache;  // everything behind the controls that does not move, per size
 
     FramePacer framePacer;
     PeakHold peakHold;

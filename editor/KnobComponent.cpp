@@ -29,6 +29,10 @@ constexpr float maximumValue = 100.0f;
 constexpr float dotDarkeningAtFullScale = 0.18f;
 constexpr float smallestDrawnSweepRadians = 0.01f;
 
+// Inside the outer disc's edge by this much, every pixel is covered whole; in bands of rows.
+constexpr float opaqueRimPixels = 2.0f;
+constexpr int opaqueBandRows = 4;
+
 constexpr int valueEntryMaximumLength = 4;
 const char* const valueEntryCharacters = "0123456789";
 
@@ -94,6 +98,28 @@ void KnobComponent::resized()
     dotInnerShadow.setShadows ({ downwardShadow (palette.brandDark, dotInnerShadowSize * radius) });
 
     placeValueEditor();
+}
+
+juce::RectangleList<int> KnobComponent::getOpaqueArea() const
+{
+    // The outer disc is filled with an opaque colour and everything else the knob draws lies on it.
+    juce::RectangleList<int> area;
+    const auto inner = radius - opaqueRimPixels;
+    if (inner <= 0.0f)
+        return area;
+
+    const auto lowest = static_cast<int> (std::floor (centre.y + inner));
+    for (auto top = static_cast<int> (std::ceil (centre.y - inner)); top < lowest; top += opaqueBandRows)
+    {
+        const auto bottom = std::min (top + opaqueBandRows, lowest);
+        const auto farthest = std::max (std::abs (static_cast<float> (top) - centre.y), std::abs (static_cast<float> (bottom) - centre.y));
+        const auto halfWidth = std::sqrt (std::max (inner * inner - farthest * farthest, 0.0f));
+        const auto left = static_cast<int> (std::ceil (centre.x - halfWidth));
+        const auto right = static_cast<int> (std::floor (centre.x + halfWidth));
+        if (right > left)
+            area.addWithoutMerging ({ left, top, right - left, bottom - top });
+    }
+    return area;
 }
 
 float KnobComponent::proportionOfScale() const noexcept

@@ -38,6 +38,9 @@ public:
     juce::Point<float> getKnobCentre() const noexcept { return centre; }
     /** Outer disc radius R in pixels, from the last resize; 0 when the knob has no size. */
     float getKnobRadius() const noexcept { return radius; }
+    /** Pixels that the knob always paints opaque, whatever its value: the outer disc without
+        its anti-aliased rim. */
+    juce::RectangleList<int> getOpaqueArea() const;
 
 private:
     ValueEntryStyle valueEntryStyle() const override;

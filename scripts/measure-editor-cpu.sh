@@ -4,21 +4,38 @@
 # with the bundled voice playing through it. Audio comes from a JACK server on its dummy
 # (timer-paced) driver; the voice is played into the Standalone's inputs with sndfile-jackplay.
 # The message thread, which runs the editor, is measured apart from the audio thread.
-# Usage: measure-editor-cpu.sh [BUILD_DIR] [SECONDS]   (default build/, 20 s per phase)
+# The editor opens at the given window size (the size it restores from its settings file).
+# Usage: measure-editor-cpu.sh [BUILD_DIR] [SECONDS] [WIDTHxHEIGHT]
+#        (default build/, 20 s per phase, 800x572; sizes as the editor restores them, 350x251 to
+#        1920x1373 at its aspect ratio of 1.39794 within 0.01)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-20}
+size=${3:-800x572}
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "measure-editor-cpu: SECONDS must be a whole number above 0, not '$seconds'" >&2; exit 2; }
+[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "measure-editor-cpu: the size must be WIDTHxHEIGHT, not '$size'" >&2; exit 2; }
+width=$((10#${BASH_REMATCH[1]}))
+height=$((10#${BASH_REMATCH[2]}))
+awk -v w="$width" -v h="$height" 'BEGIN { r = w / h - 1.39794; exit !(w >= 350 && w <= 1920 && h >= 251 && h <= 1373 && r < 0.01 && r > -0.01) }' \
+  || { echo "measure-editor-cpu: the editor does not open at $size (350x251 to 1920x1373, width / height 1.39794 within 0.01)" >&2; exit 2; }
 standalone="$build/plugins/Velmarok Vyre"
 voice=$root/resources/voice/voice.wav
 [ -x "$standalone" ] || { echo "measure-editor-cpu: build the Standalone first ($standalone)" >&2; exit 1; }
 
 work=$(mktemp -d)
 pids=()
+jackd_pid=
+# The clients go first, then the JACK server, each waited for: a server stopped while its clients
+# still run leaves its entry in JACK's shared registry, and after eight such entries no server starts.
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "$jackd_pid" ]; then
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,12 +47,13 @@ export JACK_DEFAULT_SERVER=vyre-cpu-$$
 export JACK_NO_AUDIO_RESERVATION=1
 
 jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
-pids+=($!)
+jackd_pid=$!
 for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
 jack_lsp > /dev/null 2>&1 || { cat "$work/jackd.log" >&2; exit 1; }
 
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# Room for the largest window and the Standalone's own bar and frame.
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.2; done
@@ -50,6 +68,16 @@ cat > "$XDG_CONFIG_HOME/Velmarok Vyre.settings" <<'XML'
     <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
                  audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
   </VALUE>
+</PROPERTIES>
+XML
+
+# The window size, where the editor keeps it.
+mkdir -p "$XDG_CONFIG_HOME/VelmarokVyre"
+cat > "$XDG_CONFIG_HOME/VelmarokVyre/Settings.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="windowWidth" val="$width"/>
+  <VALUE name="windowHeight" val="$height"/>
 </PROPERTIES>
 XML
 
@@ -74,13 +102,18 @@ measure() {
 }
 
 jack_lsp | grep -q "^Velmarok Vyre:" || { echo "measure-editor-cpu: the Standalone did not join JACK" >&2; cat "$work/standalone.log" >&2; exit 1; }
+echo "window $size"
 measure "Mix 0, silence:"
 
-# Mix 50 %, typed into the knob as a user would (the editor fills the bottom of the window, inside
-# an equal border; the knob's centre is at (399, 272) in an editor of 800 x 572).
+# Mix 50 %, typed into the knob as a user would. The editor fills the bottom of the window, inside
+# an equal border; the knob's centre is the design's point (746.5, 510), the design scaled to the
+# editor and centred in it (at (399, 272) in an editor of 800 x 572).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(( (WIDTH - 800) / 2 ))
-xdotool mousemove --sync $(( X + border + 399 )) $(( Y + HEIGHT - border - 572 + 272 )) click --repeat 2 --delay 80 1
+border=$(( (WIDTH - width) / 2 ))
+read -r knobX knobY < <(awk -v w="$width" -v h="$height" 'BEGIN {
+  s = (w / 1493 < h / 1068) ? w / 1493 : h / 1068
+  printf "%d %d\n", int(w / 2) - int(1493 * s / 2) + 746.5 * s, int(h / 2) - int(1068 * s / 2) + 510 * s }')
+xdotool mousemove --sync $(( X + border + knobX )) $(( Y + HEIGHT - border - height + knobY )) click --repeat 2 --delay 80 1
 sleep 0.5
 xdotool type --delay 60 50
 xdotool key Return

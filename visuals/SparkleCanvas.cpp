@@ -1,6 +1,7 @@
 #include "visuals/SparkleCanvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,8 @@ namespace
 using juce::uint8;
 
 constexpr int bytesPerPixel = 4;
+// Three doubled rows and one for packing into RGB.
+constexpr int rowBufferCount = 4;
 // Weights, fractions and opacities are fixed-point with 8 fractional bits.
 constexpr int fixedBits = 8;
 constexpr int fixedOne = 1 << fixedBits;
@@ -38,7 +41,6 @@ struct SpriteWeights
     std::uint16_t nearX, farX, nearY, farY, alphaScale;
 };
 
-constexpr int chunkBytes = SparkleCanvas::chunkPixels * bytesPerPixel;
 
 #if VYRE_SPARKLE_CANVAS_IN_SSE2
 constexpr int vectorBytes = 16;
@@ -84,60 +86,45 @@ int doubleColumnsInVectors (const uint8* __restrict in, uint8* __restrict out, i
     return x;
 }
 
-// mixRowPair's whole chunks; returns the first chunk left to do.
-int mixRowPairInVectors (const uint8* __restrict row, const uint8* __restrict above, const uint8* __restrict below,
-                         uint8* __restrict upper, uint8* __restrict lower, int byteCount, uint8* __restrict marks) noexcept
+// The row's doubling along y with its neighbour row, blended over the background (when there is
+// one) as the framework blends a premultiplied pixel, four pixels at a time; returns the first
+// byte left to do.
+int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
+                         uint8* __restrict out, int byteCount) noexcept
 {
-    auto chunk = 0;
-    static_assert (chunkBytes % vectorBytes == 0);
+    static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
+    constexpr int everyLaneFromThree = 0xFF;
     const auto zero = _mm_setzero_si128();
     const auto load = [] (const uint8* bytes, int byte) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + byte)); };
-    const auto store = [] (uint8* bytes, int byte, __m128i value) { _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + byte), value); };
-    const auto isZero = [zero] (__m128i value) { return _mm_movemask_epi8 (_mm_cmpeq_epi8 (value, zero)) == 0xFFFF; };
-
-    for (; (chunk + 1) * chunkBytes <= byteCount; ++chunk)
+    const auto over = [&] (__m128i source, __m128i destination)
     {
-        const auto first = chunk * chunkBytes;
-        const auto last = first + chunkBytes;
-        if (marks != nullptr)
-        {
-            auto sources = zero;
-            for (int byte = first; byte < last; byte += vectorBytes)
-                sources = _mm_or_si128 (sources, _mm_or_si128 (load (row, byte), _mm_or_si128 (load (above, byte), load (below, byte))));
-            if (isZero (sources))
-            {
-                if (marks[chunk] != 0)
-                    for (int byte = first; byte < last; byte += vectorBytes)
-                    {
-                        store (upper, byte, zero);
-                        store (lower, byte, zero);
-                    }
-                marks[chunk] = 0;
-                continue;
-            }
-        }
+        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
+        const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (fixedOne), alpha);
+        return _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), fixedBits));
+    };
 
-        auto written = zero;
-        for (int byte = first; byte < last; byte += vectorBytes)
+    auto byte = 0;
+    for (; byte + vectorBytes <= byteCount; byte += vectorBytes)
+    {
+        const auto nearer = load (row, byte);
+        const auto other = load (neighbour, byte);
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (nearer, other), zero)) == 0xFFFF)
         {
-            const auto nearer = load (row, byte);
-            const auto nearerLow = timesThreePlusTwo (_mm_unpacklo_epi8 (nearer, zero));
-            const auto nearerHigh = timesThreePlusTwo (_mm_unpackhi_epi8 (nearer, zero));
-            const auto mixWith = [&] (const uint8* neighbourRow, uint8* out)
-            {
-                const auto neighbour = load (neighbourRow, byte);
-                const auto mixed = _mm_packus_epi16 (mixThreeToOne (nearerLow, _mm_unpacklo_epi8 (neighbour, zero)),
-                                                     mixThreeToOne (nearerHigh, _mm_unpackhi_epi8 (neighbour, zero)));
-                store (out, byte, mixed);
-                written = _mm_or_si128 (written, mixed);
-            };
-            mixWith (above, upper);
-            mixWith (below, lower);
+            // Nothing drawn here: the background shows as it is.
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), behind != nullptr ? load (behind, byte) : zero);
+            continue;
         }
-        if (marks != nullptr)
-            marks[chunk] = isZero (written) ? 0 : 1;
+        auto low = mixThreeToOne (timesThreePlusTwo (_mm_unpacklo_epi8 (nearer, zero)), _mm_unpacklo_epi8 (other, zero));
+        auto high = mixThreeToOne (timesThreePlusTwo (_mm_unpackhi_epi8 (nearer, zero)), _mm_unpackhi_epi8 (other, zero));
+        if (behind != nullptr)
+        {
+            const auto destination = load (behind, byte);
+            low = over (low, _mm_unpacklo_epi8 (destination, zero));
+            high = over (high, _mm_unpackhi_epi8 (destination, zero));
+        }
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), _mm_packus_epi16 (low, high));
     }
-    return chunk;
+    return byte;
 }
 
 // blendSpritePixel on two pixels of 16-bit channels.
@@ -206,7 +193,7 @@ int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* de
 }
 #else
 int doubleColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
-int mixRowPairInVectors (const uint8*, const uint8*, const uint8*, uint8*, uint8*, int, uint8*) noexcept { return 0; }
+int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int) noexcept { return 0; }
 int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int, const SpriteWeights&) noexcept { return 0; }
 #endif
 
@@ -235,53 +222,90 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
         doublePixel (end - 1, std::max (end - 2, 0), end - 1);
 }
 
-// A doubled row on each side of the source row it is nearer to: the row above takes the
-// source row above as its neighbour, the row below the one below. With marks (one per chunk
-// of the pair of rows, 1 where it may hold anything, 0 only where it is all zero), a chunk
-// whose sources are all zero is written only if it was not zero already, and the marks are
-// brought up to date.
-void mixRowPair (const uint8* __restrict row, const uint8* __restrict above, const uint8* __restrict below,
-                 uint8* __restrict upper, uint8* __restrict lower, int byteCount, uint8* __restrict marks) noexcept
+// A doubled row from the row it is nearer to and its neighbour row, blended over the background
+// row behind (or over transparent black when there is none) into out.
+void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
+                 uint8* __restrict out, int byteCount) noexcept
 {
-    auto chunk = mixRowPairInVectors (row, above, below, upper, lower, byteCount, marks);
-    for (; chunk * chunkBytes < byteCount; ++chunk)
+    for (auto byte = composeRowInVectors (row, neighbour, behind, out, byteCount); byte < byteCount; byte += bytesPerPixel)
     {
-        auto written = 0;
-        for (int byte = chunk * chunkBytes; byte < std::min ((chunk + 1) * chunkBytes, byteCount); ++byte)
+        uint8 source[bytesPerPixel];
+        for (int channel = 0; channel < bytesPerPixel; ++channel)
+            source[channel] = mixThreeToOne (row[byte + channel], neighbour[byte + channel]);
+
+        const auto keep = fixedOne - source[juce::PixelARGB::indexA];
+        for (int channel = 0; channel < bytesPerPixel; ++channel)
         {
-            upper[byte] = mixThreeToOne (row[byte], above[byte]);
-            lower[byte] = mixThreeToOne (row[byte], below[byte]);
-            written |= upper[byte] | lower[byte];
+            const auto kept = behind != nullptr ? (behind[byte + channel] * keep) >> fixedBits : 0;
+            out[byte + channel] = static_cast<uint8> (std::min (source[channel] + kept, 255));
         }
-        if (marks != nullptr)
-            marks[chunk] = written != 0 ? 1 : 0;
     }
 }
 
-// Doubles the half image's columns [x0, x1) and rows [y0, y1) into full, first along rows
-// into three rolling row buffers (the row above, the row, the row below), then along columns.
-// Marks which chunks of each doubled row pair hold anything (marks of row y at y * markStride).
-void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData& full,
-                 int x0, int x1, int y0, int y1, uint8* rowBuffers, size_t rowBufferBytes,
-                 uint8* marks, int markStride) noexcept
+// Opaque ARGB pixels into RGB ones, which drop the alpha byte.
+void packIntoRgb (const uint8* __restrict argb, uint8* __restrict rgb, int pixelCount) noexcept
+{
+    static_assert (juce::PixelARGB::indexA == 3 && int { juce::PixelRGB::indexR } == int { juce::PixelARGB::indexR }
+                       && int { juce::PixelRGB::indexG } == int { juce::PixelARGB::indexG } && int { juce::PixelRGB::indexB } == int { juce::PixelARGB::indexB },
+                   "an RGB pixel is an ARGB pixel without its last byte");
+    constexpr int rgbBytes = 3;
+    auto pixel = 0;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // Two pixels as one word: the second pixel's colour moves down over the first's alpha.
+        constexpr std::uint64_t firstColour = 0xFFFFFFu;
+        constexpr std::uint64_t secondColour = firstColour << (8 * rgbBytes);
+        for (; pixel + 2 <= pixelCount; pixel += 2)
+        {
+            std::uint64_t two;
+            std::memcpy (&two, argb + bytesPerPixel * pixel, sizeof (two));
+            const auto packed = (two & firstColour) | ((two >> 8) & secondColour);
+            std::memcpy (rgb + rgbBytes * pixel, &packed, 2 * rgbBytes);
+        }
+    }
+    for (; pixel < pixelCount; ++pixel)
+        std::memcpy (rgb + rgbBytes * pixel, argb + bytesPerPixel * pixel, rgbBytes);
+}
+
+// Doubles the half image into the area [x0, x1) x [y0, y1) of out (pixels of the doubled size):
+// source rows along x into three rolling row buffers (the row above, the row, the row below),
+// then each output row along y, blended over the same pixels of behind when it is given. An RGB
+// out takes each row through the fourth row buffer.
+void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out,
+                 juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
     const auto width = half.width;
     const auto height = half.height;
-    const auto byteCount = 2 * bytesPerPixel * (x1 - x0);
-    const auto fullByteBegin = 2 * bytesPerPixel * x0;
+    const auto columnBegin = area.getX() / 2;
+    const auto columnEnd = (area.getRight() + 1) / 2;
+    const auto skippedBytes = bytesPerPixel * (area.getX() - 2 * columnBegin);
+    const auto byteCount = bytesPerPixel * area.getWidth();
     auto* above = rowBuffers;
     auto* row = above + rowBufferBytes;
     auto* below = row + rowBufferBytes;
+    auto* packed = below + rowBufferBytes;
+    const auto intoRgb = out.pixelFormat == juce::Image::RGB;
 
-    doubleColumns (half.getLinePointer (std::max (y0 - 1, 0)), above, width, x0, x1);
-    doubleColumns (half.getLinePointer (y0), row, width, x0, x1);
-    for (int y = y0; y < y1; ++y)
+    const auto composeOutputRow = [&] (int y, const uint8* neighbour)
     {
-        doubleColumns (half.getLinePointer (std::min (y + 1, height - 1)), below, width, x0, x1);
-        auto* upper = full.getLinePointer (2 * y) + fullByteBegin;
-        auto* lower = full.getLinePointer (2 * y + 1) + fullByteBegin;
-        mixRowPair (row, above, below, upper, lower, byteCount,
-                    marks != nullptr ? marks + y * markStride + fullByteBegin / chunkBytes : nullptr);
+        if (y < area.getY() || y >= area.getBottom())
+            return;
+        auto* target = out.getPixelPointer (area.getX(), y);
+        composeRow (row + skippedBytes, neighbour + skippedBytes,
+                    behind != nullptr ? behind->getPixelPointer (area.getX(), y) : nullptr,
+                    intoRgb ? packed : target, byteCount);
+        if (intoRgb)
+            packIntoRgb (packed, target, area.getWidth());
+    };
+
+    const auto firstRow = area.getY() / 2;
+    doubleColumns (half.getLinePointer (std::max (firstRow - 1, 0)), above, width, columnBegin, columnEnd);
+    doubleColumns (half.getLinePointer (firstRow), row, width, columnBegin, columnEnd);
+    for (int y = firstRow; y < (area.getBottom() + 1) / 2; ++y)
+    {
+        doubleColumns (half.getLinePointer (std::min (y + 1, height - 1)), below, width, columnBegin, columnEnd);
+        composeOutputRow (2 * y, above);
+        composeOutputRow (2 * y + 1, below);
         std::swap (above, row);
         std::swap (row, below);
     }
@@ -404,31 +428,42 @@ bool SparkleCanvas::setComponentSize (int width, int height)
 {
     const auto newHalfWidth = std::max ((width + 1) / 2, 1);
     const auto newHalfHeight = std::max ((height + 1) / 2, 1);
-    if (halfImage.isValid() && newHalfWidth == halfWidth && newHalfHeight == halfHeight)
+    if (halfImage.isValid() && frame.getWidth() == std::max (width, 1) && frame.getHeight() == std::max (height, 1))
         return false;
 
     halfWidth = newHalfWidth;
     halfHeight = newHalfHeight;
     halfImage = juce::Image (juce::Image::ARGB, halfWidth, halfHeight, true);
-    fullImage = juce::Image (juce::Image::ARGB, 2 * halfWidth, 2 * halfHeight, true);
+    const juce::Rectangle<int> bounds (std::max (width, 1), std::max (height, 1));
+    if (background.isValid() && background.getBounds() != bounds)
+        background = {};
+    frame = makeFrame (bounds);
 
-    tilesAcross = (halfWidth + tileSide - 1) / tileSide;
-    tilesDown = (halfHeight + tileSide - 1) / tileSide;
-    halfTiles.assign (static_cast<size_t> (tilesAcross * tilesDown), 0);
-    fullTiles.assign (halfTiles.size(), 0);
-    doubledRows.assign (static_cast<size_t> (3 * 2 * bytesPerPixel * halfWidth), 0);
-    chunksAcross = (2 * halfWidth + chunkPixels - 1) / chunkPixels;
-    nonZeroChunks.assign (static_cast<size_t> (chunksAcross * halfHeight), 0);
-    openRuns.reserve (static_cast<size_t> (chunksAcross));
-    nextRuns.reserve (static_cast<size_t> (chunksAcross));
+    drawnTiles.setSize (halfWidth, halfHeight);
+    doubledRows.assign (static_cast<size_t> (rowBufferCount * 2 * bytesPerPixel * halfWidth), 0);
     return true;
+}
+
+void SparkleCanvas::setBackground (const juce::Image& image)
+{
+    background = image.isValid() ? image.convertedToFormat (juce::Image::ARGB) : juce::Image();
+    if (frame.isValid())
+        frame = makeFrame (frame.getBounds());
+}
+
+// Over an opaque background the frame is opaque too, and an RGB image is what the framework
+// copies fastest; over nothing it needs its alpha.
+juce::Image SparkleCanvas::makeFrame (juce::Rectangle<int> bounds) const
+{
+    return { background.isValid() ? juce::Image::RGB : juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true };
 }
 
 void SparkleCanvas::clear() noexcept
 {
     const juce::Image::BitmapData pixels (halfImage, juce::Image::BitmapData::writeOnly);
-    forEachTileRun (halfTiles, [&] (int x0, int x1, int y0, int y1) { clearArea (pixels, x0, x1, y0, y1); });
-    std::fill (halfTiles.begin(), halfTiles.end(), std::uint8_t { 0 });
+    drawnTiles.forEachArea ([&] (juce::Rectangle<int> area)
+                            { clearArea (pixels, area.getX(), area.getRight(), area.getY(), area.getBottom()); });
+    drawnTiles.clear();
 }
 
 void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept
@@ -449,7 +484,8 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
     const auto columnEnd = std::min (side + 1, halfWidth - x.whole);
     const auto rowBegin = std::max (0, -y.whole);
     const auto rowEnd = std::min (side + 1, halfHeight - y.whole);
-    markTiles (x.whole + columnBegin - 1, y.whole + rowBegin - 1, x.whole + columnEnd + 1, y.whole + rowEnd + 1);
+    drawnTiles.mark (juce::Rectangle<int>::leftTopRightBottom (x.whole + columnBegin - 1, y.whole + rowBegin - 1,
+                                                             x.whole + columnEnd + 1, y.whole + rowEnd + 1));
 
     const SpriteWeights weights { static_cast<std::uint16_t> (fixedOne - x.fraction), static_cast<std::uint16_t> (x.fraction),
                                   static_cast<std::uint16_t> (fixedOne - y.fraction), static_cast<std::uint16_t> (y.fraction),
@@ -473,137 +509,29 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
     }
 }
 
-void SparkleCanvas::upscale() noexcept
+void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
 {
+    area = area.getIntersection (frame.getBounds());
+    if (area.isEmpty())
+        return;
+
     const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData full (fullImage, juce::Image::BitmapData::readWrite);
-
-    // What the previous frame left where nothing is drawn now goes back to transparent.
-    for (size_t tile = 0; tile < fullTiles.size(); ++tile)
+    const juce::Image::BitmapData out (frame, juce::Image::BitmapData::readWrite);
+    const auto rowBufferBytes = doubledRows.size() / static_cast<size_t> (rowBufferCount);
+    if (background.isValid())
     {
-        if (fullTiles[tile] != 0 && halfTiles[tile] == 0)
-        {
-            const auto x0 = static_cast<int> (tile) % tilesAcross * tileSide;
-            const auto y0 = static_cast<int> (tile) / tilesAcross * tileSide;
-            clearMarkedChunks (full, x0, std::min (x0 + tileSide, halfWidth), y0, std::min (y0 + tileSide, halfHeight));
-        }
+        const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
+        doubleArea (half, &behind, out, area, doubledRows.data(), rowBufferBytes);
     }
-
-    const auto rowBufferBytes = doubledRows.size() / 3;
-    forEachTileRun (halfTiles, [&] (int x0, int x1, int y0, int y1)
-                    { doubleArea (half, full, x0, x1, y0, y1, doubledRows.data(), rowBufferBytes, nonZeroChunks.data(), chunksAcross); });
-    fullTiles = halfTiles;
-}
-
-void SparkleCanvas::drawTo (juce::Graphics& g)
-{
-    // Transparent pixels would leave the destination as it is, so only the runs of chunks
-    // holding something are drawn. A path clip covers the clip's last column only partly, so
-    // the runs stop short of it and that column is drawn on its own through a rectangle.
-    const auto clip = g.getClipBounds().getIntersection (fullImage.getBounds());
-    if (clip.isEmpty())
-        return;
-
-    const auto pathRight = clip.getRight() - 1;
-    const auto addArea = [this] (const Run& run, int bottom)
+    else
     {
-        drawnArea.addRectangle (static_cast<float> (run.left), static_cast<float> (run.top),
-                                static_cast<float> (run.right - run.left), static_cast<float> (bottom - run.top));
-    };
-
-    // Runs that continue unchanged from one pair of rows to the next grow one rectangle.
-    drawnArea.clear(); // keeps its storage
-    forEachTileRun (fullTiles, [&] (int x0, int x1, int y0, int y1)
-    {
-        openRuns.clear();
-        for (int y = y0; y < y1; ++y)
-        {
-            const auto top = 2 * y;
-            size_t open = 0;
-            nextRuns.clear();
-            forEachMarkedRun (y, 2 * x0, std::min (2 * x1, pathRight), [&] (int left, int right)
-            {
-                while (open < openRuns.size() && openRuns[open].left < left)
-                    addArea (openRuns[open++], top);
-                if (open < openRuns.size() && openRuns[open].left == left && openRuns[open].right == right)
-                    nextRuns.push_back (openRuns[open++]);
-                else
-                    nextRuns.push_back ({ left, right, top });
-            });
-            while (open < openRuns.size())
-                addArea (openRuns[open++], top);
-            std::swap (openRuns, nextRuns);
-        }
-        for (const auto& run : openRuns)
-            addArea (run, 2 * y1);
-    });
-
-    if (! drawnArea.isEmpty())
-    {
-        const juce::Graphics::ScopedSaveState savedState (g);
-        g.reduceClipRegion (drawnArea);
-        g.drawImageAt (fullImage, 0, 0);
-    }
-
-    const auto lastColumnChunk = pathRight / chunkPixels;
-    auto firstRow = halfHeight;
-    auto endRow = 0;
-    for (int y = clip.getY() / 2; y < (clip.getBottom() + 1) / 2; ++y)
-    {
-        if (nonZeroChunks[static_cast<size_t> (y * chunksAcross + lastColumnChunk)] != 0)
-        {
-            firstRow = std::min (firstRow, y);
-            endRow = y + 1;
-        }
-    }
-    if (firstRow >= endRow)
-        return;
-
-    const juce::Graphics::ScopedSaveState savedState (g);
-    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (pathRight, 2 * firstRow, clip.getRight(), 2 * endRow));
-    g.drawImageAt (fullImage, 0, 0);
-}
-
-// Calls visit (left, right) in full-size pixels for each run of marked chunks of the pair of
-// rows from half-image row y, within [left, right).
-template <typename Visit>
-void SparkleCanvas::forEachMarkedRun (int y, int left, int right, Visit&& visit) const
-{
-    const auto* marks = nonZeroChunks.data() + y * chunksAcross;
-    const auto lastChunk = (right + chunkPixels - 1) / chunkPixels;
-    for (int chunk = left / chunkPixels; chunk < lastChunk;)
-    {
-        if (marks[chunk] == 0)
-        {
-            ++chunk;
-            continue;
-        }
-
-        const auto runBegin = chunk;
-        while (chunk < lastChunk && marks[chunk] != 0)
-            ++chunk;
-        visit (runBegin * chunkPixels, std::min (chunk * chunkPixels, right));
+        doubleArea (half, nullptr, out, area, doubledRows.data(), rowBufferBytes);
     }
 }
 
-void SparkleCanvas::clearMarkedChunks (const juce::Image::BitmapData& full, int x0, int x1, int y0, int y1) noexcept
+void SparkleCanvas::drawTo (juce::Graphics& g) const
 {
-    const auto rowBytes = 2 * bytesPerPixel * x1;
-    for (int y = y0; y < y1; ++y)
-    {
-        auto* marks = nonZeroChunks.data() + y * chunksAcross;
-        for (int chunk = 2 * x0 / chunkPixels; chunk * chunkBytes < rowBytes; ++chunk)
-        {
-            if (marks[chunk] == 0)
-                continue;
-
-            const auto byte = chunk * chunkBytes;
-            const auto bytes = static_cast<size_t> (std::min (chunkBytes, rowBytes - byte));
-            std::memset (full.getLinePointer (2 * y) + byte, 0, bytes);
-            std::memset (full.getLinePointer (2 * y + 1) + byte, 0, bytes);
-            marks[chunk] = 0;
-        }
-    }
+    g.drawImageAt (frame, 0, 0);
 }
 
 void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
@@ -611,40 +539,6 @@ void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
     const juce::Image::BitmapData source (half, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData doubled (full, juce::Image::BitmapData::writeOnly);
     const auto rowBufferBytes = static_cast<size_t> (2 * bytesPerPixel * source.width);
-    std::vector<uint8> rowBuffers (3 * rowBufferBytes);
-    doubleArea (source, doubled, 0, source.width, 0, source.height, rowBuffers.data(), rowBufferBytes, nullptr, 0);
-}
-
-void SparkleCanvas::markTiles (int left, int top, int right, int bottom) noexcept
-{
-    const auto firstColumn = std::max (left, 0) / tileSide;
-    const auto lastColumn = (std::min (right, halfWidth) - 1) / tileSide;
-    const auto firstRow = std::max (top, 0) / tileSide;
-    const auto lastRow = (std::min (bottom, halfHeight) - 1) / tileSide;
-    for (int row = firstRow; row <= lastRow; ++row)
-        std::fill_n (halfTiles.begin() + row * tilesAcross + firstColumn, std::max (lastColumn - firstColumn + 1, 0), std::uint8_t { 1 });
-}
-
-// Calls visit (x0, x1, y0, y1) in half-image pixels for each run of marked tiles along a tile row.
-template <typename Visit>
-void SparkleCanvas::forEachTileRun (const std::vector<std::uint8_t>& tiles, Visit&& visit) const
-{
-    for (int row = 0; row < tilesDown; ++row)
-    {
-        const auto* marks = tiles.data() + row * tilesAcross;
-        for (int column = 0; column < tilesAcross;)
-        {
-            if (marks[column] == 0)
-            {
-                ++column;
-                continue;
-            }
-
-            const auto runBegin = column;
-            while (column < tilesAcross && marks[column] != 0)
-                ++column;
-            visit (runBegin * tileSide, std::min (column * tileSide, halfWidth),
-                   row * tileSide, std::min ((row + 1) * tileSide, halfHeight));
-        }
-    }
+    std::vector<uint8> rowBuffers (static_cast<size_t> (rowBufferCount) * rowBufferBytes);
+    doubleArea (source, nullptr, doubled, { 2 * source.width, 2 * source.height }, rowBuffers.data(), rowBufferBytes);
 }

@@ -110,7 +110,24 @@ void SparkleComponent::setColours (const Palette& palette)
     sourceSprites[1] = makeSourceSprite (palette.accent);
     scaledSpritesScale = -1.0f; // no scale matches: rebuilt at the next render
     halfImageDirty = true;
+    staleTiles.markAll();
     repaint();
+}
+
+void SparkleComponent::setBackground (const juce::Image& image)
+{
+    jassert (! image.isValid() || image.getBounds() == getLocalBounds());
+    canvas.setBackground (image);
+    setOpaque (image.isValid());
+    staleTiles.markAll();
+    repaint();
+}
+
+void SparkleComponent::setHiddenArea (const juce::RectangleList<int>& area)
+{
+    hiddenArea = area;
+    movedTiles.setHiddenArea (hiddenArea);
+    staleTiles.setHiddenArea (hiddenArea);
 }
 
 void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
@@ -148,14 +165,21 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
 
 void SparkleComponent::repaintMovedParticles()
 {
+    movedTiles.clear();
     for (size_t slot = 0; slot < particles.size(); ++slot)
     {
-        const auto before = drawnAreas[slot];
+        movedTiles.mark (drawnAreas[slot]);
         drawnAreas[slot] = drawnBounds (particles[slot]);
-        repaintedAreas[slot] = before.getUnion (drawnAreas[slot]);
-        if (! repaintedAreas[slot].isEmpty())
-            repaint (repaintedAreas[slot]);
+        movedTiles.mark (drawnAreas[slot]);
     }
+    staleTiles.markAllOf (movedTiles);
+
+    repaintedAreas.clear();
+    movedTiles.forEachArea ([this] (juce::Rectangle<int> area)
+    {
+        repaintedAreas.push_back (area);
+        repaint (area);
+    });
 }
 
 juce::Rectangle<int> SparkleComponent::drawnBounds (const Particle& particle) const noexcept
@@ -281,11 +305,15 @@ void SparkleComponent::paint (juce::Graphics& g)
 
 bool SparkleComponent::renderFrame()
 {
-    if (getWidth() <= 0 || getHeight() <= 0 || ! hadLiveParticles)
+    // An opaque overlay draws its background even while no particle lives.
+    if (getWidth() <= 0 || getHeight() <= 0 || ! (hadLiveParticles || canvas.hasBackground()))
         return false;
 
     if (canvas.setComponentSize (getWidth(), getHeight()))
+    {
         halfImageDirty = true;
+        staleTiles.markAll();
+    }
 
     if (halfImageDirty)
     {
@@ -293,19 +321,22 @@ bool SparkleComponent::renderFrame()
         canvas.clear();
         renderParticles();
         halfImageDirty = false;
-        upscalePending = true;
     }
 
-    if (upscalePending)
-    {
-        canvas.upscale();
-        upscalePending = false;
-    }
+    staleTiles.forEachArea ([this] (juce::Rectangle<int> area) { canvas.compose (area); });
+    staleTiles.clear();
     return true;
 }
 
 void SparkleComponent::resized()
 {
+    movedTiles.setSize (getWidth(), getHeight());
+    staleTiles.setSize (getWidth(), getHeight());
+    movedTiles.setHiddenArea (hiddenArea);
+    staleTiles.setHiddenArea (hiddenArea);
+    staleTiles.markAll();
+    repaintedAreas.reserve (static_cast<size_t> (getWidth() / repaintTileSide + 1) * static_cast<size_t> (getHeight() / repaintTileSide + 1));
+    drawnAreas.fill ({});
     halfImageDirty = true;
     repaint();
 }

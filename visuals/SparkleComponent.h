@@ -8,12 +8,15 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 /**
     The editor's transparent overlay of soft dots that flow outward from the centre of the
     design, born faster and travelling further with the amount, moving livelier with the
     input level and stretched sideways by the stereo setting. Works in design units
-    (1493 x 1068), draws at half resolution and doubles the result on the CPU.
+    (1493 x 1068), draws at half resolution and doubles the result on the CPU, blending it over
+    the background it is given (then it is opaque and replaces its parent's background) in the
+    same pass. A step repaints only the tiles where a particle was or is drawn.
 */
 class SparkleComponent : public juce::Component
 {
@@ -103,6 +106,13 @@ public:
 
     /** Builds the two sprites from the palette's brand and accent roles and redraws. */
     void setColours (const Palette& palette);
+    /** What lies behind the particles: an opaque image of the component's size, shared with the
+        parent, over which the component then draws itself as an opaque one; or a null image for
+        a transparent overlay. */
+    void setBackground (const juce::Image& image);
+    /** Where something opaque always covers the overlay (component pixels): tiles wholly inside
+        it are neither composed nor repainted when particles pass. */
+    void setHiddenArea (const juce::RectangleList<int>& area);
     /** One animation step of dtSeconds towards the targets; nothing while the component is hidden. */
     void advanceFrame (float dtSeconds, const Targets& targets);
 
@@ -110,8 +120,8 @@ public:
     void paint (juce::Graphics& g) override;
     /** Redraws at the new size. */
     void resized() override;
-    /** Brings the half-size image and its doubled copy up to date, which paint then draws;
-        false while there is nothing to draw. Allocates only when the size changes. */
+    /** Brings the half-size image and the frame up to date, which paint then draws; false while
+        there is nothing to draw. Allocates only when the size changes. */
     bool renderFrame();
 
     /** The tuning values. */
@@ -124,9 +134,12 @@ public:
     float getSpawnAccumulator() const noexcept { return spawnAccumulator; }
     /** Whether any particle lived during the last step. */
     bool hasLiveParticles() const noexcept { return hadLiveParticles; }
-    /** Per slot, the pixels the last step repainted: where its particle was drawn before the
-        step and where it is drawn after it; empty where neither. */
-    const std::array<juce::Rectangle<int>, poolSize>& getRepaintedAreas() const noexcept { return repaintedAreas; }
+    /** The areas the last step repainted, which do not overlap: the tiles where a particle was
+        drawn before the step or is drawn after it, except hidden ones. */
+    const std::vector<juce::Rectangle<int>>& getRepaintedAreas() const noexcept { return repaintedAreas; }
+
+    /** Side of a repainted tile, in pixels. */
+    static constexpr int repaintTileSide = 32;
 
     /** A live particle's position and opacity for the given settings and smoothed inputs. */
     static Placement place (const Particle& particle, const Settings& tuning, const Smoothed& inputs) noexcept;
@@ -152,9 +165,11 @@ private:
     double spawnAngle = 0.0;
     bool hadLiveParticles = false;
     std::array<juce::Rectangle<int>, poolSize> drawnAreas {};    // per slot, where the current frame draws
-    std::array<juce::Rectangle<int>, poolSize> repaintedAreas {};
+    TileGrid movedTiles { repaintTileSide };      // where the last step changed the picture
+    TileGrid staleTiles { repaintTileSide };      // where the frame is older than the picture
+    juce::RectangleList<int> hiddenArea;
+    std::vector<juce::Rectangle<int>> repaintedAreas;
     bool halfImageDirty = true;
-    bool upscalePending = true;
     SparkleCanvas canvas;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SparkleComponent)

@@ -175,6 +175,35 @@ TEST (KnobComponent, EscapeLeavesTheValueAndShowsItsTextAgain)
     EXPECT_TRUE (test::matchesFixture (withText, "knob/knob-353-value-30.png"));
 }
 
+TEST (KnobComponent, ItsOpaqueAreaIsOpaqueAtEveryValueAndSize)
+{
+    // What lies under these pixels never shows, so the particles are not drawn there.
+    for (const auto size : { 40, 353, 849 })
+    {
+        for (const auto value : { 0.0, 37.0, 100.0 })
+        {
+            Knob fixture (value, size);
+            const auto opaqueArea = fixture.knob.getOpaqueArea();
+            const auto image = renderComponent (fixture.knob);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+            auto transparentPixels = 0;
+            for (const auto& area : opaqueArea)
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        transparentPixels += pixels.getPixelColour (x, y).getAlpha() != 255 ? 1 : 0;
+            EXPECT_EQ (transparentPixels, 0) << "size " << size << ", value " << value;
+
+            // Most of the disc within its rim: all but the bands' corners.
+            const auto inner = fixture.knob.getKnobRadius() - 2.0f;
+            EXPECT_GT (static_cast<float> (opaqueArea.getBounds().getWidth()), 2.0f * inner - 4.0f);
+            auto opaquePixels = 0;
+            for (const auto& area : opaqueArea)
+                opaquePixels += area.getWidth() * area.getHeight();
+            EXPECT_GT (static_cast<float> (opaquePixels), (size < 100 ? 0.75f : 0.95f) * juce::MathConstants<float>::pi * inner * inner);
+        }
+    }
+}
+
 TEST (KnobComponent, DrawsTheValueAsAWholeNumberUnlessTheEditorIsOpen)
 {
     for (const auto value : { 0.0, 50.0, 100.0 })

@@ -82,42 +82,53 @@ Sprite makeGlow (int side)
     return Sprite::fromImage (image);
 }
 
-TEST (SparkleCanvas, DrawnTilesGiveTheSamePixelsAsWholeImagePasses)
+// An opaque background with every channel value in it, as the editor's gradients are.
+juce::Image makeBackground (int width, int height)
 {
-    // Odd sizes, sprites partly outside, several frames that move them: after each frame the
-    // doubled image equals doubling the whole half image, and the clipped draw equals an
-    // unclipped one.
+    juce::Image image (juce::Image::ARGB, width, height, false);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.setPixelColour (x, y, juce::Colour (static_cast<juce::uint8> (x * 7 + y), static_cast<juce::uint8> (255 - x * 3),
+                                                       static_cast<juce::uint8> (y * 5 + x * 2), static_cast<juce::uint8> (255)));
+    return image;
+}
+
+TEST (SparkleCanvas, ComposedAreasGiveTheDoubledImageAsTheFrameworkBlendsIt)
+{
+    // Odd sizes, sprites partly outside, several frames that move them, composed in pieces: after
+    // each frame the frame equals the whole half image doubled and drawn by the framework, over
+    // transparent black and over an opaque background.
     const Sprite sprites[] = { makeGlow (1), makeGlow (7), makeGlow (23), makeGlow (40) };
-    SparkleCanvas canvas;
-    canvas.setComponentSize (141, 97);
-    juce::Random random (7);
+    const juce::Rectangle<int> pieces[] = { { 0, 0, 141, 40 }, { 0, 40, 67, 57 }, { 67, 40, 74, 57 } };
 
-    for (int frame = 0; frame < 6; ++frame)
+    for (const auto& background : { juce::Image(), makeBackground (141, 97) })
     {
-        SCOPED_TRACE (frame);
-        canvas.clear();
-        for (int index = 0; index < 3 + 2 * frame; ++index)
-            canvas.drawSprite (sprites[random.nextInt (4)], random.nextFloat() * 100.0f - 15.0f,
-                               random.nextFloat() * 80.0f - 15.0f, random.nextFloat());
-        canvas.upscale();
+        SparkleCanvas canvas;
+        canvas.setComponentSize (141, 97);
+        canvas.setBackground (background);
+        juce::Random random (7);
 
-        const auto& half = canvas.getHalfImage();
-        juce::Image full (juce::Image::ARGB, 2 * half.getWidth(), 2 * half.getHeight(), false);
-        SparkleCanvas::upscaleByTwo (half, full);
-        EXPECT_EQ (wordsOf (canvas.getFullImage()), wordsOf (full));
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            SCOPED_TRACE (frame);
+            canvas.clear();
+            for (int index = 0; index < 3 + 2 * frame; ++index)
+                canvas.drawSprite (sprites[random.nextInt (4)], random.nextFloat() * 100.0f - 15.0f,
+                                   random.nextFloat() * 80.0f - 15.0f, random.nextFloat());
+            for (const auto& piece : pieces)
+                canvas.compose (piece);
 
-        juce::Image clipped (juce::Image::ARGB, 141, 97, false), unclipped (juce::Image::ARGB, 141, 97, false);
-        clipped.clear (clipped.getBounds(), juce::Colours::white);
-        unclipped.clear (unclipped.getBounds(), juce::Colours::white);
-        {
-            juce::Graphics g (clipped);
-            canvas.drawTo (g);
+            const auto& half = canvas.getHalfImage();
+            juce::Image full (juce::Image::ARGB, 2 * half.getWidth(), 2 * half.getHeight(), false);
+            SparkleCanvas::upscaleByTwo (half, full);
+            auto expected = background.isValid() ? background.createCopy() : juce::Image (juce::Image::ARGB, 141, 97, true);
+            {
+                juce::Graphics g (expected);
+                g.drawImageAt (full, 0, 0);
+            }
+            EXPECT_EQ (wordsOf (canvas.getFrame().convertedToFormat (juce::Image::ARGB)), wordsOf (expected));
         }
-        {
-            juce::Graphics g (unclipped);
-            g.drawImageAt (full, 0, 0);
-        }
-        EXPECT_EQ (wordsOf (clipped), wordsOf (unclipped));
     }
 }
 } // namespace

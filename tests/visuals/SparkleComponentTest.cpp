@@ -370,44 +370,99 @@ TEST (SparkleComponent, RenderedFrameMatchesTheReferenceImage)
     }
     EXPECT_TRUE (matches) << "differs from " << fixture ("frame.png").getFullPathName() << "; the actual frame is beside it";
 }
-// The overlay painted over an opaque background, as the editor paints it, within the given clip.
-void paintOverBackground (SparkleComponent& sparkles, juce::Image& image, const juce::RectangleList<int>& clip)
+// An opaque background with a gradient in it, as the editor's is.
+juce::Image makeBackground (juce::Rectangle<int> size)
+{
+    juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), false);
+    juce::Graphics g (image);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xffe0d0c0),
+                                             static_cast<float> (size.getWidth()), static_cast<float> (size.getHeight()), false));
+    g.fillAll();
+    return image;
+}
+
+// The overlay painted within the given clip: over the background as a transparent overlay is,
+// or with the background given to it, as the editor paints it.
+void paintOverBackground (SparkleComponent& sparkles, const juce::Image& background, juce::Image& image,
+                          const juce::RectangleList<int>& clip)
 {
     juce::Graphics g (image);
     g.reduceClipRegion (clip);
-    g.fillAll (juce::Colour (0xff203040));
+    if (! sparkles.isOpaque())
+        g.drawImageAt (background, 0, 0);
     sparkles.paint (g);
 }
 
 TEST (SparkleComponent, RepaintingOnlyTheMovedAreasGivesTheWholeFrame)
 {
-    // Odd sizes put the doubled image's last column and row outside the component.
+    // Odd sizes put the doubled image's last column and row outside the component. The frames
+    // are the same whether the overlay blends over the background itself or is drawn over it.
     for (const auto& size : { juce::Rectangle<int> (0, 0, 800, 572), juce::Rectangle<int> (0, 0, 301, 215) })
     {
-        Driver driver;
-        driver.sparkles.setBounds (size);
-        driver.run (60, { -20.0f, 1.0f, 60.0f });
-        juce::Image shown (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
-        paintOverBackground (driver.sparkles, shown, size);
+        const auto background = makeBackground (size);
+        Driver transparent;
+        Driver opaque;
+        for (auto* driver : { &transparent, &opaque })
+            driver->sparkles.setBounds (size);
+        opaque.sparkles.setBackground (background);
+        ASSERT_TRUE (opaque.sparkles.isOpaque());
+
+        std::vector<juce::Image> shown;
+        for (auto* driver : { &transparent, &opaque })
+        {
+            driver->run (60, { -20.0f, 1.0f, 60.0f });
+            shown.emplace_back (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+            paintOverBackground (driver->sparkles, background, shown.back(), size);
+        }
 
         // Full amount, then none until the last particle has died and been wiped.
         for (int frame = 0; frame < 220; ++frame)
         {
-            driver.sparkles.advanceFrame (frameSeconds, frame < 40 ? Targets { -20.0f, 1.0f, 60.0f } : Targets { -100.0f, 0.0f, 60.0f });
-            juce::RectangleList<int> repainted;
-            for (const auto& area : driver.sparkles.getRepaintedAreas())
-                repainted.add (area);
-            auto repaintedPixels = 0;
-            for (const auto& area : repainted)
-                repaintedPixels += area.getWidth() * area.getHeight();
-            EXPECT_LT (repaintedPixels, size.getWidth() * size.getHeight()) << "frame " << frame;
+            const auto targets = frame < 40 ? Targets { -20.0f, 1.0f, 60.0f } : Targets { -100.0f, 0.0f, 60.0f };
+            for (size_t index = 0; index < 2; ++index)
+            {
+                auto& sparkles = (index == 0 ? transparent : opaque).sparkles;
+                sparkles.advanceFrame (frameSeconds, targets);
+                juce::RectangleList<int> repainted;
+                auto repaintedPixels = 0;
+                for (const auto& area : sparkles.getRepaintedAreas())
+                {
+                    EXPECT_FALSE (repainted.intersectsRectangle (area)) << "frame " << frame;
+                    repainted.add (area);
+                    repaintedPixels += area.getWidth() * area.getHeight();
+                }
+                EXPECT_LT (repaintedPixels, size.getWidth() * size.getHeight()) << "frame " << frame;
+                paintOverBackground (sparkles, background, shown[index], repainted);
+            }
 
             juce::Image whole (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
-            paintOverBackground (driver.sparkles, whole, size);
-            paintOverBackground (driver.sparkles, shown, repainted);
-            ASSERT_EQ (largestChannelDifference (whole, shown), 0) << size.toString() << ", frame " << frame;
+            paintOverBackground (transparent.sparkles, background, whole, size);
+            ASSERT_EQ (largestChannelDifference (whole, shown[0]), 0) << size.toString() << ", frame " << frame;
+            ASSERT_EQ (largestChannelDifference (whole, shown[1]), 0) << size.toString() << ", frame " << frame;
         }
-        EXPECT_FALSE (driver.sparkles.hasLiveParticles());
+        EXPECT_FALSE (transparent.sparkles.hasLiveParticles());
     }
+}
+
+TEST (SparkleComponent, WhatAlwaysCoversTheOverlayIsNeitherRepaintedNorComposed)
+{
+    // A disc-like area over the emission centre at 800 x 572; particles are born under it.
+    Driver driver;
+    juce::RectangleList<int> covered ({ 300, 160, 200, 220 });
+    driver.sparkles.setHiddenArea (covered);
+    driver.sparkles.setBackground (makeBackground (driver.sparkles.getLocalBounds()));
+
+    auto repaintedAnything = false;
+    for (int frame = 0; frame < 90; ++frame)
+    {
+        driver.sparkles.advanceFrame (frameSeconds, { -20.0f, 1.0f, 60.0f });
+        for (const auto& area : driver.sparkles.getRepaintedAreas())
+        {
+            repaintedAnything = true;
+            const auto insideTiles = area.getIntersection (covered.getBounds().reduced (SparkleComponent::repaintTileSide));
+            EXPECT_TRUE (insideTiles.isEmpty()) << "frame " << frame << ": " << area.toString();
+        }
+    }
+    EXPECT_TRUE (repaintedAnything);
 }
 } // namespace

@@ -1,0 +1,59 @@
+#include "visuals/TileGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+std::vector<juce::Rectangle<int>> areasOf (const TileGrid& grid)
+{
+    std::vector<juce::Rectangle<int>> areas;
+    grid.forEachArea ([&] (juce::Rectangle<int> area) { areas.push_back (area); });
+    return areas;
+}
+
+TEST (TileGrid, MarkedTilesComeBackAsRunsThatGrowDownWhileTheyRepeat)
+{
+    // 10-pixel tiles over 45 x 38 pixels: 5 x 4 tiles, the last column and row cut short.
+    TileGrid grid (10);
+    grid.setSize (45, 38);
+    EXPECT_TRUE (grid.isEmpty());
+
+    grid.mark ({ 12, 3, 5, 20 });   // tiles (1, 0) to (1, 2)
+    grid.mark ({ 41, 35, 20, 20 }); // tile (4, 3), partly outside
+    grid.mark ({ 30, 25, 1, 1 });   // tile (3, 2)
+    grid.mark ({ -20, -20, 5, 5 }); // outside: nothing
+
+    const std::vector<juce::Rectangle<int>> expected { { 10, 0, 10, 30 }, { 30, 20, 10, 10 }, { 40, 30, 5, 8 } };
+    EXPECT_EQ (areasOf (grid), expected);
+    EXPECT_FALSE (grid.isEmpty());
+
+    grid.clear();
+    EXPECT_TRUE (grid.isEmpty());
+    EXPECT_TRUE (areasOf (grid).empty());
+}
+
+TEST (TileGrid, HiddenTilesAreNeverMarkedButEverythingIsMarkedAll)
+{
+    // The hidden area covers tile (1, 1) whole and tile (2, 1) only in part.
+    TileGrid grid (10);
+    grid.setSize (40, 30);
+    grid.setHiddenArea (juce::RectangleList<int> ({ 8, 10, 17, 10 }));
+
+    grid.mark ({ 0, 10, 40, 10 });
+    const std::vector<juce::Rectangle<int>> marked { { 0, 10, 10, 10 }, { 20, 10, 20, 10 } };
+    EXPECT_EQ (areasOf (grid), marked);
+
+    TileGrid other (10);
+    other.setSize (40, 30);
+    other.mark ({ 0, 0, 1, 1 });
+    grid.markAllOf (other);
+    const std::vector<juce::Rectangle<int>> merged { { 0, 0, 10, 20 }, { 20, 10, 20, 10 } };
+    EXPECT_EQ (areasOf (grid), merged);
+
+    grid.markAll();
+    const std::vector<juce::Rectangle<int>> everything { { 0, 0, 40, 30 } };
+    EXPECT_EQ (areasOf (grid), everything);
+}
+} // namespace

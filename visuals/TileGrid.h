@@ -1,0 +1,101 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdint>
+#include <vector>
+
+/**
+    Which square tiles of an image are marked, for passes and repaints that cover only those.
+    Marking is by pixel rectangle; tiles that lie wholly inside the hidden area are never marked.
+    The marked tiles come back as few rectangles: runs along each row of tiles, and a run that
+    repeats on the rows below grows down instead of starting again.
+*/
+class TileGrid
+{
+public:
+    /** Tiles of tileSide x tileSide pixels. */
+    explicit TileGrid (int tileSide) noexcept : side (tileSide) {}
+
+    /** Covers an image of this size with nothing marked or hidden; allocates. */
+    void setSize (int width, int height);
+    /** Tiles wholly inside this area (pixels) are never marked; allocates. */
+    void setHiddenArea (const juce::RectangleList<int>& area);
+
+    /** Marks every tile that meets the rectangle, except the hidden ones. */
+    void mark (juce::Rectangle<int> area) noexcept;
+    /** Marks every tile, hidden ones too: everything changed. */
+    void markAll() noexcept;
+    /** Marks every tile that the other grid (of the same size) marks. */
+    void markAllOf (const TileGrid& other) noexcept;
+    /** Unmarks everything. */
+    void clear() noexcept;
+    /** True while nothing is marked. */
+    bool isEmpty() const noexcept;
+
+    /** Calls visit (juce::Rectangle<int>) for the marked tiles, as rectangles in pixels that do
+        not overlap, clipped to the image. Allocates nothing. */
+    template <typename Visit>
+    void forEachArea (Visit&& visit) const
+    {
+        openRuns.clear();
+        for (int row = 0; row < tilesDown; ++row)
+        {
+            nextRuns.clear();
+            size_t open = 0;
+            forEachRunInRow (row, [&] (int begin, int end)
+            {
+                while (open < openRuns.size() && openRuns[open].begin < begin)
+                    visit (pixelsOf (openRuns[open++], row));
+                if (open < openRuns.size() && openRuns[open].begin == begin && openRuns[open].end == end)
+                    nextRuns.push_back (openRuns[open++]);
+                else
+                    nextRuns.push_back ({ begin, end, row });
+            });
+            while (open < openRuns.size())
+                visit (pixelsOf (openRuns[open++], row));
+            std::swap (openRuns, nextRuns);
+        }
+        for (const auto& run : openRuns)
+            visit (pixelsOf (run, tilesDown));
+    }
+
+private:
+    // Tiles [begin, end) of a row, open since tile row top.
+    struct Run
+    {
+        int begin;
+        int end;
+        int top;
+    };
+
+    template <typename Visit>
+    void forEachRunInRow (int row, Visit&& visit) const
+    {
+        const auto* marks = marked.data() + row * tilesAcross;
+        for (int tile = 0; tile < tilesAcross;)
+        {
+            if (marks[tile] == 0)
+            {
+                ++tile;
+                continue;
+            }
+            const auto begin = tile;
+            while (tile < tilesAcross && marks[tile] != 0)
+                ++tile;
+            visit (begin, tile);
+        }
+    }
+
+    juce::Rectangle<int> pixelsOf (const Run& run, int endRow) const noexcept;
+
+    int side;
+    int width = 0;
+    int height = 0;
+    int tilesAcross = 0;
+    int tilesDown = 0;
+    std::vector<std::uint8_t> marked;
+    std::vector<std::uint8_t> hidden;
+    mutable std::vector<Run> openRuns;
+    mutable std::vector<Run> nextRuns;
+};
