@@ -44,6 +44,8 @@ void EnvelopeFollower::prepare (double sampleRate, float attackMs, float release
 
     attackCoefficient = coefficientForMs (sampleRate, attackMs);
     releaseCoefficient = coefficientForMs (sampleRate, releaseMs);
+    attackKeep = 1.0f - attackCoefficient;
+    releaseKeep = 1.0f - releaseCoefficient;
 }
 
 void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)

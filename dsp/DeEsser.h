@@ -26,7 +26,12 @@ public:
     /** Value back to 0. */
     void reset() noexcept { value = 0.0f; }
     /** Moves the value towards one power sample, with the attack coefficient when rising. */
-    void step (float power) noexcept { value += (power - value) * (power > value ? attackCoefficient : releaseCoefficient); }
+    void step (float power) noexcept
+    {
+        // value x (1 - c) + power x c: one multiply and one add between samples, not three steps.
+        const auto rising = power > value;
+        value = value * (rising ? attackKeep : releaseKeep) + power * (rising ? attackCoefficient : releaseCoefficient);
+    }
 
     /** The followed power (mean-square domain). */
     float getValue() const noexcept { return value; }
@@ -38,6 +43,8 @@ public:
 private:
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
+    float attackKeep = 1.0f;
+    float releaseKeep = 1.0f;
     float value = 0.0f;
 };
 

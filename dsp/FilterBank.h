@@ -47,7 +47,7 @@ inline float maximumDesignFrequency (double sampleRate) noexcept
 /**
     One channel's biquad held by value, so that a loop running it keeps its
     coefficients and memory in registers. The arithmetic is the framework's
-    transposed direct form II, in double precision.
+    transposed direct form II in double precision, with one sum reordered.
 */
 class Biquad
 {
@@ -64,7 +64,8 @@ public:
     double process (double input) noexcept
     {
         const auto output = input * b0 + z1;
-        z1 = input * b1 - output * a1 + z2;
+        // z2 joins before the feedback term, so that the next sample waits on one multiply and two adds, not three adds.
+        z1 = input * b1 + z2 - output * a1;
         z2 = input * b2 - output * a2;
         return output;
     }

@@ -127,13 +127,15 @@ void InputAutoGain::followPower (const juce::AudioBuffer<float>& buffer, double*
     // The running state in a local, so that the stores cannot make it wait on memory.
     // It is double: in float, the envelope's tiny steps at high rates round away.
     auto envelope = powerEnvelope;
+    const auto windowKeep = 1.0 - windowCoefficient;
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         double sumOfSquares = 0.0;
         for (int channel = 0; channel < channels; ++channel)
             sumOfSquares += static_cast<double> (data[channel][i]) * static_cast<double> (data[channel][i]);
 
-        envelope += (sumOfSquares / channelCount - envelope) * windowCoefficient;
+        // envelope x (1 - c) + mean x c: one multiply and one add between samples.
+        envelope = envelope * windowKeep + sumOfSquares / channelCount * windowCoefficient;
         envelopeOut[i] = envelope;
     }
     powerEnvelope = envelope;
@@ -143,12 +145,19 @@ void InputAutoGain::followTarget (const InputAutoGainSettings& settings, double*
 {
     const auto attack = coefficientForMs (sampleRate, settings.attackMs);
     const auto release = coefficientForMs (sampleRate, settings.releaseMs);
+    const auto attackKeep = 1.0 - attack, releaseKeep = 1.0 - release;
 
     auto gainDb = currentGainDb;
     for (int i = 0; i < numSamples; ++i)
     {
+        // gain x (1 - c) + desired x c: one multiply and one add between samples. A held gain
+        // stays exactly as it is, which that sum would not promise.
         const auto desired = desiredGainDb (settings, levelsInGainsOutDb[i], gainDb);
-        gainDb += (desired - gainDb) * (gainDb > desired ? attack : release);
+        if (! juce::exactlyEqual (desired, gainDb))
+        {
+            const auto falling = gainDb > desired;
+            gainDb = gainDb * (falling ? attackKeep : releaseKeep) + desired * (falling ? attack : release);
+        }
         levelsInGainsOutDb[i] = gainDb;
     }
     currentGainDb = gainDb;

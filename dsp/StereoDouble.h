@@ -79,7 +79,7 @@ public:
     StereoDouble process (StereoDouble input) noexcept
     {
         const auto output = input * b0 + z1;
-        z1 = input * b1 - output * a1 + z2;
+        z1 = input * b1 + z2 - output * a1;
         z2 = input * b2 - output * a2;
         return output;
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -141,6 +143,20 @@ struct FrameworkChannels
     std::vector<juce::dsp::IIR::Filter<double>> filters;
 };
 
+// Our filters add one sum in another order than the framework's, so a float may round the other
+// way: every sample within one float step of the framework's.
+bool withinAFloatStep (const juce::AudioBuffer<float>& ours, const juce::AudioBuffer<float>& framework)
+{
+    if (ours.getNumChannels() != framework.getNumChannels() || ours.getNumSamples() != framework.getNumSamples())
+        return false;
+    constexpr auto step = std::numeric_limits<float>::epsilon();
+    for (int c = 0; c < ours.getNumChannels(); ++c)
+        for (int i = 0; i < ours.getNumSamples(); ++i)
+            if (std::abs (ours.getSample (c, i) - framework.getSample (c, i)) > step * std::abs (framework.getSample (c, i)))
+                return false;
+    return true;
+}
+
 std::vector<std::vector<double>> toDouble (const juce::AudioBuffer<float>& buffer)
 {
     std::vector<std::vector<double>> channels;
@@ -174,7 +190,7 @@ TEST (FilterBank, ProcessesLikeTheFrameworkDoubleFilterPerChannel)
         reference.process (expected);
         auto rounded = ours;
         roundInto (expected, rounded);
-        EXPECT_TRUE (vyre::test::identical (ours, rounded)) << "block " << block;
+        EXPECT_TRUE (withinAFloatStep (ours, rounded)) << "block " << block;
     }
 }
 
@@ -266,7 +282,7 @@ TEST (FilterBank, SeriesRunLikeTheFrameworkFiltersOneAfterTheOther)
                 auto expected = buffer;
                 FilterBank::processInSeries (ours.pointers, buffer);
                 reference.process (expected);
-                EXPECT_TRUE (vyre::test::identical (buffer, expected)) << length << " banks, " << channels << " channels, " << samples << " samples";
+                EXPECT_TRUE (withinAFloatStep (buffer, expected)) << length << " banks, " << channels << " channels, " << samples << " samples";
             }
         }
     }
@@ -293,7 +309,7 @@ TEST (FilterBank, SeriesRunTogetherLikeEachOnItsOwn)
                 FilterBank::processInSeriesTogether (first.pointers, a, second.pointers, b);
                 firstReference.process (expectedA);
                 secondReference.process (expectedB);
-                EXPECT_TRUE (vyre::test::identical (a, expectedA) && vyre::test::identical (b, expectedB))
+                EXPECT_TRUE (withinAFloatStep (a, expectedA) && withinAFloatStep (b, expectedB))
                     << length << " banks, " << firstChannels << " and " << secondChannels << " channels, " << samples << " samples";
             }
         }
