@@ -62,6 +62,7 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeEsser::reset() noexcept
 {
+    bandDesignHz = bandDesignQ = notDesigned;
     bell.reset();
     band.reset();
     bandEnvelope.reset();
@@ -128,7 +129,14 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
 
 float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int numSamples) noexcept
 {
-    band.setCoefficients (BiquadDesign::bandPass (sampleRate, frequencyHz, clampedQ (settings.q)));
+    // The same frequency and Q give the same design, so it is worked out only when one of them moves.
+    const auto q = clampedQ (settings.q);
+    if (! juce::exactlyEqual (frequencyHz, bandDesignHz) || ! juce::exactlyEqual (q, bandDesignQ))
+    {
+        band.setCoefficients (BiquadDesign::bandPass (sampleRate, frequencyHz, q));
+        bandDesignHz = frequencyHz;
+        bandDesignQ = q;
+    }
 
     // The band filter and both followers in one pass, their states in locals, so that the three recursions overlap.
     auto bandFilter = band.channelFilter (0);

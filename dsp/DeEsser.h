@@ -97,6 +97,11 @@ private:
     EnvelopeFollower fullEnvelope;
     std::vector<float> sidechain;
 
+    // The frequency and Q of the band-pass's design; no setting is negative, so the first detection designs.
+    static constexpr float notDesigned = -1.0f;
+    float bandDesignHz = notDesigned;
+    float bandDesignQ = notDesigned;
+
     float gainReductionDb = 0.0f;
 };
 } // namespace vyre::dsp
