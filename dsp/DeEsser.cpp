@@ -62,7 +62,7 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeEsser::reset() noexcept
 {
-    bandDesignHz = bandDesignQ = notDesigned;
+    bandDesign = bellDesign = {};
     bell.reset();
     band.reset();
     bandEnvelope.reset();
@@ -90,7 +90,12 @@ FilterBank* DeEsser::designBell (const DeEsserSettings& settings, const juce::Au
     const auto targetDb = canDetect ? detect (settings, frequencyHz, samples) : 0.0f;
 
     gainReductionDb += (targetDb - gainReductionDb) * gainGlidePerBlock;
-    bell.setCoefficients (BiquadDesign::peak (sampleRate, frequencyHz, clampedQ (settings.q), decibelsToGain (gainReductionDb)));
+    const auto q = clampedQ (settings.q);
+    if (! bellDesign.matches (frequencyHz, q, gainReductionDb))
+    {
+        bell.setCoefficients (BiquadDesign::peak (sampleRate, frequencyHz, q, decibelsToGain (gainReductionDb)));
+        bellDesign = { frequencyHz, q, gainReductionDb };
+    }
     return &bell;
 }
 
@@ -129,13 +134,12 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
 
 float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int numSamples) noexcept
 {
-    // The same frequency and Q give the same design, so it is worked out only when one of them moves.
+    // The same values give the same design, so it is worked out only when one of them moves.
     const auto q = clampedQ (settings.q);
-    if (! juce::exactlyEqual (frequencyHz, bandDesignHz) || ! juce::exactlyEqual (q, bandDesignQ))
+    if (! bandDesign.matches (frequencyHz, q, 0.0f))
     {
         band.setCoefficients (BiquadDesign::bandPass (sampleRate, frequencyHz, q));
-        bandDesignHz = frequencyHz;
-        bandDesignQ = q;
+        bandDesign = { frequencyHz, q, 0.0f };
     }
 
     // The band filter and both followers in one pass, their states in locals, so that the three recursions overlap.

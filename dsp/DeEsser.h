@@ -97,10 +97,20 @@ private:
     EnvelopeFollower fullEnvelope;
     std::vector<float> sidechain;
 
-    // The frequency and Q of the band-pass's design; no setting is negative, so the first detection designs.
-    static constexpr float notDesigned = -1.0f;
-    float bandDesignHz = notDesigned;
-    float bandDesignQ = notDesigned;
+    // The values a filter's design came from. No setting gives a negative frequency, so the first block designs.
+    struct DesignedFrom
+    {
+        float frequencyHz = -1.0f;
+        float q = -1.0f;
+        float gainDb = 0.0f;
+
+        bool matches (float f, float newQ, float g) const noexcept
+        {
+            return juce::exactlyEqual (f, frequencyHz) && juce::exactlyEqual (newQ, q) && juce::exactlyEqual (g, gainDb);
+        }
+    };
+    DesignedFrom bandDesign;
+    DesignedFrom bellDesign;
 
     float gainReductionDb = 0.0f;
 };

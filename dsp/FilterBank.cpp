@@ -18,12 +18,6 @@ namespace
         return { raw[0] * a0Inverse, raw[1] * a0Inverse, raw[2] * a0Inverse, raw[4] * a0Inverse, raw[5] * a0Inverse };
     }
 
-    double snappedToZero (double value) noexcept
-    {
-        constexpr double snapLimit = 1.0e-8;
-        return value < -snapLimit || value > snapLimit ? value : 0.0;
-    }
-
     // Banks fused into one pass at most; longer series run in consecutive groups.
     constexpr size_t longestFusedSeries = 4;
 
@@ -155,10 +149,6 @@ void FilterBank::reset() noexcept
         memory = { 0.0, 0.0 };
 }
 
-BiquadMemory Biquad::snappedMemory() const noexcept
-{
-    return { snappedToZero (z1), snappedToZero (z2) };
-}
 
 void FilterBank::process (juce::AudioBuffer<float>& buffer) noexcept
 {

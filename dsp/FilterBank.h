@@ -71,9 +71,16 @@ public:
     }
 
     /** The memory after a run, with values of magnitude at most 1e-8 set to 0 as the framework does. */
-    BiquadMemory snappedMemory() const noexcept;
+    BiquadMemory snappedMemory() const noexcept { return { snappedToZero (z1), snappedToZero (z2) }; }
 
 private:
+    // Values of magnitude at most 1e-8 become 0, as the framework's filters do after a run.
+    static double snappedToZero (double value) noexcept
+    {
+        constexpr double snapLimit = 1.0e-8;
+        return value < -snapLimit || value > snapLimit ? value : 0.0;
+    }
+
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double z1 = 0.0, z2 = 0.0;
 };
