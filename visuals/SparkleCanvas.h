@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 /**
@@ -65,6 +66,14 @@ public:
     /** Blends a sprite centred at (centreX, centreY) half-image pixels with the given opacity
         (0 to 1), bilinear at 1/256 pixel steps. */
     void drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept;
+    /** The half-image pixel where drawSprite puts the sprite's top-left output pixel, or nothing
+        when at this opacity it draws nothing. */
+    static std::optional<juce::Point<int>> spriteOrigin (const Sprite& sprite, float centreX, float centreY,
+                                                         float opacity) noexcept;
+    /** Marks the tiles of a grid over the frame (component pixels) where composing changes pixels
+        for the sprite drawn with its top-left output pixel at origin (half-image pixels): only
+        its non-transparent rows and columns, as the doubling spreads them. */
+    static void markComposedTiles (const Sprite& sprite, juce::Point<int> origin, TileGrid& frameTiles) noexcept;
     /** Doubles the half image within the area (component pixels) and blends the result over the
         background into the frame, as the framework blends a premultiplied image. */
     void compose (juce::Rectangle<int> area) noexcept;
