@@ -443,7 +443,7 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     const juce::Rectangle<int> bounds (std::max (width, 1), std::max (height, 1));
     if (background.isValid() && background.getBounds() != bounds)
         background = {};
-    frame = makeFrame (bounds);
+    makeFrame (bounds);
 
     drawnTiles.setSize (halfWidth, halfHeight);
     doubledRows.assign (static_cast<size_t> (rowBufferCount * 2 * bytesPerPixel * halfWidth), 0);
@@ -454,14 +454,17 @@ void SparkleCanvas::setBackground (const juce::Image& image)
 {
     background = image.isValid() ? image.convertedToFormat (juce::Image::ARGB) : juce::Image();
     if (frame.isValid())
-        frame = makeFrame (frame.getBounds());
+        makeFrame (frame.getBounds());
 }
 
 // Over an opaque background the frame is opaque too, and an RGB image is what the framework
 // copies fastest; over nothing it needs its alpha.
-juce::Image SparkleCanvas::makeFrame (juce::Rectangle<int> bounds) const
+void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)
 {
-    return { background.isValid() ? juce::Image::RGB : juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true };
+    frame = juce::Image (background.isValid() ? juce::Image::RGB : juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+    frameBands.clear();
+    for (int top = 0; top < bounds.getHeight(); top += frameBandHeight)
+        frameBands.push_back (frame.getClippedImage (bounds.withTop (top).withHeight (std::min (frameBandHeight, bounds.getHeight() - top))));
 }
 
 void SparkleCanvas::clear() noexcept
@@ -572,7 +575,15 @@ void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
 
 void SparkleCanvas::drawTo (juce::Graphics& g) const
 {
-    g.drawImageAt (frame, 0, 0);
+    // The framework clips an image to a region of many rectangles by cutting the region's
+    // complement out of the image's whole area, line by line; a band cuts only its own rows.
+    auto top = 0;
+    for (const auto& band : frameBands)
+    {
+        if (g.clipRegionIntersects (band.getBounds().withY (top)))
+            g.drawImageAt (band, 0, top);
+        top += frameBandHeight;
+    }
 }
 
 void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)

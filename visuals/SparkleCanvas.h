@@ -86,12 +86,15 @@ public:
     static void upscaleByTwo (const juce::Image& half, juce::Image& full);
 
 private:
-    juce::Image makeFrame (juce::Rectangle<int> bounds) const;
+    void makeFrame (juce::Rectangle<int> bounds);
+
+    static constexpr int frameBandHeight = 32;
 
     int halfWidth = 0;
     int halfHeight = 0;
     juce::Image halfImage;
     juce::Image frame;
+    std::vector<juce::Image> frameBands;   // the frame in bands of rows that share its pixels, drawn one by one
     juce::Image background;
     TileGrid drawnTiles { tileSide };     // drawn into the half image since the last clear
     std::vector<std::uint8_t> doubledRows; // rows doubled along x for the doubling along y, and one to pack
