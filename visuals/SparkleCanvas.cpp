@@ -434,7 +434,7 @@ bool SparkleCanvas::setComponentSize (int width, int height)
 {
     const auto newHalfWidth = std::max ((width + 1) / 2, 1);
     const auto newHalfHeight = std::max ((height + 1) / 2, 1);
-    if (halfImage.isValid() && frame.getWidth() == std::max (width, 1) && frame.getHeight() == std::max (height, 1))
+    if (halfImage.isValid() && getFrame().getWidth() == std::max (width, 1) && getFrame().getHeight() == std::max (height, 1))
         return false;
 
     halfWidth = newHalfWidth;
@@ -453,18 +453,15 @@ bool SparkleCanvas::setComponentSize (int width, int height)
 void SparkleCanvas::setBackground (const juce::Image& image)
 {
     background = image.isValid() ? image.convertedToFormat (juce::Image::ARGB) : juce::Image();
-    if (frame.isValid())
-        makeFrame (frame.getBounds());
+    if (getFrame().isValid())
+        makeFrame (getFrame().getBounds());
 }
 
 // Over an opaque background the frame is opaque too, and an RGB image is what the framework
 // copies fastest; over nothing it needs its alpha.
 void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)
 {
-    frame = juce::Image (background.isValid() ? juce::Image::RGB : juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
-    frameBands.clear();
-    for (int top = 0; top < bounds.getHeight(); top += frameBandHeight)
-        frameBands.push_back (frame.getClippedImage (bounds.withTop (top).withHeight (std::min (frameBandHeight, bounds.getHeight() - top))));
+    frame.setImage ({ background.isValid() ? juce::Image::RGB : juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true });
 }
 
 void SparkleCanvas::clear() noexcept
@@ -555,12 +552,12 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
 
 void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
 {
-    area = area.getIntersection (frame.getBounds());
+    area = area.getIntersection (getFrame().getBounds());
     if (area.isEmpty())
         return;
 
     const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out (frame, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData out (getFrame(), juce::Image::BitmapData::readWrite);
     const auto rowBufferBytes = doubledRows.size() / static_cast<size_t> (rowBufferCount);
     if (background.isValid())
     {
@@ -575,15 +572,7 @@ void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
 
 void SparkleCanvas::drawTo (juce::Graphics& g) const
 {
-    // The framework clips an image to a region of many rectangles by cutting the region's
-    // complement out of the image's whole area, line by line; a band cuts only its own rows.
-    auto top = 0;
-    for (const auto& band : frameBands)
-    {
-        if (g.clipRegionIntersects (band.getBounds().withY (top)))
-            g.drawImageAt (band, 0, top);
-        top += frameBandHeight;
-    }
+    frame.drawAt (g, {});
 }
 
 void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "visuals/BandedImage.h"
 #include "visuals/TileGrid.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -59,7 +60,7 @@ public:
     /** The half-size render target. */
     const juce::Image& getHalfImage() const noexcept { return halfImage; }
     /** The composed frame that drawTo draws. */
-    const juce::Image& getFrame() const noexcept { return frame; }
+    const juce::Image& getFrame() const noexcept { return frame.getImage(); }
 
     /** Clears everything drawn into the half image since the last clear. */
     void clear() noexcept;
@@ -88,13 +89,10 @@ public:
 private:
     void makeFrame (juce::Rectangle<int> bounds);
 
-    static constexpr int frameBandHeight = 32;
-
     int halfWidth = 0;
     int halfHeight = 0;
     juce::Image halfImage;
-    juce::Image frame;
-    std::vector<juce::Image> frameBands;   // the frame in bands of rows that share its pixels, drawn one by one
+    BandedImage frame;
     juce::Image background;
     TileGrid drawnTiles { tileSide };     // drawn into the half image since the last clear
     std::vector<std::uint8_t> doubledRows; // rows doubled along x for the doubling along y, and one to pack
