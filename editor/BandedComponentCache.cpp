@@ -34,6 +34,7 @@ void BandedComponentCache::paint (juce::Graphics& g)
             context.setFill (juce::Colours::black);
         }
         owner.paintEntireComponent (imageGraphics, true);
+        image.skipTransparentColumns();
     }
     validArea = componentBounds;
 
