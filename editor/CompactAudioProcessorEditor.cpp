@@ -1,6 +1,7 @@
 #include "editor/CompactAudioProcessorEditor.h"
 
 #include "dsp/Decibels.h"
+#include "editor/BandedComponentCache.h"
 #include "editor/BrowserLauncher.h"
 #include "editor/MakerWebsite.h"
 #include "editor/UpdateChecker.h"
@@ -82,8 +83,8 @@ CompactAudioProcessorEditor::CompactAudioProcessorEditor (AudioProcessor& proces
     addAndMakeVisible (amountKnob);
     addAndMakeVisible (outputMeter);
     addAndMakeVisible (outputSlider);
-    amountKnob.setBufferedToImage (true);
-    outputSlider.setBufferedToImage (true);
+    BandedComponentCache::attachTo (amountKnob);
+    BandedComponentCache::attachTo (outputSlider);
     addAndMakeVisible (stereoCaption);
     addAndMakeVisible (stereoValueLabel);
     addAndMakeVisible (stereoSlider);
@@ -153,7 +154,7 @@ void CompactAudioProcessorEditor::configureStereoLabels()
     stereoCaption.setText ("Stereo", juce::dontSendNotification);
     stereoCaption.setColour (juce::Label::textColourId, palette.base600);
     stereoCaption.setJustificationType (juce::Justification::centredLeft);
-    stereoCaption.setBufferedToImage (true);
+    BandedComponentCache::attachTo (stereoCaption);
 
     stereoValueLabel.setColour (juce::Label::textColourId, palette.accentDarker);
     stereoValueLabel.setColour (juce::Label::textWhenEditingColourId, palette.accentDarker);

@@ -269,12 +269,20 @@ void MeterComponent::drawDots (juce::Graphics& g) const
     const auto d = layout.dotSize;
     g.setOpacity (1.0f);
 
+    // A dot outside the repainted region changes no pixel; skipping it spares the framework
+    // clipping its image to that region.
+    const auto drawDot = [&g] (const juce::Image& image, juce::Rectangle<float> area)
+    {
+        if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            g.drawImage (image, area);
+    };
+
     for (int row = 0; row < getNumRows(); ++row)
     {
         const auto& image = dotImages[static_cast<size_t> (rowStates[static_cast<size_t> (row)])];
         const auto y = layout.top + static_cast<float> (row) * layout.pitch;
-        g.drawImage (image, { layout.left + firstDotColumnOfDot * d, y, d, d });
-        g.drawImage (image, { layout.left + secondDotColumnOfDot * d, y, d, d });
+        drawDot (image, { layout.left + firstDotColumnOfDot * d, y, d, d });
+        drawDot (image, { layout.left + secondDotColumnOfDot * d, y, d, d });
     }
 }
 

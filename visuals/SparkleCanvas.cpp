@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // The pixel loops run four pixels at a time in SSE2 registers, unless the build asks for the
 // plain scalar loops (VYRE_SCALAR_DSP, as for the filter bank) or the processor has no SSE2.
@@ -354,6 +355,11 @@ void blendSpriteRow (const uint8* above, const uint8* current, uint8* destinatio
 }
 
 // Fixed-point position with 8 fractional bits, split into whole pixels and the fraction.
+int spriteAlpha (float opacity) noexcept
+{
+    return juce::roundToInt (std::clamp (opacity, 0.0f, 1.0f) * 255.0f);
+}
+
 struct SubPixel
 {
     explicit SubPixel (float position) noexcept
@@ -428,7 +434,7 @@ bool SparkleCanvas::setComponentSize (int width, int height)
 {
     const auto newHalfWidth = std::max ((width + 1) / 2, 1);
     const auto newHalfHeight = std::max ((height + 1) / 2, 1);
-    if (halfImage.isValid() && frame.getWidth() == std::max (width, 1) && frame.getHeight() == std::max (height, 1))
+    if (halfImage.isValid() && getFrame().getWidth() == std::max (width, 1) && getFrame().getHeight() == std::max (height, 1))
         return false;
 
     halfWidth = newHalfWidth;
@@ -437,7 +443,7 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     const juce::Rectangle<int> bounds (std::max (width, 1), std::max (height, 1));
     if (background.isValid() && background.getBounds() != bounds)
         background = {};
-    frame = makeFrame (bounds);
+    makeFrame (bounds);
 
     drawnTiles.setSize (halfWidth, halfHeight);
     doubledRows.assign (static_cast<size_t> (rowBufferCount * 2 * bytesPerPixel * halfWidth), 0);
@@ -447,15 +453,15 @@ bool SparkleCanvas::setComponentSize (int width, int height)
 void SparkleCanvas::setBackground (const juce::Image& image)
 {
     background = image.isValid() ? image.convertedToFormat (juce::Image::ARGB) : juce::Image();
-    if (frame.isValid())
-        frame = makeFrame (frame.getBounds());
+    if (getFrame().isValid())
+        makeFrame (getFrame().getBounds());
 }
 
 // Over an opaque background the frame is opaque too, and an RGB image is what the framework
 // copies fastest; over nothing it needs its alpha.
-juce::Image SparkleCanvas::makeFrame (juce::Rectangle<int> bounds) const
+void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)
 {
-    return { background.isValid() ? juce::Image::RGB : juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true };
+    frame.setImage ({ background.isValid() ? juce::Image::RGB : juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true });
 }
 
 void SparkleCanvas::clear() noexcept
@@ -466,9 +472,44 @@ void SparkleCanvas::clear() noexcept
     drawnTiles.clear();
 }
 
+std::optional<juce::Point<int>> SparkleCanvas::spriteOrigin (const Sprite& sprite, float centreX, float centreY,
+                                                              float opacity) noexcept
+{
+    if (spriteAlpha (opacity) == 0 || sprite.side == 0)
+        return std::nullopt;
+    const auto side = static_cast<float> (sprite.side);
+    return juce::Point<int> (SubPixel (centreX - side / 2).whole, SubPixel (centreY - side / 2).whole);
+}
+
+void SparkleCanvas::markComposedTiles (const Sprite& sprite, juce::Point<int> origin, TileGrid& frameTiles) noexcept
+{
+    // Doubling spreads half-image pixel h over full pixels 2h - 1 to 2h + 2, so a tile row of
+    // full pixels [top, top + tile) takes half rows (top - 2) / 2 to (top + tile) / 2.
+    const auto tile = frameTiles.getTileSide();
+    const auto outputRows = static_cast<int> (sprite.drawnColumns.size());
+    const auto firstTileRow = std::max (2 * origin.y - 1, 0) / tile;
+    const auto lastTileRow = std::max (2 * (origin.y + outputRows) + 1, 0) / tile;
+    for (int tileRow = firstTileRow; tileRow <= lastTileRow; ++tileRow)
+    {
+        const auto top = tileRow * tile;
+        const auto rowBegin = std::max ((top - 2) / 2 - origin.y, 0);
+        const auto rowEnd = std::min ((top + tile) / 2 + 1 - origin.y, outputRows);
+        Sprite::Span columns { std::numeric_limits<int>::max(), std::numeric_limits<int>::min() };
+        for (int row = rowBegin; row < rowEnd; ++row)
+        {
+            const auto& span = sprite.drawnColumns[static_cast<size_t> (row)];
+            if (span.begin < span.end)
+                columns = { std::min (columns.begin, span.begin), std::max (columns.end, span.end) };
+        }
+        if (columns.begin < columns.end)
+            frameTiles.mark (juce::Rectangle<int>::leftTopRightBottom (2 * (origin.x + columns.begin) - 1, top,
+                                                                      2 * (origin.x + columns.end) + 1, top + tile));
+    }
+}
+
 void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept
 {
-    const auto alpha = juce::roundToInt (std::clamp (opacity, 0.0f, 1.0f) * 255.0f);
+    const auto alpha = spriteAlpha (opacity);
     const auto side = sprite.side;
     const auto left = centreX - static_cast<float> (side) / 2;
     const auto top = centreY - static_cast<float> (side) / 2;
@@ -511,12 +552,12 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
 
 void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
 {
-    area = area.getIntersection (frame.getBounds());
+    area = area.getIntersection (getFrame().getBounds());
     if (area.isEmpty())
         return;
 
     const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out (frame, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData out (getFrame(), juce::Image::BitmapData::readWrite);
     const auto rowBufferBytes = doubledRows.size() / static_cast<size_t> (rowBufferCount);
     if (background.isValid())
     {
@@ -531,7 +572,7 @@ void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
 
 void SparkleCanvas::drawTo (juce::Graphics& g) const
 {
-    g.drawImageAt (frame, 0, 0);
+    frame.drawAt (g, {});
 }
 
 void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "visuals/BandedImage.h"
 #include "visuals/TileGrid.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 /**
@@ -58,13 +60,21 @@ public:
     /** The half-size render target. */
     const juce::Image& getHalfImage() const noexcept { return halfImage; }
     /** The composed frame that drawTo draws. */
-    const juce::Image& getFrame() const noexcept { return frame; }
+    const juce::Image& getFrame() const noexcept { return frame.getImage(); }
 
     /** Clears everything drawn into the half image since the last clear. */
     void clear() noexcept;
     /** Blends a sprite centred at (centreX, centreY) half-image pixels with the given opacity
         (0 to 1), bilinear at 1/256 pixel steps. */
     void drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept;
+    /** The half-image pixel where drawSprite puts the sprite's top-left output pixel, or nothing
+        when at this opacity it draws nothing. */
+    static std::optional<juce::Point<int>> spriteOrigin (const Sprite& sprite, float centreX, float centreY,
+                                                         float opacity) noexcept;
+    /** Marks the tiles of a grid over the frame (component pixels) where composing changes pixels
+        for the sprite drawn with its top-left output pixel at origin (half-image pixels): only
+        its non-transparent rows and columns, as the doubling spreads them. */
+    static void markComposedTiles (const Sprite& sprite, juce::Point<int> origin, TileGrid& frameTiles) noexcept;
     /** Doubles the half image within the area (component pixels) and blends the result over the
         background into the frame, as the framework blends a premultiplied image. */
     void compose (juce::Rectangle<int> area) noexcept;
@@ -77,12 +87,12 @@ public:
     static void upscaleByTwo (const juce::Image& half, juce::Image& full);
 
 private:
-    juce::Image makeFrame (juce::Rectangle<int> bounds) const;
+    void makeFrame (juce::Rectangle<int> bounds);
 
     int halfWidth = 0;
     int halfHeight = 0;
     juce::Image halfImage;
-    juce::Image frame;
+    BandedImage frame;
     juce::Image background;
     TileGrid drawnTiles { tileSide };     // drawn into the half image since the last clear
     std::vector<std::uint8_t> doubledRows; // rows doubled along x for the doubling along y, and one to pack

@@ -165,12 +165,15 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
 
 void SparkleComponent::repaintMovedParticles()
 {
+    const auto halfSize = halfImageSize();
+    ensureScaledSprites (halfSize.x, halfSize.y);
+
     movedTiles.clear();
     for (size_t slot = 0; slot < particles.size(); ++slot)
     {
-        movedTiles.mark (drawnAreas[slot]);
-        drawnAreas[slot] = drawnBounds (particles[slot]);
-        movedTiles.mark (drawnAreas[slot]);
+        markComposedTiles (drawnSprites[slot]);
+        drawnSprites[slot] = drawnSprite (particles[slot]);
+        markComposedTiles (drawnSprites[slot]);
     }
     staleTiles.markAllOf (movedTiles);
 
@@ -182,28 +185,38 @@ void SparkleComponent::repaintMovedParticles()
     });
 }
 
-juce::Rectangle<int> SparkleComponent::drawnBounds (const Particle& particle) const noexcept
+void SparkleComponent::markComposedTiles (const DrawnSprite& drawn) noexcept
+{
+    if (drawn.sprite != nullptr)
+        SparkleCanvas::markComposedTiles (*drawn.sprite, drawn.origin, movedTiles);
+}
+
+juce::Point<int> SparkleComponent::halfImageSize() const noexcept
+{
+    return { std::max ((getWidth() + 1) / 2, 1), std::max ((getHeight() + 1) / 2, 1) };
+}
+
+const SparkleCanvas::Sprite& SparkleComponent::spriteFor (const Particle& particle) const noexcept
+{
+    const auto sizeIndex = std::clamp (roundHalfEven (particle.size - diameter.lowest), 0, spriteSizeCount - 1);
+    return scaledSprites[static_cast<size_t> (particle.colourIndex * spriteSizeCount + sizeIndex)];
+}
+
+SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (const Particle& particle) const noexcept
 {
     if (! particle.isLive() || getWidth() <= 0 || getHeight() <= 0)
         return {};
 
-    // The same half-image geometry that rendering uses, then the doubling: a half-image pixel
-    // reaches one full-size pixel beyond its own two on either side. A margin covers rounding.
-    constexpr int marginPixels = 2;
-    const auto halfWidth = std::max ((getWidth() + 1) / 2, 1);
-    const auto halfHeight = std::max ((getHeight() + 1) / 2, 1);
-    const auto scaleX = static_cast<float> (halfWidth) / designWidth;
-    const auto scaleY = static_cast<float> (halfHeight) / designHeight;
-    const auto spriteScale = std::min (scaleX, scaleY);
-
+    // The same arithmetic as rendering, so that the origin is the one drawn.
+    const auto halfSize = halfImageSize().toFloat();
+    const auto scaleX = halfSize.x / designWidth;
+    const auto scaleY = halfSize.y / designHeight;
     const auto placement = place (particle, settings, smoothed);
-    const auto sizeIndex = std::clamp (roundHalfEven (particle.size - diameter.lowest), 0, spriteSizeCount - 1);
-    const auto side = std::max (roundHalfEven ((static_cast<float> (sizeIndex) + diameter.lowest) * settings.size * spriteScale), 1);
-    const auto left = static_cast<int> (std::floor (placement.x * scaleX - static_cast<float> (side) / 2));
-    const auto top = static_cast<int> (std::floor (placement.y * scaleY - static_cast<float> (side) / 2));
-    const auto extent = 2 * (side + 1) + 2 * (1 + marginPixels);
-    return juce::Rectangle<int> (2 * left - 1 - marginPixels, 2 * top - 1 - marginPixels, extent, extent)
-        .getIntersection (getLocalBounds());
+    const auto& sprite = spriteFor (particle);
+    const auto origin = SparkleCanvas::spriteOrigin (sprite, placement.x * scaleX, placement.y * scaleY, placement.alpha);
+    if (! origin.has_value())
+        return {};
+    return { &sprite, *origin };
 }
 
 void SparkleComponent::spawn (float amount) noexcept
@@ -336,7 +349,7 @@ void SparkleComponent::resized()
     staleTiles.setHiddenArea (hiddenArea);
     staleTiles.markAll();
     repaintedAreas.reserve (static_cast<size_t> (getWidth() / repaintTileSide + 1) * static_cast<size_t> (getHeight() / repaintTileSide + 1));
-    drawnAreas.fill ({});
+    drawnSprites.fill ({});
     halfImageDirty = true;
     repaint();
 }
@@ -372,8 +385,6 @@ void SparkleComponent::renderParticles() noexcept
             continue;
 
         const auto placement = place (particle, settings, smoothed);
-        const auto sizeIndex = std::clamp (roundHalfEven (particle.size - diameter.lowest), 0, spriteSizeCount - 1);
-        const auto& sprite = scaledSprites[static_cast<size_t> (particle.colourIndex * spriteSizeCount + sizeIndex)];
-        canvas.drawSprite (sprite, placement.x * scaleX, placement.y * scaleY, placement.alpha);
+        canvas.drawSprite (spriteFor (particle), placement.x * scaleX, placement.y * scaleY, placement.alpha);
     }
 }

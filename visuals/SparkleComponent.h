@@ -134,8 +134,8 @@ public:
     float getSpawnAccumulator() const noexcept { return spawnAccumulator; }
     /** Whether any particle lived during the last step. */
     bool hasLiveParticles() const noexcept { return hadLiveParticles; }
-    /** The areas the last step repainted, which do not overlap: the tiles where a particle was
-        drawn before the step or is drawn after it, except hidden ones. */
+    /** The areas the last step repainted, which do not overlap: the tiles where a particle's
+        visible pixels were before the step or are after it, except hidden ones. */
     const std::vector<juce::Rectangle<int>>& getRepaintedAreas() const noexcept { return repaintedAreas; }
 
     /** Side of a repainted tile, in pixels. */
@@ -148,9 +148,20 @@ private:
     void spawn (float amount) noexcept;
     void initialiseParticle (Particle& particle, float brightnessBase) noexcept;
     bool moveParticles (float dtSeconds) noexcept;
+    // Where a particle's sprite lands in the half image: which scaled sprite, and its top-left
+    // output pixel; no sprite when nothing is drawn.
+    struct DrawnSprite
+    {
+        const SparkleCanvas::Sprite* sprite = nullptr;
+        juce::Point<int> origin;
+    };
+
     void ensureScaledSprites (int width, int height);
     void renderParticles() noexcept;
-    juce::Rectangle<int> drawnBounds (const Particle& particle) const noexcept;
+    const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;
+    juce::Point<int> halfImageSize() const noexcept;
+    DrawnSprite drawnSprite (const Particle& particle) const noexcept;
+    void markComposedTiles (const DrawnSprite& drawn) noexcept;
     void repaintMovedParticles();
 
     Settings settings;
@@ -164,7 +175,7 @@ private:
     Smoothed smoothed;
     double spawnAngle = 0.0;
     bool hadLiveParticles = false;
-    std::array<juce::Rectangle<int>, poolSize> drawnAreas {};    // per slot, where the current frame draws
+    std::array<DrawnSprite, poolSize> drawnSprites {};    // per slot, where the current frame draws
     TileGrid movedTiles { repaintTileSide };      // where the last step changed the picture
     TileGrid staleTiles { repaintTileSide };      // where the frame is older than the picture
     juce::RectangleList<int> hiddenArea;

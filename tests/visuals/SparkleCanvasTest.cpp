@@ -1,4 +1,5 @@
 #include "visuals/SparkleCanvas.h"
+#include "visuals/TileGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -130,5 +131,57 @@ TEST (SparkleCanvas, ComposedAreasGiveTheDoubledImageAsTheFrameworkBlendsIt)
             EXPECT_EQ (wordsOf (canvas.getFrame().convertedToFormat (juce::Image::ARGB)), wordsOf (expected));
         }
     }
+}
+TEST (SparkleCanvas, MarkedTilesHoldEveryChangedPixelButNotTheEmptyCornersOfASpritesSquare)
+{
+    // 8-pixel tiles over an odd-sized frame; a glow whose square spans many tiles, at sub-pixel
+    // offsets, near the edges and partly outside.
+    constexpr int tileSide = 8;
+    const auto glow = makeGlow (40);
+    const auto background = makeBackground (141, 97);
+    const juce::Point<float> centres[] = { { 35.0f, 24.0f }, { 35.3f, 24.7f }, { 2.5f, 45.2f }, { 68.9f, 0.4f }, { -12.0f, 30.0f } };
+
+    for (const auto centre : centres)
+    {
+        SCOPED_TRACE (centre.toString());
+        SparkleCanvas canvas;
+        canvas.setComponentSize (141, 97);
+        canvas.setBackground (background);
+        canvas.drawSprite (glow, centre.x, centre.y, 1.0f);
+        canvas.compose ({ 141, 97 });
+
+        const auto origin = SparkleCanvas::spriteOrigin (glow, centre.x, centre.y, 1.0f);
+        ASSERT_TRUE (origin.has_value());
+        TileGrid marked (tileSide);
+        marked.setSize (141, 97);
+        SparkleCanvas::markComposedTiles (glow, *origin, marked);
+        juce::RectangleList<int> markedArea;
+        marked.forEachArea ([&] (juce::Rectangle<int> area) { markedArea.add (area); });
+
+        const auto frame = wordsOf (canvas.getFrame().convertedToFormat (juce::Image::ARGB));
+        const auto behind = wordsOf (background);
+        auto changed = 0;
+        for (int y = 0; y < 97; ++y)
+            for (int x = 0; x < 141; ++x)
+                if (frame[static_cast<size_t> (y * 141 + x)] != behind[static_cast<size_t> (y * 141 + x)])
+                {
+                    ++changed;
+                    EXPECT_TRUE (markedArea.containsPoint ({ x, y })) << x << ", " << y;
+                }
+        EXPECT_GT (changed, 0);
+    }
+
+    // Whole inside: the tile at the corner of the glow's doubled square is left alone.
+    const auto origin = SparkleCanvas::spriteOrigin (glow, 35.0f, 24.0f, 1.0f);
+    TileGrid marked (tileSide);
+    marked.setSize (141, 97);
+    SparkleCanvas::markComposedTiles (glow, *origin, marked);
+    juce::RectangleList<int> markedArea;
+    marked.forEachArea ([&] (juce::Rectangle<int> area) { markedArea.add (area); });
+    EXPECT_TRUE (markedArea.containsPoint (2 * juce::Point<int> (35, 24)));
+    EXPECT_FALSE (markedArea.containsPoint (2 * *origin + juce::Point<int> (1, 1)));
+
+    // At an opacity that rounds to alpha 0 nothing is drawn, so nothing is marked.
+    EXPECT_FALSE (SparkleCanvas::spriteOrigin (glow, 35.0f, 24.0f, 0.001f).has_value());
 }
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/**
+    An image drawn in bands of rows. The framework clips a drawn image to a region of many
+    rectangles by cutting the region's complement out of the image's whole area, row by row; a
+    band cuts only its own rows, and a band the region misses is not drawn at all. A band can
+    also leave out the wholly transparent columns at its ends, which would change nothing. The
+    pixels are the same as the whole image's.
+*/
+class BandedImage
+{
+public:
+    /** Rows per band. */
+    static constexpr int bandHeight = 32;
+
+    /** Splits the image into bands that share its pixels; allocates. A null image draws nothing. */
+    void setImage (const juce::Image& image);
+    /** Narrows each band to the columns that hold a pixel that is not wholly transparent, as the
+        image's pixels now are; allocates. */
+    void skipTransparentColumns();
+    /** The whole image. */
+    const juce::Image& getImage() const noexcept { return whole; }
+    /** Draws the image with its top-left corner at the origin, as Graphics::drawImageAt does. */
+    void drawAt (juce::Graphics& g, juce::Point<int> origin) const;
+
+private:
+    struct Band
+    {
+        juce::Image pixels;        // null when the band draws nothing
+        juce::Point<int> position; // of its top-left pixel in the whole image
+    };
+
+    juce::Image whole;
+    std::vector<Band> bands;
+};
