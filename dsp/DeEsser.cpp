@@ -62,7 +62,8 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeEsser::reset() noexcept
 {
-    bandDesign = bellDesign = {};
+    bandDesign.forget();
+    bellDesign.forget();
     bell.reset();
     band.reset();
     bandEnvelope.reset();
@@ -91,10 +92,10 @@ FilterBank* DeEsser::designBell (const DeEsserSettings& settings, const juce::Au
 
     gainReductionDb += (targetDb - gainReductionDb) * gainGlidePerBlock;
     const auto q = clampedQ (settings.q);
-    if (! bellDesign.matches (frequencyHz, q, gainReductionDb))
+    if (bellDesign.needsDesign ({ frequencyHz, q, gainReductionDb }))
     {
         bell.setCoefficients (BiquadDesign::peak (sampleRate, frequencyHz, q, decibelsToGain (gainReductionDb)));
-        bellDesign = { frequencyHz, q, gainReductionDb };
+        bellDesign.remember ({ frequencyHz, q, gainReductionDb });
     }
     return &bell;
 }
@@ -134,12 +135,11 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
 
 float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int numSamples) noexcept
 {
-    // The same values give the same design, so it is worked out only when one of them moves.
     const auto q = clampedQ (settings.q);
-    if (! bandDesign.matches (frequencyHz, q, 0.0f))
+    if (bandDesign.needsDesign ({ frequencyHz, q }))
     {
         band.setCoefficients (BiquadDesign::bandPass (sampleRate, frequencyHz, q));
-        bandDesign = { frequencyHz, q, 0.0f };
+        bandDesign.remember ({ frequencyHz, q });
     }
 
     // The band filter and both followers in one pass, their states in locals, so that the three recursions overlap.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 
 #include <vector>
@@ -97,20 +98,10 @@ private:
     EnvelopeFollower fullEnvelope;
     std::vector<float> sidechain;
 
-    // The values a filter's design came from. No setting gives a negative frequency, so the first block designs.
-    struct DesignedFrom
-    {
-        float frequencyHz = -1.0f;
-        float q = -1.0f;
-        float gainDb = 0.0f;
-
-        bool matches (float f, float newQ, float g) const noexcept
-        {
-            return juce::exactlyEqual (f, frequencyHz) && juce::exactlyEqual (newQ, q) && juce::exactlyEqual (g, gainDb);
-        }
-    };
-    DesignedFrom bandDesign;
-    DesignedFrom bellDesign;
+    // The same values give the same design, so each filter designs again only when one of them moves.
+    // No setting gives a negative frequency, so the first block designs.
+    DesignCache<2> bandDesign { { 0.0f, 0.0f }, { -1.0f, -1.0f } };
+    DesignCache<3> bellDesign { { 0.0f, 0.0f, 0.0f }, { -1.0f, -1.0f, 0.0f } };
 
     float gainReductionDb = 0.0f;
 };
