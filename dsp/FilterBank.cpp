@@ -53,7 +53,6 @@ namespace
                 banks[k]->keepMemory (firstChannel + static_cast<int> (c), filters[filterIndex (k, c)]);
     }
 
-#if VYRE_DSP_IN_SSE2
     // Two channels of a buffer filtered side by side by the same channels' memories in each bank of a series.
     struct ChannelPair
     {
@@ -96,18 +95,13 @@ namespace
     {
         filterPairs<NumBanks, 1> ({ ChannelPair { banks, channels[0], channels[1], firstChannel } }, numSamples);
     }
-#endif
 
     template <size_t NumBanks>
     void filterChannels (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int numChannels, int numSamples) noexcept
     {
         int channel = 0;
         for (; channel + 1 < numChannels; channel += 2)
-#if VYRE_DSP_IN_SSE2
             filterChannelPair<NumBanks> (banks, channels + channel, channel, numSamples);
-#else
-            filterAdjacentChannels<NumBanks, 2> (banks, channels + channel, channel, numSamples);
-#endif
         if (channel < numChannels)
             filterAdjacentChannels<NumBanks, 1> (banks, channels + channel, channel, numSamples);
     }
@@ -180,38 +174,5 @@ void FilterBank::processInSeries (std::span<FilterBank* const> banks, juce::Audi
         case 4: filterChannels (banks.first<4>(), data, channels, samples); break;
         default: break;
     }
-}
-
-void FilterBank::processInSeriesTogether (std::span<FilterBank* const> first, juce::AudioBuffer<float>& firstBuffer,
-                                          std::span<FilterBank* const> second, juce::AudioBuffer<float>& secondBuffer) noexcept
-{
-#if VYRE_DSP_IN_SSE2
-    constexpr int stereo = 2;
-    const auto isStereoPair = [] (std::span<FilterBank* const> banks, const juce::AudioBuffer<float>& buffer)
-    {
-        return buffer.getNumChannels() == stereo
-            && std::all_of (banks.begin(), banks.end(), [] (const FilterBank* bank) { return bank->getNumChannels() >= stereo; });
-    };
-
-    if (! first.empty() && first.size() <= longestFusedSeries && first.size() == second.size() && isStereoPair (first, firstBuffer)
-        && isStereoPair (second, secondBuffer) && firstBuffer.getNumSamples() == secondBuffer.getNumSamples())
-    {
-        auto* const* a = firstBuffer.getArrayOfWritePointers();
-        auto* const* b = secondBuffer.getArrayOfWritePointers();
-        const std::array<ChannelPair, 2> pairs { ChannelPair { first, a[0], a[1], 0 }, ChannelPair { second, b[0], b[1], 0 } };
-        const auto samples = firstBuffer.getNumSamples();
-        switch (first.size())
-        {
-            case 1: filterPairs<1, 2> (pairs, samples); break;
-            case 2: filterPairs<2, 2> (pairs, samples); break;
-            case 3: filterPairs<3, 2> (pairs, samples); break;
-            case 4: filterPairs<4, 2> (pairs, samples); break;
-            default: break;
-        }
-        return;
-    }
-#endif
-    processInSeries (first, firstBuffer);
-    processInSeries (second, secondBuffer);
 }
 } // namespace vyre::dsp

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/Simd.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -121,14 +119,6 @@ public:
         bank to the last. Only channels that every bank has a memory for are filtered.
     */
     static void processInSeries (std::span<FilterBank* const> banks, juce::AudioBuffer<float>& buffer) noexcept;
-
-    /**
-        processInSeries on two buffers, each through its own series of banks; where the series
-        are equally long and both buffers have two channels, the two pairs run side by side in
-        one pass, with the same arithmetic.
-    */
-    static void processInSeriesTogether (std::span<FilterBank* const> first, juce::AudioBuffer<float>& firstBuffer,
-                                         std::span<FilterBank* const> second, juce::AudioBuffer<float>& secondBuffer) noexcept;
 
 private:
     BiquadCoefficients coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 };

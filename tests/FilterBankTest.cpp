@@ -288,31 +288,4 @@ TEST (FilterBank, SeriesRunLikeTheFrameworkFiltersOneAfterTheOther)
     }
 }
 
-// The dry and wet loudness measurements: two buffers, each through its own series.
-TEST (FilterBank, SeriesRunTogetherLikeEachOnItsOwn)
-{
-    const auto designs = seriesDesigns (44100.0);
-    const auto otherDesigns = seriesDesigns (96000.0);
-    for (size_t length = 1; length <= designs.size(); ++length)
-    {
-        for (const auto& [firstChannels, secondChannels] : { std::pair { 2, 2 }, std::pair { 1, 1 }, std::pair { 2, 1 } })
-        {
-            const std::vector<BiquadCoefficients> used (designs.begin(), designs.begin() + static_cast<long> (length));
-            const std::vector<BiquadCoefficients> otherUsed (otherDesigns.begin(), otherDesigns.begin() + static_cast<long> (length));
-            BankSeries first (used, firstChannels), second (otherUsed, secondChannels);
-            FrameworkSeries firstReference (used, firstChannels), secondReference (otherUsed, secondChannels);
-            for (int samples : { 0, 5, 256 })
-            {
-                auto a = vyre::test::makeNoise (firstChannels, samples, 0.5f, 3);
-                auto b = vyre::test::makeNoise (secondChannels, samples, 0.9f, 4);
-                auto expectedA = a, expectedB = b;
-                FilterBank::processInSeriesTogether (first.pointers, a, second.pointers, b);
-                firstReference.process (expectedA);
-                secondReference.process (expectedB);
-                EXPECT_TRUE (withinAFloatStep (a, expectedA) && withinAFloatStep (b, expectedB))
-                    << length << " banks, " << firstChannels << " and " << secondChannels << " channels, " << samples << " samples";
-            }
-        }
-    }
-}
 } // namespace
