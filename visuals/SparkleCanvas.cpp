@@ -354,12 +354,13 @@ void blendSpriteRow (const uint8* above, const uint8* current, uint8* destinatio
     }
 }
 
-// Fixed-point position with 8 fractional bits, split into whole pixels and the fraction.
+// An opacity of 0 to 1 as an 8-bit alpha.
 int spriteAlpha (float opacity) noexcept
 {
     return juce::roundToInt (std::clamp (opacity, 0.0f, 1.0f) * 255.0f);
 }
 
+// Fixed-point position with 8 fractional bits, split into whole pixels and the fraction.
 struct SubPixel
 {
     explicit SubPixel (float position) noexcept
