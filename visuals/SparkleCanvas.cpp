@@ -433,13 +433,12 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
 
 bool SparkleCanvas::setComponentSize (int width, int height)
 {
-    const auto newHalfWidth = std::max ((width + 1) / 2, 1);
-    const auto newHalfHeight = std::max ((height + 1) / 2, 1);
     if (halfImage.isValid() && getFrame().getWidth() == std::max (width, 1) && getFrame().getHeight() == std::max (height, 1))
         return false;
 
-    halfWidth = newHalfWidth;
-    halfHeight = newHalfHeight;
+    const auto halfSize = halfSizeFor (width, height);
+    halfWidth = halfSize.x;
+    halfHeight = halfSize.y;
     halfImage = juce::Image (juce::Image::ARGB, halfWidth, halfHeight, true);
     const juce::Rectangle<int> bounds (std::max (width, 1), std::max (height, 1));
     if (background.isValid() && background.getBounds() != bounds)
