@@ -6,7 +6,7 @@
 # The message thread, which runs the editor, is measured apart from the audio thread.
 # The editor opens at the given window size (the size it restores from its settings file).
 # Usage: measure-editor-cpu.sh [BUILD_DIR] [SECONDS] [WIDTHxHEIGHT]
-#        (default build/, 20 s per phase, 800x572; sizes as the editor restores them, 350x251 to
+#        (default build/, 20 s per phase, 800x572; sizes as the editor restores them, 349x250 to
 #        1920x1373 at its aspect ratio of 1.39794 within 0.01)
 set -euo pipefail
 
@@ -18,8 +18,8 @@ size=${3:-800x572}
 [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "measure-editor-cpu: the size must be WIDTHxHEIGHT, not '$size'" >&2; exit 2; }
 width=$((10#${BASH_REMATCH[1]}))
 height=$((10#${BASH_REMATCH[2]}))
-awk -v w="$width" -v h="$height" 'BEGIN { r = w / h - 1.39794; exit !(w >= 350 && w <= 1920 && h >= 251 && h <= 1373 && r < 0.01 && r > -0.01) }' \
-  || { echo "measure-editor-cpu: the editor does not open at $size (350x251 to 1920x1373, width / height 1.39794 within 0.01)" >&2; exit 2; }
+awk -v w="$width" -v h="$height" 'BEGIN { r = w / h - 1.39794; exit !(w >= 349 && w <= 1920 && h >= 250 && h <= 1373 && r < 0.01 && r > -0.01) }' \
+  || { echo "measure-editor-cpu: the editor does not open at $size (349x250 to 1920x1373, width / height 1.39794 within 0.01)" >&2; exit 2; }
 standalone="$build/plugins/Velmarok Vyre"
 voice=$root/resources/voice/voice.wav
 [ -x "$standalone" ] || { echo "measure-editor-cpu: build the Standalone first ($standalone)" >&2; exit 1; }

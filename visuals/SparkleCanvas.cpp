@@ -354,12 +354,13 @@ void blendSpriteRow (const uint8* above, const uint8* current, uint8* destinatio
     }
 }
 
-// Fixed-point position with 8 fractional bits, split into whole pixels and the fraction.
+// An opacity of 0 to 1 as an 8-bit alpha.
 int spriteAlpha (float opacity) noexcept
 {
     return juce::roundToInt (std::clamp (opacity, 0.0f, 1.0f) * 255.0f);
 }
 
+// Fixed-point position with 8 fractional bits, split into whole pixels and the fraction.
 struct SubPixel
 {
     explicit SubPixel (float position) noexcept
@@ -432,13 +433,12 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
 
 bool SparkleCanvas::setComponentSize (int width, int height)
 {
-    const auto newHalfWidth = std::max ((width + 1) / 2, 1);
-    const auto newHalfHeight = std::max ((height + 1) / 2, 1);
     if (halfImage.isValid() && getFrame().getWidth() == std::max (width, 1) && getFrame().getHeight() == std::max (height, 1))
         return false;
 
-    halfWidth = newHalfWidth;
-    halfHeight = newHalfHeight;
+    const auto halfSize = halfSizeFor (width, height);
+    halfWidth = halfSize.x;
+    halfHeight = halfSize.y;
     halfImage = juce::Image (juce::Image::ARGB, halfWidth, halfHeight, true);
     const juce::Rectangle<int> bounds (std::max (width, 1), std::max (height, 1));
     if (background.isValid() && background.getBounds() != bounds)

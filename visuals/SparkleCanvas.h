@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -42,7 +43,12 @@ public:
     /** Side of a bookkeeping tile of the half image, in half-image pixels. */
     static constexpr int tileSide = 32;
 
-    /** Makes the images for a component of this size (half size rounded up, at least 1 x 1);
+    /** The half image's size for a component of this size: half of each side rounded up, at least 1. */
+    static juce::Point<int> halfSizeFor (int width, int height) noexcept
+    {
+        return { std::max ((width + 1) / 2, 1), std::max ((height + 1) / 2, 1) };
+    }
+    /** Makes the images for a component of this size (halfSizeFor);
         returns true when they were re-created, which also forgets every drawn tile and drops a
         background of another size. */
     bool setComponentSize (int width, int height);

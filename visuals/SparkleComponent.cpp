@@ -165,7 +165,7 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
 
 void SparkleComponent::repaintMovedParticles()
 {
-    const auto halfSize = halfImageSize();
+    const auto halfSize = SparkleCanvas::halfSizeFor (getWidth(), getHeight());
     ensureScaledSprites (halfSize.x, halfSize.y);
 
     movedTiles.clear();
@@ -191,11 +191,6 @@ void SparkleComponent::markComposedTiles (const DrawnSprite& drawn) noexcept
         SparkleCanvas::markComposedTiles (*drawn.sprite, drawn.origin, movedTiles);
 }
 
-juce::Point<int> SparkleComponent::halfImageSize() const noexcept
-{
-    return { std::max ((getWidth() + 1) / 2, 1), std::max ((getHeight() + 1) / 2, 1) };
-}
-
 const SparkleCanvas::Sprite& SparkleComponent::spriteFor (const Particle& particle) const noexcept
 {
     const auto sizeIndex = std::clamp (roundHalfEven (particle.size - diameter.lowest), 0, spriteSizeCount - 1);
@@ -208,7 +203,7 @@ SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (const Particle& par
         return {};
 
     // The same arithmetic as rendering, so that the origin is the one drawn.
-    const auto halfSize = halfImageSize().toFloat();
+    const auto halfSize = SparkleCanvas::halfSizeFor (getWidth(), getHeight()).toFloat();
     const auto scaleX = halfSize.x / designWidth;
     const auto scaleY = halfSize.y / designHeight;
     const auto placement = place (particle, settings, smoothed);

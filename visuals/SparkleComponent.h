@@ -159,7 +159,6 @@ private:
     void ensureScaledSprites (int width, int height);
     void renderParticles() noexcept;
     const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;
-    juce::Point<int> halfImageSize() const noexcept;
     DrawnSprite drawnSprite (const Particle& particle) const noexcept;
     void markComposedTiles (const DrawnSprite& drawn) noexcept;
     void repaintMovedParticles();
