@@ -1,7 +1,8 @@
 #include "visuals/SparkleCanvas.h"
 
+#include "visuals/OpaqueImageCopy.h"
+
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,8 +22,8 @@ namespace
 using juce::uint8;
 
 constexpr int bytesPerPixel = 4;
-// Three doubled rows and one for packing into RGB.
-constexpr int rowBufferCount = 4;
+// The doubled rows above, at and below the row being composed.
+constexpr int rowBufferCount = 3;
 // Weights, fractions and opacities are fixed-point with 8 fractional bits.
 constexpr int fixedBits = 8;
 constexpr int fixedOne = 1 << fixedBits;
@@ -243,35 +244,9 @@ void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour,
     }
 }
 
-// Opaque ARGB pixels into RGB ones, which drop the alpha byte.
-void packIntoRgb (const uint8* __restrict argb, uint8* __restrict rgb, int pixelCount) noexcept
-{
-    static_assert (juce::PixelARGB::indexA == 3 && int { juce::PixelRGB::indexR } == int { juce::PixelARGB::indexR }
-                       && int { juce::PixelRGB::indexG } == int { juce::PixelARGB::indexG } && int { juce::PixelRGB::indexB } == int { juce::PixelARGB::indexB },
-                   "an RGB pixel is an ARGB pixel without its last byte");
-    constexpr int rgbBytes = 3;
-    auto pixel = 0;
-    if constexpr (std::endian::native == std::endian::little)
-    {
-        // Two pixels as one word: the second pixel's colour moves down over the first's alpha.
-        constexpr std::uint64_t firstColour = 0xFFFFFFu;
-        constexpr std::uint64_t secondColour = firstColour << (8 * rgbBytes);
-        for (; pixel + 2 <= pixelCount; pixel += 2)
-        {
-            std::uint64_t two;
-            std::memcpy (&two, argb + bytesPerPixel * pixel, sizeof (two));
-            const auto packed = (two & firstColour) | ((two >> 8) & secondColour);
-            std::memcpy (rgb + rgbBytes * pixel, &packed, 2 * rgbBytes);
-        }
-    }
-    for (; pixel < pixelCount; ++pixel)
-        std::memcpy (rgb + rgbBytes * pixel, argb + bytesPerPixel * pixel, rgbBytes);
-}
-
 // Doubles the half image into the area [x0, x1) x [y0, y1) of out (pixels of the doubled size):
 // source rows along x into three rolling row buffers (the row above, the row, the row below),
-// then each output row along y, blended over the same pixels of behind when it is given. An RGB
-// out takes each row through the fourth row buffer.
+// then each output row along y, blended over the same pixels of behind when it is given.
 void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out,
                  juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
@@ -284,19 +259,14 @@ void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapD
     auto* above = rowBuffers;
     auto* row = above + rowBufferBytes;
     auto* below = row + rowBufferBytes;
-    auto* packed = below + rowBufferBytes;
-    const auto intoRgb = out.pixelFormat == juce::Image::RGB;
 
     const auto composeOutputRow = [&] (int y, const uint8* neighbour)
     {
         if (y < area.getY() || y >= area.getBottom())
             return;
-        auto* target = out.getPixelPointer (area.getX(), y);
         composeRow (row + skippedBytes, neighbour + skippedBytes,
                     behind != nullptr ? behind->getPixelPointer (area.getX(), y) : nullptr,
-                    intoRgb ? packed : target, byteCount);
-        if (intoRgb)
-            packIntoRgb (packed, target, area.getWidth());
+                    out.getPixelPointer (area.getX(), y), byteCount);
     };
 
     const auto firstRow = area.getY() / 2;
@@ -457,11 +427,9 @@ void SparkleCanvas::setBackground (const juce::Image& image)
         makeFrame (getFrame().getBounds());
 }
 
-// Over an opaque background the frame is opaque too, and an RGB image is what the framework
-// copies fastest; over nothing it needs its alpha.
 void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)
 {
-    frame.setImage ({ background.isValid() ? juce::Image::RGB : juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true });
+    frame.setImage ({ juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true });
 }
 
 void SparkleCanvas::clear() noexcept
@@ -572,7 +540,9 @@ void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
 
 void SparkleCanvas::drawTo (juce::Graphics& g) const
 {
-    frame.drawAt (g, {});
+    // Over an opaque background the frame is opaque too, so its rows can be copied as they are.
+    if (! (hasBackground() && OpaqueImageCopy::drawAt (g, getFrame(), {})))
+        frame.drawAt (g, {});
 }
 
 void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
