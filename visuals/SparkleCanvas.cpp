@@ -1,21 +1,12 @@
 #include "visuals/SparkleCanvas.h"
 
-#include "visuals/OpaqueImageCopy.h"
+#include "visuals/DirectImageDraw.h"
+#include "visuals/PixelBlend.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-// The pixel loops run four pixels at a time in SSE2 registers, unless the build asks for the
-// plain scalar loops (VYRE_SCALAR_DSP, as for the filter bank) or the processor has no SSE2.
-// Every output bit is the same either way; the vector forms are the three *InVectors functions.
-#if ! defined (VYRE_SCALAR_DSP) && (defined (__SSE2__) || defined (_M_X64))
- #include <emmintrin.h>
- #define VYRE_SPARKLE_CANVAS_IN_SSE2 1
-#else
- #define VYRE_SPARKLE_CANVAS_IN_SSE2 0
-#endif
 
 namespace
 {
@@ -24,9 +15,9 @@ using juce::uint8;
 constexpr int bytesPerPixel = 4;
 // The doubled rows above, at and below the row being composed.
 constexpr int rowBufferCount = 3;
-// Weights, fractions and opacities are fixed-point with 8 fractional bits.
-constexpr int fixedBits = 8;
-constexpr int fixedOne = 1 << fixedBits;
+// Weights, fractions and opacities are fixed-point, as the blend is.
+using vyre::pixels::fixedBits;
+using vyre::pixels::fixedOne;
 constexpr int fixedRounding = fixedOne / 2;
 
 // The doubling's rule for one 8-bit channel.
@@ -44,8 +35,8 @@ struct SpriteWeights
 };
 
 
-#if VYRE_SPARKLE_CANVAS_IN_SSE2
-constexpr int vectorBytes = 16;
+#if VYRE_PIXELS_IN_SSE2
+using vyre::pixels::vectorBytes;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
 
 // The same rule on eight 16-bit channels, given 3 x nearer + 2 already.
@@ -95,15 +86,8 @@ int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict ne
                          uint8* __restrict out, int byteCount) noexcept
 {
     static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
-    constexpr int everyLaneFromThree = 0xFF;
     const auto zero = _mm_setzero_si128();
     const auto load = [] (const uint8* bytes, int byte) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + byte)); };
-    const auto over = [&] (__m128i source, __m128i destination)
-    {
-        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
-        const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (fixedOne), alpha);
-        return _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), fixedBits));
-    };
 
     auto byte = 0;
     for (; byte + vectorBytes <= byteCount; byte += vectorBytes)
@@ -121,8 +105,8 @@ int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict ne
         if (behind != nullptr)
         {
             const auto destination = load (behind, byte);
-            low = over (low, _mm_unpacklo_epi8 (destination, zero));
-            high = over (high, _mm_unpackhi_epi8 (destination, zero));
+            low = vyre::pixels::premultipliedOver (low, _mm_unpacklo_epi8 (destination, zero));
+            high = vyre::pixels::premultipliedOver (high, _mm_unpackhi_epi8 (destination, zero));
         }
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), _mm_packus_epi16 (low, high));
     }
@@ -152,14 +136,11 @@ inline __m128i blendTwoSpritePixels (__m128i aboveNear, __m128i aboveFar, __m128
                                      __m128i destination, const SpriteVectorWeights& w) noexcept
 {
     static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
-    constexpr int everyLaneFromThree = 0xFF;
     const auto fromAbove = interpolate (aboveNear, aboveFar, w.nearX, w.farX);
     const auto fromCurrent = interpolate (currentNear, currentFar, w.nearX, w.farX);
     const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
     const auto source = _mm_srli_epi16 (_mm_mullo_epi16 (mixed, w.alphaScale), fixedBits);
-    const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
-    const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (fixedOne), alpha);
-    const auto blended = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), fixedBits));
+    const auto blended = vyre::pixels::premultipliedOver (source, destination);
     return _mm_and_si128 (blended, _mm_set1_epi16 (0xFF)); // each channel wraps to 8 bits, as in the scalar form
 }
 
@@ -541,7 +522,7 @@ void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
 void SparkleCanvas::drawTo (juce::Graphics& g) const
 {
     // Over an opaque background the frame is opaque too, so its rows can be copied as they are.
-    if (! (hasBackground() && OpaqueImageCopy::drawAt (g, getFrame(), {})))
+    if (! (hasBackground() && DirectImageDraw::copyOpaque (g, getFrame(), {})))
         frame.drawAt (g, {});
 }
 

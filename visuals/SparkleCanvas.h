@@ -86,7 +86,7 @@ public:
         background into the frame, as the framework blends a premultiplied image. */
     void compose (juce::Rectangle<int> area) noexcept;
     /** Draws the frame at the origin: over an opaque background its rows are copied (see
-        OpaqueImageCopy), otherwise the framework blends it. */
+        DirectImageDraw), otherwise the framework blends it. */
     void drawTo (juce::Graphics& g) const;
 
     /** The doubling that compose applies, on a whole image, into an ARGB full (2w x 2h): each channel of

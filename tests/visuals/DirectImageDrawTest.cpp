@@ -1,7 +1,8 @@
-#include "visuals/OpaqueImageCopy.h"
+#include "visuals/DirectImageDraw.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -17,14 +18,20 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-// Opaque pixels that differ in every channel from their neighbours, at an odd width.
-juce::Image makeOpaqueImage()
+// Pixels that differ in every channel from their neighbours, at an odd width: opaque, or with
+// every alpha from 0 to 255 (runs of transparent, opaque and translucent pixels).
+juce::Image makeImage (bool opaque)
 {
     juce::Image image (juce::Image::ARGB, 77, 45, false);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            image.setPixelAt (x, y, juce::Colour (static_cast<juce::uint8> (3 * x + y), static_cast<juce::uint8> (5 * y),
-                                                  static_cast<juce::uint8> (x * y), static_cast<juce::uint8> (0xFF)));
+        {
+            const auto alpha = opaque ? 255 : std::clamp ((x / 8 % 3 == 0 ? 0 : x / 8 % 3 == 1 ? 255 : 3 * x + 7 * y) % 256, 0, 255);
+            const auto channel = [alpha] (int value) { return static_cast<juce::uint8> (value % (alpha + 1)); };
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
+                ->setARGB (static_cast<juce::uint8> (alpha), channel (3 * x + y), channel (5 * y), channel (x * y));
+        }
     return image;
 }
 
@@ -39,11 +46,11 @@ juce::Image makeDestination (juce::Image::PixelFormat format)
 
 using GraphicsSetUp = std::function<void (juce::Graphics&)>;
 
-TEST (OpaqueImageCopy, CopiesWhatTheFrameworkDrawsWheneverItCan)
+TEST (DirectImageDraw, DrawsWhatTheFrameworkDrawsWheneverItCan)
 {
-    // Each destination format against clips of one, several and no rectangles, an origin moved
-    // by the graphics and by the call, and an image reaching past the destination's edges.
-    const auto source = makeOpaqueImage();
+    // Copies into each destination format and blends into ARGB, against clips of one, several
+    // and no rectangles, an origin moved by the graphics and by the call, and an image reaching
+    // past the destination's edges.
     struct Case
     {
         const char* name;
@@ -64,11 +71,24 @@ TEST (OpaqueImageCopy, CopiesWhatTheFrameworkDrawsWheneverItCan)
         { "clipped to nothing", [] (juce::Graphics& g) { g.reduceClipRegion (0, 0, 5, 5); }, { 50, 50 } },
         { "empty clip", [] (juce::Graphics& g) { g.reduceClipRegion (juce::Rectangle<int>()); }, { 0, 0 } },
     };
-    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+    struct Way
+    {
+        const char* name;
+        bool opaque;
+        juce::Image::PixelFormat target;
+        bool (*draw) (juce::Graphics&, const juce::Image&, juce::Point<int>);
+    };
+    const Way ways[] = {
+        { "copied into ARGB", true, juce::Image::ARGB, DirectImageDraw::copyOpaque },
+        { "copied into RGB", true, juce::Image::RGB, DirectImageDraw::copyOpaque },
+        { "blended into ARGB", false, juce::Image::ARGB, DirectImageDraw::blend },
+    };
+    for (const auto& way : ways)
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (c.name) + (format == juce::Image::RGB ? " into RGB" : " into ARGB"));
-            auto expected = makeDestination (format);
+            SCOPED_TRACE (juce::String (c.name) + " " + way.name);
+            const auto source = makeImage (way.opaque);
+            auto expected = makeDestination (way.target);
             auto actual = expected.createCopy();
             {
                 juce::Graphics g (expected);
@@ -77,14 +97,14 @@ TEST (OpaqueImageCopy, CopiesWhatTheFrameworkDrawsWheneverItCan)
             }
             juce::Graphics g (actual);
             c.setup (g);
-            EXPECT_TRUE (OpaqueImageCopy::drawAt (g, source, c.origin));
+            EXPECT_TRUE (way.draw (g, source, c.origin));
             EXPECT_TRUE (samePixels (expected, actual));
         }
 }
 
-TEST (OpaqueImageCopy, LeavesScalesOpacitiesAndPathClipsToTheFramework)
+TEST (DirectImageDraw, LeavesScalesOpacitiesAndPathClipsToTheFramework)
 {
-    const auto source = makeOpaqueImage();
+    const auto source = makeImage (true);
     const std::pair<const char*, GraphicsSetUp> cases[] = {
         { "scaled", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.5f)); } },
         { "half opacity", [] (juce::Graphics& g) { g.setOpacity (0.5f); } },
@@ -102,21 +122,26 @@ TEST (OpaqueImageCopy, LeavesScalesOpacitiesAndPathClipsToTheFramework)
         auto actual = untouched.createCopy();
         juce::Graphics g (actual);
         setup (g);
-        EXPECT_FALSE (OpaqueImageCopy::drawAt (g, source, {}));
+        EXPECT_FALSE (DirectImageDraw::copyOpaque (g, source, {}));
+        EXPECT_FALSE (DirectImageDraw::blend (g, source, {}));
         EXPECT_TRUE (samePixels (untouched, actual));
     }
 
-    auto actual = makeDestination (juce::Image::ARGB);
-    juce::Graphics g (actual);
-    EXPECT_FALSE (OpaqueImageCopy::drawAt (g, source.convertedToFormat (juce::Image::RGB), {}));
+    // An RGB image, and a blend into RGB, are the framework's too.
+    auto argbTarget = makeDestination (juce::Image::ARGB);
+    juce::Graphics intoArgb (argbTarget);
+    EXPECT_FALSE (DirectImageDraw::copyOpaque (intoArgb, source.convertedToFormat (juce::Image::RGB), {}));
+    auto rgbTarget = makeDestination (juce::Image::RGB);
+    juce::Graphics intoRgb (rgbTarget);
+    EXPECT_FALSE (DirectImageDraw::blend (intoRgb, source, {}));
 }
 
-TEST (OpaqueImageCopy, PacksPixelsIntoRgbByDroppingAlpha)
+TEST (DirectImageDraw, PacksPixelsIntoRgbByDroppingAlpha)
 {
     // An odd count, so that the last pixel goes alone.
     const juce::uint8 argb[] = { 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255 };
     juce::uint8 rgb[10] = {};
-    OpaqueImageCopy::packIntoRgb (argb, rgb, 3);
+    DirectImageDraw::packIntoRgb (argb, rgb, 3);
     const juce::uint8 expected[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 0 };
     EXPECT_EQ (0, std::memcmp (rgb, expected, sizeof (rgb)));
 }
