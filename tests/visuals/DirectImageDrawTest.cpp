@@ -1,5 +1,7 @@
 #include "visuals/DirectImageDraw.h"
 
+#include "support/SamePixels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,15 +10,7 @@
 
 namespace
 {
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData left (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData right (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (left.getLinePointer (y), right.getLinePointer (y), static_cast<size_t> (a.getWidth() * left.pixelStride)) != 0)
-            return false;
-    return true;
-}
+using vyre::test::samePixels;
 
 // Pixels that differ in every channel from their neighbours, at an odd width: opaque, or with
 // every alpha from 0 to 255 (runs of transparent, opaque and translucent pixels).
