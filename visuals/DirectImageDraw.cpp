@@ -25,41 +25,50 @@ struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
 constexpr int argbBytes = 4;
 constexpr int rgbBytes = 3;
 
-// Calls drawRow (source row, destination row, destination format, pixel count) for every row
-// of the image's pixels that the target's clip lets through; false when the target is not one
-// this can draw into directly.
+// Calls drawRow (source row, target row, target format, pixel count) for every row of the
+// image's pixels that the target's clip lets through; false when the target is not one this can
+// draw into directly.
 template <typename DrawRow>
 bool drawRows (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin, bool rgbTargetToo, DrawRow&& drawRow)
 {
-    auto* state = SoftwareRendererState::of (g.getInternalContext());
-    if (state == nullptr || ! state->transform.isOnlyTranslated || state->fillType.colour.getAlpha() != 0xFF
-        || image.getFormat() != juce::Image::ARGB)
+    const auto target = DirectImageDraw::targetOf (g);
+    if (! target.has_value() || image.getFormat() != juce::Image::ARGB)
         return false;
 
-    const auto targetFormat = state->image.getFormat();
+    const auto targetFormat = target->image.getFormat();
     if (! (targetFormat == juce::Image::ARGB || (rgbTargetToo && targetFormat == juce::Image::RGB)))
         return false;
-    if (state->clip == nullptr)
-        return true; // clipped to nothing
+    if (target->clip == nullptr)
+        return true;
 
-    const auto* rectangles = dynamic_cast<const SavedState::RectangleListRegionType*> (state->clip.get());
-    if (rectangles == nullptr)
-        return false;
-
-    const auto position = origin + state->transform.offset;
+    const auto position = origin + target->offset;
     const auto drawn = image.getBounds() + position;
     const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData target (state->image, juce::Image::BitmapData::readWrite);
-    for (const auto& clipArea : rectangles->clip)
+    const juce::Image::BitmapData pixels (target->image, juce::Image::BitmapData::readWrite);
+    for (const auto& clipArea : *target->clip)
     {
-        const auto area = clipArea.getIntersection (drawn).getIntersection (state->image.getBounds());
+        const auto area = clipArea.getIntersection (drawn).getIntersection (target->image.getBounds());
         for (int y = area.getY(); y < area.getBottom(); ++y)
-            drawRow (source.getPixelPointer (area.getX() - position.x, y - position.y), target.getPixelPointer (area.getX(), y),
+            drawRow (source.getPixelPointer (area.getX() - position.x, y - position.y), pixels.getPixelPointer (area.getX(), y),
                      targetFormat, area.getWidth());
     }
     return true;
 }
 } // namespace
+
+std::optional<DirectImageDraw::Target> DirectImageDraw::targetOf (juce::Graphics& g)
+{
+    auto* state = SoftwareRendererState::of (g.getInternalContext());
+    if (state == nullptr || ! state->transform.isOnlyTranslated || state->fillType.colour.getAlpha() != 0xFF)
+        return std::nullopt;
+    if (state->clip == nullptr)
+        return Target { state->image, state->transform.offset, nullptr };
+
+    const auto* rectangles = dynamic_cast<const SavedState::RectangleListRegionType*> (state->clip.get());
+    if (rectangles == nullptr)
+        return std::nullopt; // clipped to a path
+    return Target { state->image, state->transform.offset, &rectangles->clip };
+}
 
 bool DirectImageDraw::copyOpaque (juce::Graphics& g, const juce::Image& opaqueArgb, juce::Point<int> origin)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 /**
     Draws an ARGB image at a whole-pixel position by working on the rows of a software-rendered
     target's pixels, clipped to the target's rectangles, instead of through the framework's edge
@@ -12,6 +14,17 @@
 class DirectImageDraw
 {
 public:
+    /** The pixels a software-rendered Graphics draws into, when it draws at whole pixels and at
+        full opacity, clipped to rectangles. */
+    struct Target
+    {
+        juce::Image image;                               // what g draws into
+        juce::Point<int> offset;                         // of g's origin in the image's pixels
+        const juce::RectangleList<int>* clip = nullptr;  // in the image's pixels; null for nothing
+    };
+    /** g's target, or nothing when g is not one whose pixels can be reached like this. */
+    static std::optional<Target> targetOf (juce::Graphics& g);
+
     /** Draws an image whose alpha is 255 throughout, with its top-left corner at the origin of
         g's coordinates, as Graphics::drawImageAt does, by copying its rows into an ARGB or RGB
         target; false when it cannot. */

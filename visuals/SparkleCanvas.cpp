@@ -227,9 +227,10 @@ void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour,
 
 // Doubles the half image into the area [x0, x1) x [y0, y1) of out (pixels of the doubled size):
 // source rows along x into three rolling row buffers (the row above, the row, the row below),
-// then each output row along y, blended over the same pixels of behind when it is given.
+// then each output row along y, blended over the same pixels of behind when it is given, into
+// out, where the area lies moved by outOffset.
 void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out,
-                 juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
+                 juce::Point<int> outOffset, juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
     const auto width = half.width;
     const auto height = half.height;
@@ -247,7 +248,7 @@ void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapD
             return;
         composeRow (row + skippedBytes, neighbour + skippedBytes,
                     behind != nullptr ? behind->getPixelPointer (area.getX(), y) : nullptr,
-                    out.getPixelPointer (area.getX(), y), byteCount);
+                    out.getPixelPointer (area.getX() + outOffset.x, y + outOffset.y), byteCount);
     };
 
     const auto firstRow = area.getY() / 2;
@@ -511,12 +512,33 @@ void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
     if (background.isValid())
     {
         const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
-        doubleArea (half, &behind, out, area, doubledRows.data(), rowBufferBytes);
+        doubleArea (half, &behind, out, {}, area, doubledRows.data(), rowBufferBytes);
     }
     else
     {
-        doubleArea (half, nullptr, out, area, doubledRows.data(), rowBufferBytes);
+        doubleArea (half, nullptr, out, {}, area, doubledRows.data(), rowBufferBytes);
     }
+}
+
+bool SparkleCanvas::composeInto (juce::Graphics& g) noexcept
+{
+    const auto target = DirectImageDraw::targetOf (g);
+    if (! hasBackground() || ! target.has_value() || target->image.getFormat() != juce::Image::ARGB)
+        return false;
+    if (target->clip == nullptr)
+        return true;
+
+    const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (target->image, juce::Image::BitmapData::readWrite);
+    const auto rowBufferBytes = doubledRows.size() / static_cast<size_t> (rowBufferCount);
+    for (const auto& clipArea : *target->clip)
+    {
+        const auto area = (clipArea.getIntersection (target->image.getBounds()) - target->offset).getIntersection (getFrame().getBounds());
+        if (! area.isEmpty())
+            doubleArea (half, &behind, out, target->offset, area, doubledRows.data(), rowBufferBytes);
+    }
+    return true;
 }
 
 void SparkleCanvas::drawTo (juce::Graphics& g) const
@@ -532,5 +554,5 @@ void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
     const juce::Image::BitmapData doubled (full, juce::Image::BitmapData::writeOnly);
     const auto rowBufferBytes = static_cast<size_t> (2 * bytesPerPixel * source.width);
     std::vector<uint8> rowBuffers (static_cast<size_t> (rowBufferCount) * rowBufferBytes);
-    doubleArea (source, nullptr, doubled, { 2 * source.width, 2 * source.height }, rowBuffers.data(), rowBufferBytes);
+    doubleArea (source, nullptr, doubled, {}, { 2 * source.width, 2 * source.height }, rowBuffers.data(), rowBufferBytes);
 }

@@ -85,6 +85,11 @@ public:
     /** Doubles the half image within the area (component pixels) and blends the result over the
         background into the frame, as the framework blends a premultiplied image. */
     void compose (juce::Rectangle<int> area) noexcept;
+    /** Composes the areas of the frame that g's clip lets through straight into g's pixels,
+        where g is one whose pixels can be reached (see DirectImageDraw) and there is an opaque
+        background; false when it cannot, and the frame is left as it was. The pixels are those
+        that compose and drawTo would give. */
+    bool composeInto (juce::Graphics& g) noexcept;
     /** Draws the frame at the origin: over an opaque background its rows are copied (see
         DirectImageDraw), otherwise the framework blends it. */
     void drawTo (juce::Graphics& g) const;
