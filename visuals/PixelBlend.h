@@ -10,6 +10,15 @@
  #define VYRE_PIXELS_IN_SSE2 0
 #endif
 
+// The busiest loops also have a form eight pixels wide, compiled for AVX2 and chosen at run time
+// where the processor has it.
+#if VYRE_PIXELS_IN_SSE2 && defined (__GNUC__) && (defined (__x86_64__) || defined (__i386__))
+ #include <immintrin.h>
+ #define VYRE_PIXELS_IN_AVX2 1
+#else
+ #define VYRE_PIXELS_IN_AVX2 0
+#endif
+
 namespace vyre::pixels
 {
 /** Blend weights are fixed-point with 8 fractional bits. */

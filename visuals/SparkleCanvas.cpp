@@ -83,13 +83,12 @@ int doubleColumnsInVectors (const uint8* __restrict in, uint8* __restrict out, i
 // one) as the framework blends a premultiplied pixel, four pixels at a time; returns the first
 // byte left to do.
 int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
-                         uint8* __restrict out, int byteCount) noexcept
+                         uint8* __restrict out, int byte, int byteCount) noexcept
 {
     static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
     const auto zero = _mm_setzero_si128();
-    const auto load = [] (const uint8* bytes, int byte) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + byte)); };
+    const auto load = [] (const uint8* bytes, int at) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + at)); };
 
-    auto byte = 0;
     for (; byte + vectorBytes <= byteCount; byte += vectorBytes)
     {
         const auto nearer = load (row, byte);
@@ -112,6 +111,60 @@ int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict ne
     }
     return byte;
 }
+
+#if VYRE_PIXELS_IN_AVX2
+// composeRowInVectors eight pixels at a time, where the processor has AVX2. Unpacking and packing
+// work within each half of the register, so every channel still meets its own neighbour.
+[[gnu::target ("avx2")]] int composeRowInWideVectors (const uint8* __restrict row, const uint8* __restrict neighbour,
+                                                       const uint8* __restrict behind, uint8* __restrict out, int byteCount) noexcept
+{
+    constexpr int wideBytes = 32;
+    constexpr int everyLaneFromThree = 0xFF;
+    const auto zero = _mm256_setzero_si256();
+    const auto two = _mm256_set1_epi16 (2);
+    const auto one = _mm256_set1_epi16 (fixedOne);
+    auto byte = 0;
+    for (; byte + wideBytes <= byteCount; byte += wideBytes)
+    {
+        const auto nearer = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (row + byte));
+        const auto other = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (neighbour + byte));
+        auto* target = reinterpret_cast<__m256i*> (out + byte);
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (_mm256_or_si256 (nearer, other), zero)) == -1)
+        {
+            _mm256_storeu_si256 (target, behind != nullptr ? _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (behind + byte)) : zero);
+            continue;
+        }
+
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto near16 = half == 0 ? _mm256_unpacklo_epi8 (nearer, zero) : _mm256_unpackhi_epi8 (nearer, zero);
+            const auto other16 = half == 0 ? _mm256_unpacklo_epi8 (other, zero) : _mm256_unpackhi_epi8 (other, zero);
+            const auto nearTimesThreePlusTwo = _mm256_add_epi16 (_mm256_add_epi16 (near16, _mm256_slli_epi16 (near16, 1)), two);
+            halves[half] = _mm256_srli_epi16 (_mm256_add_epi16 (nearTimesThreePlusTwo, other16), 2);
+        }
+        if (behind != nullptr)
+        {
+            const auto destination = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (behind + byte));
+            for (int half = 0; half < 2; ++half)
+            {
+                const auto destination16 = half == 0 ? _mm256_unpacklo_epi8 (destination, zero) : _mm256_unpackhi_epi8 (destination, zero);
+                const auto alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (halves[half], everyLaneFromThree), everyLaneFromThree);
+                const auto keep = _mm256_sub_epi16 (one, alpha);
+                halves[half] = _mm256_add_epi16 (halves[half], _mm256_srli_epi16 (_mm256_mullo_epi16 (destination16, keep), fixedBits));
+            }
+        }
+        _mm256_storeu_si256 (target, _mm256_packus_epi16 (halves[0], halves[1]));
+    }
+    return byte;
+}
+
+bool processorHasAvx2() noexcept
+{
+    static const bool hasAvx2 = [] { __builtin_cpu_init(); return __builtin_cpu_supports ("avx2") != 0; }();
+    return hasAvx2;
+}
+#endif
 
 // blendSpritePixel on two pixels of 16-bit channels.
 struct SpriteVectorWeights
@@ -176,7 +229,7 @@ int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* de
 }
 #else
 int doubleColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
-int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int) noexcept { return 0; }
+int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int byte, int) noexcept { return byte; }
 int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int, const SpriteWeights&) noexcept { return 0; }
 #endif
 
@@ -210,7 +263,12 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
 void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
                  uint8* __restrict out, int byteCount) noexcept
 {
-    for (auto byte = composeRowInVectors (row, neighbour, behind, out, byteCount); byte < byteCount; byte += bytesPerPixel)
+    auto byte = 0;
+#if VYRE_PIXELS_IN_AVX2
+    if (processorHasAvx2())
+        byte = composeRowInWideVectors (row, neighbour, behind, out, byteCount);
+#endif
+    for (byte = composeRowInVectors (row, neighbour, behind, out, byte, byteCount); byte < byteCount; byte += bytesPerPixel)
     {
         uint8 source[bytesPerPixel];
         for (int channel = 0; channel < bytesPerPixel; ++channel)
