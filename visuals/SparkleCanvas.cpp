@@ -112,60 +112,6 @@ int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict ne
     return byte;
 }
 
-#if VYRE_PIXELS_IN_AVX2
-// composeRowInVectors eight pixels at a time, where the processor has AVX2. Unpacking and packing
-// work within each half of the register, so every channel still meets its own neighbour.
-[[gnu::target ("avx2")]] int composeRowInWideVectors (const uint8* __restrict row, const uint8* __restrict neighbour,
-                                                       const uint8* __restrict behind, uint8* __restrict out, int byteCount) noexcept
-{
-    constexpr int wideBytes = 32;
-    constexpr int everyLaneFromThree = 0xFF;
-    const auto zero = _mm256_setzero_si256();
-    const auto two = _mm256_set1_epi16 (2);
-    const auto one = _mm256_set1_epi16 (fixedOne);
-    auto byte = 0;
-    for (; byte + wideBytes <= byteCount; byte += wideBytes)
-    {
-        const auto nearer = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (row + byte));
-        const auto other = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (neighbour + byte));
-        auto* target = reinterpret_cast<__m256i*> (out + byte);
-        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (_mm256_or_si256 (nearer, other), zero)) == -1)
-        {
-            _mm256_storeu_si256 (target, behind != nullptr ? _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (behind + byte)) : zero);
-            continue;
-        }
-
-        __m256i halves[2];
-        for (int half = 0; half < 2; ++half)
-        {
-            const auto near16 = half == 0 ? _mm256_unpacklo_epi8 (nearer, zero) : _mm256_unpackhi_epi8 (nearer, zero);
-            const auto other16 = half == 0 ? _mm256_unpacklo_epi8 (other, zero) : _mm256_unpackhi_epi8 (other, zero);
-            const auto nearTimesThreePlusTwo = _mm256_add_epi16 (_mm256_add_epi16 (near16, _mm256_slli_epi16 (near16, 1)), two);
-            halves[half] = _mm256_srli_epi16 (_mm256_add_epi16 (nearTimesThreePlusTwo, other16), 2);
-        }
-        if (behind != nullptr)
-        {
-            const auto destination = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (behind + byte));
-            for (int half = 0; half < 2; ++half)
-            {
-                const auto destination16 = half == 0 ? _mm256_unpacklo_epi8 (destination, zero) : _mm256_unpackhi_epi8 (destination, zero);
-                const auto alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (halves[half], everyLaneFromThree), everyLaneFromThree);
-                const auto keep = _mm256_sub_epi16 (one, alpha);
-                halves[half] = _mm256_add_epi16 (halves[half], _mm256_srli_epi16 (_mm256_mullo_epi16 (destination16, keep), fixedBits));
-            }
-        }
-        _mm256_storeu_si256 (target, _mm256_packus_epi16 (halves[0], halves[1]));
-    }
-    return byte;
-}
-
-bool processorHasAvx2() noexcept
-{
-    static const bool hasAvx2 = [] { __builtin_cpu_init(); return __builtin_cpu_supports ("avx2") != 0; }();
-    return hasAvx2;
-}
-#endif
-
 // blendSpritePixel on two pixels of 16-bit channels.
 struct SpriteVectorWeights
 {
@@ -215,10 +161,10 @@ inline void blendFourSpritePixels (const uint8* above, const uint8* current, uin
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm_packus_epi16 (low, high));
 }
 
-// blendSpriteRow's columns in groups of four; returns the first column left to do.
-int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
+// blendSpriteRow's columns from column in groups of four; returns the first column left to do.
+int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* destination, int column, int count,
+                             const SpriteWeights& weights) noexcept
 {
-    auto column = 0;
     const SpriteVectorWeights vectorWeights (weights);
     for (; column + vectorPixels <= count; column += vectorPixels)
     {
@@ -230,7 +176,109 @@ int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* de
 #else
 int doubleColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
 int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int byte, int) noexcept { return byte; }
-int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int, const SpriteWeights&) noexcept { return 0; }
+int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int column, int, const SpriteWeights&) noexcept { return column; }
+#endif
+
+#if VYRE_PIXELS_IN_AVX2
+// The SSE2 loops eight pixels at a time, where the processor has AVX2. Unpacking and packing work
+// within each half of the register, so every channel still meets its own neighbours.
+constexpr int wideBytes = 32;
+constexpr int widePixels = wideBytes / bytesPerPixel;
+
+bool processorHasAvx2() noexcept
+{
+    static const bool hasAvx2 = [] { __builtin_cpu_init(); return __builtin_cpu_supports ("avx2") != 0; }();
+    return hasAvx2;
+}
+
+[[gnu::target ("avx2")]] inline __m256i loadWide (const uint8* bytes) noexcept
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (bytes));
+}
+
+// The low (half 0) or high (half 1) bytes of each 128-bit half as 16-bit channels.
+[[gnu::target ("avx2")]] inline __m256i spreadWide (__m256i bytes, int half) noexcept
+{
+    return half == 0 ? _mm256_unpacklo_epi8 (bytes, _mm256_setzero_si256()) : _mm256_unpackhi_epi8 (bytes, _mm256_setzero_si256());
+}
+
+[[gnu::target ("avx2")]] inline __m256i premultipliedOverWide (__m256i source, __m256i destination) noexcept
+{
+    constexpr int everyLaneFromThree = 0xFF;
+    const auto alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
+    const auto keep = _mm256_sub_epi16 (_mm256_set1_epi16 (fixedOne), alpha);
+    return _mm256_add_epi16 (source, _mm256_srli_epi16 (_mm256_mullo_epi16 (destination, keep), fixedBits));
+}
+
+[[gnu::target ("avx2")]] inline __m256i interpolateWide (__m256i near, __m256i far, __m256i nearWeight, __m256i farWeight) noexcept
+{
+    const auto sum = _mm256_add_epi16 (_mm256_mullo_epi16 (near, nearWeight), _mm256_mullo_epi16 (far, farWeight));
+    return _mm256_srli_epi16 (_mm256_add_epi16 (sum, _mm256_set1_epi16 (fixedRounding)), fixedBits);
+}
+
+[[gnu::target ("avx2")]] int composeRowInWideVectors (const uint8* __restrict row, const uint8* __restrict neighbour,
+                                                       const uint8* __restrict behind, uint8* __restrict out, int byteCount) noexcept
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto two = _mm256_set1_epi16 (2);
+    auto byte = 0;
+    for (; byte + wideBytes <= byteCount; byte += wideBytes)
+    {
+        const auto nearer = loadWide (row + byte);
+        const auto other = loadWide (neighbour + byte);
+        auto* target = reinterpret_cast<__m256i*> (out + byte);
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (_mm256_or_si256 (nearer, other), zero)) == -1)
+        {
+            _mm256_storeu_si256 (target, behind != nullptr ? loadWide (behind + byte) : zero);
+            continue;
+        }
+
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto near16 = spreadWide (nearer, half);
+            const auto nearTimesThreePlusTwo = _mm256_add_epi16 (_mm256_add_epi16 (near16, _mm256_slli_epi16 (near16, 1)), two);
+            halves[half] = _mm256_srli_epi16 (_mm256_add_epi16 (nearTimesThreePlusTwo, spreadWide (other, half)), 2);
+            if (behind != nullptr)
+                halves[half] = premultipliedOverWide (halves[half], spreadWide (loadWide (behind + byte), half));
+        }
+        _mm256_storeu_si256 (target, _mm256_packus_epi16 (halves[0], halves[1]));
+    }
+    return byte;
+}
+
+[[gnu::target ("avx2")]] int blendSpriteRowInWideVectors (const uint8* above, const uint8* current, uint8* destination, int count,
+                                                           const SpriteWeights& w) noexcept
+{
+    const auto weight = [] (std::uint16_t value) { return static_cast<short> (value); };
+    const auto nearX = _mm256_set1_epi16 (weight (w.nearX));
+    const auto farX = _mm256_set1_epi16 (weight (w.farX));
+    const auto nearY = _mm256_set1_epi16 (weight (w.nearY));
+    const auto farY = _mm256_set1_epi16 (weight (w.farY));
+    const auto alphaScale = _mm256_set1_epi16 (weight (w.alphaScale));
+    const auto lowByte = _mm256_set1_epi16 (0xFF);
+    auto column = 0;
+    for (; column + widePixels <= count; column += widePixels)
+    {
+        const auto byte = bytesPerPixel * column;
+        const auto aboveNear = loadWide (above + byte + bytesPerPixel);
+        const auto aboveFar = loadWide (above + byte);
+        const auto currentNear = loadWide (current + byte + bytesPerPixel);
+        const auto currentFar = loadWide (current + byte);
+        const auto target = loadWide (destination + byte);
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto fromAbove = interpolateWide (spreadWide (aboveNear, half), spreadWide (aboveFar, half), nearX, farX);
+            const auto fromCurrent = interpolateWide (spreadWide (currentNear, half), spreadWide (currentFar, half), nearX, farX);
+            const auto mixed = interpolateWide (fromCurrent, fromAbove, nearY, farY);
+            const auto source = _mm256_srli_epi16 (_mm256_mullo_epi16 (mixed, alphaScale), fixedBits);
+            halves[half] = _mm256_and_si256 (premultipliedOverWide (source, spreadWide (target, half)), lowByte);
+        }
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (destination + byte), _mm256_packus_epi16 (halves[0], halves[1]));
+    }
+    return column;
+}
 #endif
 
 // Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
@@ -356,7 +404,12 @@ inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* d
 // Output columns [0, count) of one sprite row into destination.
 void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
 {
-    auto column = blendSpriteRowInVectors (above, current, destination, count, weights);
+    auto column = 0;
+#if VYRE_PIXELS_IN_AVX2
+    if (processorHasAvx2())
+        column = blendSpriteRowInWideVectors (above, current, destination, count, weights);
+#endif
+    column = blendSpriteRowInVectors (above, current, destination, column, count, weights);
     for (; column < count; ++column)
     {
         const auto byte = bytesPerPixel * column;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -81,6 +82,62 @@ Sprite makeGlow (int side)
                                              juce::Colour (0x00FF69AC), static_cast<float> (side), radius, true));
     g.fillEllipse (0.0f, 0.0f, static_cast<float> (side), static_cast<float> (side));
     return Sprite::fromImage (image);
+}
+
+TEST (SparkleCanvas, WideSpritesBlendEveryPixelByTheFixedPointRule)
+{
+    // Two overlapping glows wide enough for every vector width, at sub-pixel offsets, the second
+    // over the first; each pixel against the rule worked pixel by pixel: along x, then along y,
+    // each step (near x (256 - f) + far x f + 128) >> 8; then x (alpha + 1) >> 8; then over the
+    // target, each channel kept to 8 bits.
+    struct Draw
+    {
+        float centreX, centreY, opacity;
+    };
+    const Draw draws[] = { { 20.3f, 17.8f, 0.73f }, { 25.9f, 21.1f, 1.0f } };
+    const auto glow = makeGlow (23);
+
+    SparkleCanvas canvas;
+    canvas.setComponentSize (100, 80);
+    std::vector<juce::uint32> expected (50 * 40, 0u);
+    for (const auto& draw : draws)
+    {
+        canvas.drawSprite (glow, draw.centreX, draw.centreY, draw.opacity);
+
+        const auto fixedX = static_cast<int> (std::floor ((draw.centreX - 11.5f) * 256.0f));
+        const auto fixedY = static_cast<int> (std::floor ((draw.centreY - 11.5f) * 256.0f));
+        const auto fractionX = fixedX & 255;
+        const auto fractionY = fixedY & 255;
+        const auto alpha = juce::roundToInt (draw.opacity * 255.0f);
+        const auto source = [&] (int column, int row, int channel) -> int
+        {
+            if (column < 0 || row < 0 || column >= 23 || row >= 23)
+                return 0;
+            const auto stride = 25 * 4;
+            return glow.paddedPixels[static_cast<size_t> ((row + 1) * stride + (column + 1) * 4 + channel)];
+        };
+        const auto mix = [] (int near, int far, int fraction) { return (near * (256 - fraction) + far * fraction + 128) >> 8; };
+        for (int row = 0; row <= 23; ++row)
+            for (int column = 0; column <= 23; ++column)
+            {
+                auto& target = expected[static_cast<size_t> (((fixedY >> 8) + row) * 50 + (fixedX >> 8) + column)];
+                int drawn[4];
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    const auto above = mix (source (column, row - 1, channel), source (column - 1, row - 1, channel), fractionX);
+                    const auto current = mix (source (column, row, channel), source (column - 1, row, channel), fractionX);
+                    drawn[channel] = (mix (current, above, fractionY) * (alpha + 1)) >> 8;
+                }
+                juce::uint32 blended = 0;
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    const auto under = static_cast<int> ((target >> (8 * channel)) & 0xFF);
+                    blended |= static_cast<juce::uint32> ((drawn[channel] + ((under * (256 - drawn[3])) >> 8)) & 0xFF) << (8 * channel);
+                }
+                target = blended;
+            }
+    }
+    EXPECT_EQ (wordsOf (canvas.getHalfImage()), expected);
 }
 
 // An opaque background with every channel value in it, as the editor's gradients are.
