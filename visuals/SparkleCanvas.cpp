@@ -216,6 +216,35 @@ bool processorHasAvx2() noexcept
     return _mm256_srli_epi16 (_mm256_add_epi16 (sum, _mm256_set1_epi16 (fixedRounding)), fixedBits);
 }
 
+// doubleColumnsInVectors eight source pixels at a time. Each 128-bit half doubles its own four
+// pixels into two halves of output, which then swap places so that the output runs in order.
+[[gnu::target ("avx2")]] int doubleColumnsInWideVectors (const uint8* __restrict in, uint8* __restrict out, int begin, int x,
+                                                          int interiorEnd) noexcept
+{
+    const auto two = _mm256_set1_epi16 (2);
+    for (; x + widePixels <= interiorEnd; x += widePixels)
+    {
+        const auto* source = in + bytesPerPixel * x;
+        const auto centre = loadWide (source);
+        const auto left = loadWide (source - bytesPerPixel);
+        const auto right = loadWide (source + bytesPerPixel);
+        __m256i pairs[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto centre16 = spreadWide (centre, half);
+            const auto scaled = _mm256_add_epi16 (_mm256_add_epi16 (centre16, _mm256_slli_epi16 (centre16, 1)), two);
+            const auto towardsLeft = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, spreadWide (left, half)), 2);
+            const auto towardsRight = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, spreadWide (right, half)), 2);
+            pairs[half] = _mm256_packus_epi16 (_mm256_unpacklo_epi64 (towardsLeft, towardsRight),
+                                               _mm256_unpackhi_epi64 (towardsLeft, towardsRight));
+        }
+        auto* target = out + 2 * bytesPerPixel * (x - begin);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (target), _mm256_permute2x128_si256 (pairs[0], pairs[1], 0x20));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (target + wideBytes), _mm256_permute2x128_si256 (pairs[0], pairs[1], 0x31));
+    }
+    return x;
+}
+
 [[gnu::target ("avx2")]] int composeRowInWideVectors (const uint8* __restrict row, const uint8* __restrict neighbour,
                                                        const uint8* __restrict behind, uint8* __restrict out, int byteCount) noexcept
 {
@@ -299,7 +328,12 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
     const auto interiorEnd = std::min (end, width - 1);
     if (begin < interiorBegin)
         doublePixel (begin, 0, std::min (1, width - 1));
-    auto x = doubleColumnsInVectors (in, out, begin, interiorBegin, interiorEnd);
+    auto x = interiorBegin;
+#if VYRE_PIXELS_IN_AVX2
+    if (processorHasAvx2())
+        x = doubleColumnsInWideVectors (in, out, begin, x, interiorEnd);
+#endif
+    x = doubleColumnsInVectors (in, out, begin, x, interiorEnd);
     for (; x < interiorEnd; ++x)
         doublePixel (x, x - 1, x + 1);
     if (std::max (interiorEnd, interiorBegin) < end)

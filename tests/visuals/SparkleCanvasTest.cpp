@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -44,6 +45,41 @@ TEST (SparkleCanvas, UpscaleMixesEachChannelThreeToOneWithTheNeighbour)
         0x40000000, 0x68343632, 0xB79BA295, 0xAAB1ACB1, 0x41765486, 0x0C582870,
         0x00000000, 0x40404040, 0xBFBFBFBF, 0xC3C7CBCF, 0x4C586470, 0x10203040,
     };
+    EXPECT_EQ (wordsOf (full), expected);
+}
+
+TEST (SparkleCanvas, UpscaleFollowsTheRuleAcrossWideRows)
+{
+    // Rows wide enough for every vector width and an odd remainder, every byte value likely.
+    constexpr int width = 29;
+    constexpr int height = 5;
+    juce::Random random (11);
+    std::vector<juce::uint32> words (width * height);
+    for (auto& word : words)
+        word = static_cast<juce::uint32> (random.nextInt());
+    const auto half = imageFromWords (width, height, words);
+    juce::Image full (juce::Image::ARGB, 2 * width, 2 * height, false);
+    SparkleCanvas::upscaleByTwo (half, full);
+
+    const auto channel = [] (juce::uint32 word, int index) { return static_cast<int> ((word >> (8 * index)) & 0xFF); };
+    const auto mix = [&] (juce::uint32 nearer, juce::uint32 neighbour)
+    {
+        juce::uint32 mixed = 0;
+        for (int index = 0; index < 4; ++index)
+            mixed |= static_cast<juce::uint32> ((3 * channel (nearer, index) + channel (neighbour, index) + 2) >> 2) << (8 * index);
+        return mixed;
+    };
+    const auto neighbourOf = [] (int doubled, int size) { return std::clamp (doubled % 2 == 0 ? doubled / 2 - 1 : doubled / 2 + 1, 0, size - 1); };
+    std::vector<juce::uint32> alongRows (static_cast<size_t> (2 * width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 2 * width; ++x)
+            alongRows[static_cast<size_t> (y * 2 * width + x)] = mix (words[static_cast<size_t> (y * width + x / 2)],
+                                                                      words[static_cast<size_t> (y * width + neighbourOf (x, width))]);
+    std::vector<juce::uint32> expected (static_cast<size_t> (4 * width * height));
+    for (int y = 0; y < 2 * height; ++y)
+        for (int x = 0; x < 2 * width; ++x)
+            expected[static_cast<size_t> (y * 2 * width + x)] = mix (alongRows[static_cast<size_t> (y / 2 * 2 * width + x)],
+                                                                     alongRows[static_cast<size_t> (neighbourOf (y, height) * 2 * width + x)]);
     EXPECT_EQ (wordsOf (full), expected);
 }
 
