@@ -110,10 +110,44 @@ void DirectImageDraw::packIntoRgb (const uint8* argb, uint8* rgb, int pixelCount
         std::memcpy (rgb + rgbBytes * pixel, argb + argbBytes * pixel, rgbBytes);
 }
 
+namespace
+{
+#if VYRE_PIXELS_IN_AVX2
+// blendRow eight pixels at a time; returns the first byte left to do.
+[[gnu::target ("avx2")]] int blendRowInWideVectors (const uint8* source, uint8* destination, int byteCount) noexcept
+{
+    using namespace vyre::pixels;
+    const auto zero = _mm256_setzero_si256();
+    const auto allOpaque = _mm256_set1_epi32 (static_cast<int> (0xFF000000u));
+    auto byte = 0;
+    for (; byte + wideBytes <= byteCount; byte += wideBytes)
+    {
+        const auto over = loadWide (source + byte);
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (over, zero)) == -1)
+            continue;
+        auto* out = reinterpret_cast<__m256i*> (destination + byte);
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_and_si256 (over, allOpaque), allOpaque)) == -1)
+        {
+            _mm256_storeu_si256 (out, over);
+            continue;
+        }
+        const auto under = _mm256_loadu_si256 (out);
+        _mm256_storeu_si256 (out, _mm256_packus_epi16 (premultipliedOverWide (spreadWide (over, 0), spreadWide (under, 0)),
+                                                       premultipliedOverWide (spreadWide (over, 1), spreadWide (under, 1))));
+    }
+    return byte;
+}
+#endif
+} // namespace
+
 void DirectImageDraw::blendRow (const uint8* source, uint8* destination, int pixelCount) noexcept
 {
     const auto byteCount = argbBytes * pixelCount;
     auto byte = 0;
+#if VYRE_PIXELS_IN_AVX2
+    if (vyre::pixels::processorHasAvx2())
+        byte = blendRowInWideVectors (source, destination, byteCount);
+#endif
 #if VYRE_PIXELS_IN_SSE2
     const auto zero = _mm_setzero_si128();
     const auto allOpaque = _mm_set1_epi32 (static_cast<int> (0xFF000000u));

@@ -182,33 +182,8 @@ int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int column, int
 #if VYRE_PIXELS_IN_AVX2
 // The SSE2 loops eight pixels at a time, where the processor has AVX2. Unpacking and packing work
 // within each half of the register, so every channel still meets its own neighbours.
-constexpr int wideBytes = 32;
+using vyre::pixels::wideBytes;
 constexpr int widePixels = wideBytes / bytesPerPixel;
-
-bool processorHasAvx2() noexcept
-{
-    static const bool hasAvx2 = [] { __builtin_cpu_init(); return __builtin_cpu_supports ("avx2") != 0; }();
-    return hasAvx2;
-}
-
-[[gnu::target ("avx2")]] inline __m256i loadWide (const uint8* bytes) noexcept
-{
-    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (bytes));
-}
-
-// The low (half 0) or high (half 1) bytes of each 128-bit half as 16-bit channels.
-[[gnu::target ("avx2")]] inline __m256i spreadWide (__m256i bytes, int half) noexcept
-{
-    return half == 0 ? _mm256_unpacklo_epi8 (bytes, _mm256_setzero_si256()) : _mm256_unpackhi_epi8 (bytes, _mm256_setzero_si256());
-}
-
-[[gnu::target ("avx2")]] inline __m256i premultipliedOverWide (__m256i source, __m256i destination) noexcept
-{
-    constexpr int everyLaneFromThree = 0xFF;
-    const auto alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
-    const auto keep = _mm256_sub_epi16 (_mm256_set1_epi16 (fixedOne), alpha);
-    return _mm256_add_epi16 (source, _mm256_srli_epi16 (_mm256_mullo_epi16 (destination, keep), fixedBits));
-}
 
 [[gnu::target ("avx2")]] inline __m256i interpolateWide (__m256i near, __m256i far, __m256i nearWeight, __m256i farWeight) noexcept
 {
@@ -225,16 +200,16 @@ bool processorHasAvx2() noexcept
     for (; x + widePixels <= interiorEnd; x += widePixels)
     {
         const auto* source = in + bytesPerPixel * x;
-        const auto centre = loadWide (source);
-        const auto left = loadWide (source - bytesPerPixel);
-        const auto right = loadWide (source + bytesPerPixel);
+        const auto centre = vyre::pixels::loadWide (source);
+        const auto left = vyre::pixels::loadWide (source - bytesPerPixel);
+        const auto right = vyre::pixels::loadWide (source + bytesPerPixel);
         __m256i pairs[2];
         for (int half = 0; half < 2; ++half)
         {
-            const auto centre16 = spreadWide (centre, half);
+            const auto centre16 = vyre::pixels::spreadWide (centre, half);
             const auto scaled = _mm256_add_epi16 (_mm256_add_epi16 (centre16, _mm256_slli_epi16 (centre16, 1)), two);
-            const auto towardsLeft = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, spreadWide (left, half)), 2);
-            const auto towardsRight = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, spreadWide (right, half)), 2);
+            const auto towardsLeft = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, vyre::pixels::spreadWide (left, half)), 2);
+            const auto towardsRight = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, vyre::pixels::spreadWide (right, half)), 2);
             pairs[half] = _mm256_packus_epi16 (_mm256_unpacklo_epi64 (towardsLeft, towardsRight),
                                                _mm256_unpackhi_epi64 (towardsLeft, towardsRight));
         }
@@ -253,23 +228,23 @@ bool processorHasAvx2() noexcept
     auto byte = 0;
     for (; byte + wideBytes <= byteCount; byte += wideBytes)
     {
-        const auto nearer = loadWide (row + byte);
-        const auto other = loadWide (neighbour + byte);
+        const auto nearer = vyre::pixels::loadWide (row + byte);
+        const auto other = vyre::pixels::loadWide (neighbour + byte);
         auto* target = reinterpret_cast<__m256i*> (out + byte);
         if (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (_mm256_or_si256 (nearer, other), zero)) == -1)
         {
-            _mm256_storeu_si256 (target, behind != nullptr ? loadWide (behind + byte) : zero);
+            _mm256_storeu_si256 (target, behind != nullptr ? vyre::pixels::loadWide (behind + byte) : zero);
             continue;
         }
 
         __m256i halves[2];
         for (int half = 0; half < 2; ++half)
         {
-            const auto near16 = spreadWide (nearer, half);
+            const auto near16 = vyre::pixels::spreadWide (nearer, half);
             const auto nearTimesThreePlusTwo = _mm256_add_epi16 (_mm256_add_epi16 (near16, _mm256_slli_epi16 (near16, 1)), two);
-            halves[half] = _mm256_srli_epi16 (_mm256_add_epi16 (nearTimesThreePlusTwo, spreadWide (other, half)), 2);
+            halves[half] = _mm256_srli_epi16 (_mm256_add_epi16 (nearTimesThreePlusTwo, vyre::pixels::spreadWide (other, half)), 2);
             if (behind != nullptr)
-                halves[half] = premultipliedOverWide (halves[half], spreadWide (loadWide (behind + byte), half));
+                halves[half] = vyre::pixels::premultipliedOverWide (halves[half], vyre::pixels::spreadWide (vyre::pixels::loadWide (behind + byte), half));
         }
         _mm256_storeu_si256 (target, _mm256_packus_epi16 (halves[0], halves[1]));
     }
@@ -290,19 +265,19 @@ bool processorHasAvx2() noexcept
     for (; column + widePixels <= count; column += widePixels)
     {
         const auto byte = bytesPerPixel * column;
-        const auto aboveNear = loadWide (above + byte + bytesPerPixel);
-        const auto aboveFar = loadWide (above + byte);
-        const auto currentNear = loadWide (current + byte + bytesPerPixel);
-        const auto currentFar = loadWide (current + byte);
-        const auto target = loadWide (destination + byte);
+        const auto aboveNear = vyre::pixels::loadWide (above + byte + bytesPerPixel);
+        const auto aboveFar = vyre::pixels::loadWide (above + byte);
+        const auto currentNear = vyre::pixels::loadWide (current + byte + bytesPerPixel);
+        const auto currentFar = vyre::pixels::loadWide (current + byte);
+        const auto target = vyre::pixels::loadWide (destination + byte);
         __m256i halves[2];
         for (int half = 0; half < 2; ++half)
         {
-            const auto fromAbove = interpolateWide (spreadWide (aboveNear, half), spreadWide (aboveFar, half), nearX, farX);
-            const auto fromCurrent = interpolateWide (spreadWide (currentNear, half), spreadWide (currentFar, half), nearX, farX);
+            const auto fromAbove = interpolateWide (vyre::pixels::spreadWide (aboveNear, half), vyre::pixels::spreadWide (aboveFar, half), nearX, farX);
+            const auto fromCurrent = interpolateWide (vyre::pixels::spreadWide (currentNear, half), vyre::pixels::spreadWide (currentFar, half), nearX, farX);
             const auto mixed = interpolateWide (fromCurrent, fromAbove, nearY, farY);
             const auto source = _mm256_srli_epi16 (_mm256_mullo_epi16 (mixed, alphaScale), fixedBits);
-            halves[half] = _mm256_and_si256 (premultipliedOverWide (source, spreadWide (target, half)), lowByte);
+            halves[half] = _mm256_and_si256 (vyre::pixels::premultipliedOverWide (source, vyre::pixels::spreadWide (target, half)), lowByte);
         }
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (destination + byte), _mm256_packus_epi16 (halves[0], halves[1]));
     }
@@ -330,7 +305,7 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
         doublePixel (begin, 0, std::min (1, width - 1));
     auto x = interiorBegin;
 #if VYRE_PIXELS_IN_AVX2
-    if (processorHasAvx2())
+    if (vyre::pixels::processorHasAvx2())
         x = doubleColumnsInWideVectors (in, out, begin, x, interiorEnd);
 #endif
     x = doubleColumnsInVectors (in, out, begin, x, interiorEnd);
@@ -347,7 +322,7 @@ void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour,
 {
     auto byte = 0;
 #if VYRE_PIXELS_IN_AVX2
-    if (processorHasAvx2())
+    if (vyre::pixels::processorHasAvx2())
         byte = composeRowInWideVectors (row, neighbour, behind, out, byteCount);
 #endif
     for (byte = composeRowInVectors (row, neighbour, behind, out, byte, byteCount); byte < byteCount; byte += bytesPerPixel)
@@ -440,7 +415,7 @@ void blendSpriteRow (const uint8* above, const uint8* current, uint8* destinatio
 {
     auto column = 0;
 #if VYRE_PIXELS_IN_AVX2
-    if (processorHasAvx2())
+    if (vyre::pixels::processorHasAvx2())
         column = blendSpriteRowInWideVectors (above, current, destination, count, weights);
 #endif
     column = blendSpriteRowInVectors (above, current, destination, column, count, weights);
