@@ -445,6 +445,87 @@ struct SubPixel
     int whole;
     int fraction;
 };
+
+// Calls visit (juce::Rectangle<int>) per row of tiles of the given side over the frame, with the
+// frame pixels there that composing changes for a sprite whose drawn rows (outputRows of them,
+// columns per row as given) start at origin in the half image.
+template <typename Visit>
+void forEachTileReached (const SparkleCanvas::Sprite::Span* rows, int outputRows, juce::Point<int> origin, int tile,
+                         Visit&& visit) noexcept
+{
+    // Doubling spreads half-image pixel h over full pixels 2h - 1 to 2h + 2, so a tile row of
+    // full pixels [top, top + tile) takes half rows (top - 2) / 2 to (top + tile) / 2.
+    const auto firstTileRow = std::max (2 * origin.y - 1, 0) / tile;
+    const auto lastTileRow = std::max (2 * (origin.y + outputRows) + 1, 0) / tile;
+    for (int tileRow = firstTileRow; tileRow <= lastTileRow; ++tileRow)
+    {
+        const auto top = tileRow * tile;
+        const auto rowBegin = std::max ((top - 2) / 2 - origin.y, 0);
+        const auto rowEnd = std::min ((top + tile) / 2 + 1 - origin.y, outputRows);
+        SparkleCanvas::Sprite::Span columns { std::numeric_limits<int>::max(), std::numeric_limits<int>::min() };
+        for (int row = rowBegin; row < rowEnd; ++row)
+        {
+            const auto& span = rows[row];
+            if (span.begin < span.end)
+                columns = { std::min (columns.begin, span.begin), std::max (columns.end, span.end) };
+        }
+        if (columns.begin < columns.end)
+            visit (juce::Rectangle<int>::leftTopRightBottom (2 * (origin.x + columns.begin) - 1, top,
+                                                            2 * (origin.x + columns.end) + 1, top + tile));
+    }
+}
+
+// Per level of the ladder and drawn row, the columns that may reach that level.
+void findReachingColumns (SparkleCanvas::Sprite& sprite, int stride)
+{
+    // Output pixel (row, k) interpolates padded pixels (row .. row + 1, k .. k + 1), so it stays
+    // at or below their largest channel.
+    const auto paddedSide = sprite.side + 2;
+    std::vector<int> largest (static_cast<size_t> (paddedSide * paddedSide));
+    for (int row = 0; row < paddedSide; ++row)
+        for (int column = 0; column < paddedSide; ++column)
+        {
+            const auto* pixel = sprite.paddedPixels.data() + row * stride + bytesPerPixel * column;
+            largest[static_cast<size_t> (row * paddedSide + column)] = *std::max_element (pixel, pixel + bytesPerPixel);
+        }
+
+    const auto outputSide = sprite.side + 1;
+    sprite.reachingColumns.assign (SparkleCanvas::levelLadder.size() * static_cast<size_t> (outputSide), SparkleCanvas::Sprite::Span {});
+    std::vector<int> reach (static_cast<size_t> (outputSide));
+    for (int row = 0; row < outputSide; ++row)
+    {
+        const auto at = [&] (int paddedRow, int column) { return largest[static_cast<size_t> (paddedRow * paddedSide + column)]; };
+        for (int column = 0; column < outputSide; ++column)
+            reach[static_cast<size_t> (column)] = std::max ({ at (row, column), at (row, column + 1), at (row + 1, column), at (row + 1, column + 1) });
+
+        for (size_t level = 0; level < SparkleCanvas::levelLadder.size(); ++level)
+        {
+            const auto reaches = [&] (int value) { return value >= SparkleCanvas::levelLadder[level]; };
+            const auto first = std::find_if (reach.begin(), reach.end(), reaches);
+            if (first == reach.end())
+                break;
+            const auto last = std::find_if (reach.rbegin(), reach.rend(), reaches);
+            sprite.reachingColumns[level * static_cast<size_t> (outputSide) + static_cast<size_t> (row)]
+                = { static_cast<int> (first - reach.begin()), static_cast<int> (reach.rend() - last) };
+        }
+    }
+}
+
+// The background within the area (transparent black without one) into out, where the area lies
+// moved by outOffset.
+void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out, juce::Point<int> outOffset,
+                     juce::Rectangle<int> area) noexcept
+{
+    const auto rowBytes = static_cast<size_t> (bytesPerPixel * area.getWidth());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* target = out.getPixelPointer (area.getX() + outOffset.x, y + outOffset.y);
+        if (behind != nullptr)
+            std::memcpy (target, behind->getPixelPointer (area.getX(), y), rowBytes);
+        else
+            std::memset (target, 0, rowBytes);
+    }
+}
 } // namespace
 
 SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image)
@@ -490,6 +571,7 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
     };
 
     sprite.drawnColumns.resize (static_cast<size_t> (sprite.side + 1));
+    findReachingColumns (sprite, stride);
     auto below = nonZeroPixels (0);
     for (int row = 0; row <= sprite.side; ++row)
     {
@@ -551,29 +633,19 @@ std::optional<juce::Point<int>> SparkleCanvas::spriteOrigin (const Sprite& sprit
     return juce::Point<int> (SubPixel (centreX - side / 2).whole, SubPixel (centreY - side / 2).whole);
 }
 
-void SparkleCanvas::markComposedTiles (const Sprite& sprite, juce::Point<int> origin, TileGrid& frameTiles) noexcept
+void SparkleCanvas::raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<int> origin, float opacity,
+                                            TileGrid& frameTiles) noexcept
 {
-    // Doubling spreads half-image pixel h over full pixels 2h - 1 to 2h + 2, so a tile row of
-    // full pixels [top, top + tile) takes half rows (top - 2) / 2 to (top + tile) / 2.
-    const auto tile = frameTiles.getTileSide();
-    const auto outputRows = static_cast<int> (sprite.drawnColumns.size());
-    const auto firstTileRow = std::max (2 * origin.y - 1, 0) / tile;
-    const auto lastTileRow = std::max (2 * (origin.y + outputRows) + 1, 0) / tile;
-    for (int tileRow = firstTileRow; tileRow <= lastTileRow; ++tileRow)
+    // The sprite adds at least k to a channel only where (value x alphaScale) >> fixedBits >= k.
+    const auto alphaScale = spriteAlpha (opacity) + 1;
+    for (int added = 1; added <= leftOutDifference + 1; ++added)
     {
-        const auto top = tileRow * tile;
-        const auto rowBegin = std::max ((top - 2) / 2 - origin.y, 0);
-        const auto rowEnd = std::min ((top + tile) / 2 + 1 - origin.y, outputRows);
-        Sprite::Span columns { std::numeric_limits<int>::max(), std::numeric_limits<int>::min() };
-        for (int row = rowBegin; row < rowEnd; ++row)
-        {
-            const auto& span = sprite.drawnColumns[static_cast<size_t> (row)];
-            if (span.begin < span.end)
-                columns = { std::min (columns.begin, span.begin), std::max (columns.end, span.end) };
-        }
-        if (columns.begin < columns.end)
-            frameTiles.mark (juce::Rectangle<int>::leftTopRightBottom (2 * (origin.x + columns.begin) - 1, top,
-                                                                      2 * (origin.x + columns.end) + 1, top + tile));
+        const auto reached = (added * fixedOne + alphaScale - 1) / alphaScale;
+        if (reached > levelLadder.back())
+            return;
+        const auto levelIndex = std::upper_bound (levelLadder.begin(), levelLadder.end(), reached) - levelLadder.begin() - 1;
+        forEachTileReached (sprite.columnsReaching (static_cast<int> (levelIndex)), static_cast<int> (sprite.drawnColumns.size()),
+                            origin, frameTiles.getTileSide(), [&] (juce::Rectangle<int> area) { frameTiles.raise (area); });
     }
 }
 
@@ -620,7 +692,7 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
     }
 }
 
-void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
+void SparkleCanvas::compose (juce::Rectangle<int> area, const TileGrid& shown) noexcept
 {
     area = area.getIntersection (getFrame().getBounds());
     if (area.isEmpty())
@@ -628,19 +700,18 @@ void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
 
     const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (getFrame(), juce::Image::BitmapData::readWrite);
-    const auto rowBufferBytes = doubledRows.size() / static_cast<size_t> (rowBufferCount);
     if (background.isValid())
     {
         const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
-        doubleArea (half, &behind, out, {}, area, doubledRows.data(), rowBufferBytes);
+        composeArea (half, &behind, out, {}, area, shown);
     }
     else
     {
-        doubleArea (half, nullptr, out, {}, area, doubledRows.data(), rowBufferBytes);
+        composeArea (half, nullptr, out, {}, area, shown);
     }
 }
 
-bool SparkleCanvas::composeInto (juce::Graphics& g) noexcept
+bool SparkleCanvas::composeInto (juce::Graphics& g, const TileGrid& shown) noexcept
 {
     const auto target = DirectImageDraw::targetOf (g);
     if (! hasBackground() || ! target.has_value() || target->image.getFormat() != juce::Image::ARGB)
@@ -651,14 +722,27 @@ bool SparkleCanvas::composeInto (juce::Graphics& g) noexcept
     const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (target->image, juce::Image::BitmapData::readWrite);
-    const auto rowBufferBytes = doubledRows.size() / static_cast<size_t> (rowBufferCount);
     for (const auto& clipArea : *target->clip)
     {
         const auto area = (clipArea.getIntersection (target->image.getBounds()) - target->offset).getIntersection (getFrame().getBounds());
         if (! area.isEmpty())
-            doubleArea (half, &behind, out, target->offset, area, doubledRows.data(), rowBufferBytes);
+            composeArea (half, &behind, out, target->offset, area, shown);
     }
     return true;
+}
+
+void SparkleCanvas::composeArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData* behind,
+                                 const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
+                                 const TileGrid& shown) noexcept
+{
+    const auto rowBufferBytes = doubledRows.size() / static_cast<size_t> (rowBufferCount);
+    shown.forEachRunWithin (area, [&] (juce::Rectangle<int> run, bool isShown)
+    {
+        if (isShown)
+            doubleArea (half, behind, out, outOffset, run, doubledRows.data(), rowBufferBytes);
+        else
+            copyBackground (behind, out, outOffset, run);
+    });
 }
 
 void SparkleCanvas::drawTo (juce::Graphics& g) const

@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -36,10 +37,24 @@ public:
             int end = 0;
         };
 
+        /** Per drawn row, the columns that may reach the given channel value in any channel. */
+        const Span* columnsReaching (int levelIndex) const noexcept
+        {
+            return reachingColumns.data() + static_cast<size_t> (levelIndex) * drawnColumns.size();
+        }
+
         int side = 0;
         std::vector<std::uint8_t> paddedPixels;
-        std::vector<Span> drawnColumns; // per drawn row, the columns that are not transparent
+        std::vector<Span> drawnColumns;    // per drawn row, the columns that are not transparent
+        std::vector<Span> reachingColumns; // per channel level of levelLadder, per drawn row as drawnColumns
     };
+
+    /** Channel values whose reach a sprite keeps, rising; a bound uses the highest one not above it. */
+    static constexpr std::array<int, 24> levelLadder { 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 32,
+                                                        40, 48, 64, 80, 96, 128, 160, 192, 255 };
+    /** Largest difference per channel between a composed pixel and the background that leaves
+        its tile out: the particles' faint rims are left out of the frame this way. */
+    static constexpr int leftOutDifference = 2;
 
     /** Side of a bookkeeping tile of the half image, in half-image pixels. */
     static constexpr int tileSide = 32;
@@ -78,18 +93,22 @@ public:
         when at this opacity it draws nothing. */
     static std::optional<juce::Point<int>> spriteOrigin (const Sprite& sprite, float centreX, float centreY,
                                                          float opacity) noexcept;
-    /** Marks the tiles of a grid over the frame (component pixels) where composing changes pixels
-        for the sprite drawn with its top-left output pixel at origin (half-image pixels): only
-        its non-transparent rows and columns, as the doubling spreads them. */
-    static void markComposedTiles (const Sprite& sprite, juce::Point<int> origin, TileGrid& frameTiles) noexcept;
+    /** Raises the tiles of a grid over the frame (component pixels) by as much as the sprite drawn
+        with its top-left output pixel at origin (half-image pixels) and this opacity may add to
+        any channel of a composed pixel in them, up to leftOutDifference + 1, as the doubling
+        spreads it. Summed over the sprites of a frame, a tile below leftOutDifference + 1 differs
+        from the background by at most leftOutDifference per channel. */
+    static void raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<int> origin, float opacity,
+                                         TileGrid& frameTiles) noexcept;
     /** Doubles the half image within the area (component pixels) and blends the result over the
-        background into the frame, as the framework blends a premultiplied image. */
-    void compose (juce::Rectangle<int> area) noexcept;
+        background into the frame, as the framework blends a premultiplied image, in the tiles
+        that shown marks; the others take the background as it is. */
+    void compose (juce::Rectangle<int> area, const TileGrid& shown) noexcept;
     /** Composes the areas of the frame that g's clip lets through straight into g's pixels,
         where g is one whose pixels can be reached (see DirectImageDraw) and there is an opaque
         background; false when it cannot, and the frame is left as it was. The pixels are those
         that compose and drawTo would give. */
-    bool composeInto (juce::Graphics& g) noexcept;
+    bool composeInto (juce::Graphics& g, const TileGrid& shown) noexcept;
     /** Draws the frame at the origin: over an opaque background its rows are copied (see
         DirectImageDraw), otherwise the framework blends it. */
     void drawTo (juce::Graphics& g) const;
@@ -101,6 +120,9 @@ public:
 
 private:
     void makeFrame (juce::Rectangle<int> bounds);
+    void composeArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData* behind,
+                      const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
+                      const TileGrid& shown) noexcept;
 
     int halfWidth = 0;
     int halfHeight = 0;

@@ -126,8 +126,8 @@ void SparkleComponent::setBackground (const juce::Image& image)
 void SparkleComponent::setHiddenArea (const juce::RectangleList<int>& area)
 {
     hiddenArea = area;
-    movedTiles.setHiddenArea (hiddenArea);
-    staleTiles.setHiddenArea (hiddenArea);
+    for (auto* grid : { &movedTiles, &staleTiles, &shownTiles })
+        grid->setHiddenArea (hiddenArea);
 }
 
 void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
@@ -165,16 +165,11 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
 
 void SparkleComponent::repaintMovedParticles()
 {
-    const auto halfSize = SparkleCanvas::halfSizeFor (getWidth(), getHeight());
-    ensureScaledSprites (halfSize.x, halfSize.y);
-
+    // What changes is what was shown before the step and what is shown after it.
     movedTiles.clear();
-    for (size_t slot = 0; slot < particles.size(); ++slot)
-    {
-        markComposedTiles (drawnSprites[slot]);
-        drawnSprites[slot] = drawnSprite (particles[slot]);
-        markComposedTiles (drawnSprites[slot]);
-    }
+    movedTiles.markAllOf (shownTiles);
+    findShownTiles();
+    movedTiles.markAllOf (shownTiles);
     staleTiles.markAllOf (movedTiles);
 
     repaintedAreas.clear();
@@ -185,10 +180,21 @@ void SparkleComponent::repaintMovedParticles()
     });
 }
 
-void SparkleComponent::markComposedTiles (const DrawnSprite& drawn) noexcept
+void SparkleComponent::findShownTiles()
 {
-    if (drawn.sprite != nullptr)
-        SparkleCanvas::markComposedTiles (*drawn.sprite, drawn.origin, movedTiles);
+    shownTiles.clear();
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    const auto halfSize = SparkleCanvas::halfSizeFor (getWidth(), getHeight());
+    ensureScaledSprites (halfSize.x, halfSize.y);
+    for (const auto& particle : particles)
+    {
+        const auto drawn = drawnSprite (particle);
+        if (drawn.sprite != nullptr)
+            SparkleCanvas::raiseTilesBySpriteReach (*drawn.sprite, drawn.origin, drawn.opacity, shownTiles);
+    }
+    shownTiles.keepAtLeast (SparkleCanvas::leftOutDifference + 1);
 }
 
 const SparkleCanvas::Sprite& SparkleComponent::spriteFor (const Particle& particle) const noexcept
@@ -211,7 +217,7 @@ SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (const Particle& par
     const auto origin = SparkleCanvas::spriteOrigin (sprite, placement.x * scaleX, placement.y * scaleY, placement.alpha);
     if (! origin.has_value())
         return {};
-    return { &sprite, *origin };
+    return { &sprite, *origin, placement.alpha };
 }
 
 void SparkleComponent::spawn (float amount) noexcept
@@ -311,7 +317,7 @@ void SparkleComponent::paint (juce::Graphics& g)
         return;
 
     // Composed straight into the window where it can be, the frame image falls behind everywhere.
-    if (canvas.composeInto (g))
+    if (canvas.composeInto (g, shownTiles))
     {
         staleTiles.markAll();
         return;
@@ -353,19 +359,20 @@ bool SparkleComponent::renderHalfImage()
 
 void SparkleComponent::composeStaleTiles() noexcept
 {
-    staleTiles.forEachArea ([this] (juce::Rectangle<int> area) { canvas.compose (area); });
+    staleTiles.forEachArea ([this] (juce::Rectangle<int> area) { canvas.compose (area, shownTiles); });
     staleTiles.clear();
 }
 
 void SparkleComponent::resized()
 {
-    movedTiles.setSize (getWidth(), getHeight());
-    staleTiles.setSize (getWidth(), getHeight());
-    movedTiles.setHiddenArea (hiddenArea);
-    staleTiles.setHiddenArea (hiddenArea);
+    for (auto* grid : { &movedTiles, &staleTiles, &shownTiles })
+    {
+        grid->setSize (getWidth(), getHeight());
+        grid->setHiddenArea (hiddenArea);
+    }
     staleTiles.markAll();
     repaintedAreas.reserve (static_cast<size_t> (getWidth() / repaintTileSide + 1) * static_cast<size_t> (getHeight() / repaintTileSide + 1));
-    drawnSprites.fill ({});
+    findShownTiles();
     halfImageDirty = true;
     repaint();
 }

@@ -16,7 +16,7 @@
     input level and stretched sideways by the stereo setting. Works in design units
     (1493 x 1068), draws at half resolution and doubles the result on the CPU, blending it over
     the background it is given (then it is opaque and replaces its parent's background) in the
-    same pass. A step repaints only the tiles where a particle was or is drawn.
+    same pass. A step repaints only the tiles where the particles show more than faintly, or did before it.
 */
 class SparkleComponent : public juce::Component
 {
@@ -124,6 +124,8 @@ public:
         there is nothing to draw. Allocates only when the size changes. */
     bool renderFrame();
 
+    /** The half-size image as the last render drew it, every particle in it. */
+    const juce::Image& getHalfImage() const noexcept { return canvas.getHalfImage(); }
     /** The tuning values. */
     const Settings& getSettings() const noexcept { return settings; }
     /** The pool, in slot order. */
@@ -134,8 +136,10 @@ public:
     float getSpawnAccumulator() const noexcept { return spawnAccumulator; }
     /** Whether any particle lived during the last step. */
     bool hasLiveParticles() const noexcept { return hadLiveParticles; }
-    /** The areas the last step repainted, which do not overlap: the tiles where a particle's
-        visible pixels were before the step or are after it, except hidden ones. */
+    /** The areas the last step repainted, which do not overlap: the tiles where the particles
+        were shown before the step or are after it, except hidden ones. Elsewhere the background
+        shows, which differs by at most SparkleCanvas::leftOutDifference per channel from the
+        particles composed over it. */
     const std::vector<juce::Rectangle<int>>& getRepaintedAreas() const noexcept { return repaintedAreas; }
 
     /** Side of a repainted tile, in pixels. */
@@ -154,6 +158,7 @@ private:
     {
         const SparkleCanvas::Sprite* sprite = nullptr;
         juce::Point<int> origin;
+        float opacity = 0.0f;
     };
 
     bool renderHalfImage();
@@ -162,8 +167,8 @@ private:
     void renderParticles() noexcept;
     const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;
     DrawnSprite drawnSprite (const Particle& particle) const noexcept;
-    void markComposedTiles (const DrawnSprite& drawn) noexcept;
     void repaintMovedParticles();
+    void findShownTiles();
 
     Settings settings;
     std::array<Particle, poolSize> particles {};
@@ -176,9 +181,9 @@ private:
     Smoothed smoothed;
     double spawnAngle = 0.0;
     bool hadLiveParticles = false;
-    std::array<DrawnSprite, poolSize> drawnSprites {};    // per slot, where the current frame draws
     TileGrid movedTiles { repaintTileSide };      // where the last step changed the picture
     TileGrid staleTiles { repaintTileSide };      // where the frame is older than the picture
+    TileGrid shownTiles { repaintTileSide };      // where the particles add more than the left-out difference
     juce::RectangleList<int> hiddenArea;
     std::vector<juce::Rectangle<int>> repaintedAreas;
     bool halfImageDirty = true;

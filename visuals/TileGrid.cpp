@@ -24,7 +24,8 @@ void TileGrid::setHiddenArea (const juce::RectangleList<int>& area)
         }
 }
 
-void TileGrid::mark (juce::Rectangle<int> area) noexcept
+template <typename Change>
+void TileGrid::changeUnhiddenTilesMeeting (juce::Rectangle<int> area, Change&& change) noexcept
 {
     area = area.getIntersection ({ width, height });
     if (area.isEmpty())
@@ -35,8 +36,24 @@ void TileGrid::mark (juce::Rectangle<int> area) noexcept
         {
             const auto tile = static_cast<size_t> (row * tilesAcross + column);
             if (hidden[tile] == 0)
-                marked[tile] = 1;
+                change (marked[tile]);
         }
+}
+
+void TileGrid::mark (juce::Rectangle<int> area) noexcept
+{
+    changeUnhiddenTilesMeeting (area, [] (std::uint8_t& mark) { mark = 1; });
+}
+
+void TileGrid::raise (juce::Rectangle<int> area) noexcept
+{
+    changeUnhiddenTilesMeeting (area, [] (std::uint8_t& level) { level = static_cast<std::uint8_t> (std::min (level + 1, 255)); });
+}
+
+void TileGrid::keepAtLeast (int level) noexcept
+{
+    for (auto& mark : marked)
+        mark = mark >= level ? 1 : 0;
 }
 
 void TileGrid::markAll() noexcept

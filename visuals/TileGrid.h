@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,11 @@ public:
 
     /** Marks every tile that meets the rectangle, except the hidden ones. */
     void mark (juce::Rectangle<int> area) noexcept;
+    /** Raises every tile that meets the rectangle by one level (at most 255), except the hidden
+        ones; a tile above level 0 counts as marked. */
+    void raise (juce::Rectangle<int> area) noexcept;
+    /** Keeps marked (at level 1) only the tiles at this level or above. */
+    void keepAtLeast (int level) noexcept;
     /** Marks every tile, hidden ones too: everything changed. */
     void markAll() noexcept;
     /** Marks every tile that the other grid (of the same size) marks. */
@@ -63,6 +69,31 @@ public:
             visit (pixelsOf (run, tilesDown));
     }
 
+    /** Calls visit (juce::Rectangle<int>, bool marked) for the parts of the area (pixels) that
+        lie in runs of marked or of unmarked tiles, row of tiles by row of tiles. */
+    template <typename Visit>
+    void forEachRunWithin (juce::Rectangle<int> area, Visit&& visit) const
+    {
+        area = area.getIntersection ({ width, height });
+        if (area.isEmpty())
+            return;
+        for (int row = area.getY() / side; row <= (area.getBottom() - 1) / side; ++row)
+        {
+            const auto* marks = marked.data() + row * tilesAcross;
+            const auto top = std::max (row * side, area.getY());
+            const auto bottom = std::min ((row + 1) * side, area.getBottom());
+            const auto lastColumn = (area.getRight() - 1) / side;
+            for (int column = area.getX() / side; column <= lastColumn;)
+            {
+                const auto isMarked = marks[column] != 0;
+                const auto left = std::max (column * side, area.getX());
+                while (column <= lastColumn && (marks[column] != 0) == isMarked)
+                    ++column;
+                visit (juce::Rectangle<int>::leftTopRightBottom (left, top, std::min (column * side, area.getRight()), bottom), isMarked);
+            }
+        }
+    }
+
 private:
     // Tiles [begin, end) of a row, open since tile row top.
     struct Run
@@ -91,6 +122,8 @@ private:
     }
 
     juce::Rectangle<int> pixelsOf (const Run& run, int endRow) const noexcept;
+    template <typename Change>
+    void changeUnhiddenTilesMeeting (juce::Rectangle<int> area, Change&& change) noexcept;
 
     int side;
     int width = 0;

@@ -188,6 +188,15 @@ juce::Image makeBackground (int width, int height)
     return image;
 }
 
+// Tiles over a frame of this size, every one shown.
+TileGrid allShown (int width, int height)
+{
+    TileGrid grid (SparkleCanvas::tileSide);
+    grid.setSize (width, height);
+    grid.markAll();
+    return grid;
+}
+
 TEST (SparkleCanvas, ComposedAreasGiveTheDoubledImageAsTheFrameworkBlendsIt)
 {
     // Odd sizes, sprites partly outside, several frames that move them, composed in pieces: after
@@ -202,6 +211,7 @@ TEST (SparkleCanvas, ComposedAreasGiveTheDoubledImageAsTheFrameworkBlendsIt)
         canvas.setComponentSize (141, 97);
         canvas.setBackground (background);
         juce::Random random (7);
+        const auto shown = allShown (141, 97);
 
         for (int frame = 0; frame < 6; ++frame)
         {
@@ -211,7 +221,7 @@ TEST (SparkleCanvas, ComposedAreasGiveTheDoubledImageAsTheFrameworkBlendsIt)
                 canvas.drawSprite (sprites[random.nextInt (4)], random.nextFloat() * 100.0f - 15.0f,
                                    random.nextFloat() * 80.0f - 15.0f, random.nextFloat());
             for (const auto& piece : pieces)
-                canvas.compose (piece);
+                canvas.compose (piece, shown);
 
             const auto& half = canvas.getHalfImage();
             juce::Image full (juce::Image::ARGB, 2 * half.getWidth(), 2 * half.getHeight(), false);
@@ -237,7 +247,13 @@ TEST (SparkleCanvas, ComposingStraightIntoAWindowGivesWhatTheFrameDrawsThere)
     canvas.drawSprite (sprites[0], 20.3f, 30.6f, 0.8f);
     canvas.drawSprite (sprites[1], 50.0f, 21.2f, 1.0f);
     canvas.drawSprite (sprites[1], 66.7f, 44.1f, 0.4f);
-    canvas.compose ({ 141, 97 });
+    // Half the tiles shown: the others take the background, in the frame as in the window.
+    TileGrid shown (8);
+    shown.setSize (141, 97);
+    for (int y = 0; y < 97; y += 8)
+        for (int x = (y / 8) % 2 * 8; x < 141; x += 16)
+            shown.mark ({ x, y, 1, 1 });
+    canvas.compose ({ 141, 97 }, shown);
 
     juce::RectangleList<int> repainted ({ 0, 0, 60, 20 });
     repainted.add ({ 70, 30, 100, 41 });
@@ -252,68 +268,81 @@ TEST (SparkleCanvas, ComposingStraightIntoAWindowGivesWhatTheFrameDrawsThere)
         return wordsOf (window);
     };
     const auto expected = paintWindow ([&] (juce::Graphics& g) { g.drawImageAt (canvas.getFrame(), 0, 0); });
-    EXPECT_EQ (paintWindow ([&] (juce::Graphics& g) { EXPECT_TRUE (canvas.composeInto (g)); }), expected);
+    EXPECT_EQ (paintWindow ([&] (juce::Graphics& g) { EXPECT_TRUE (canvas.composeInto (g, shown)); }), expected);
 
     // Over nothing, or into an image without alpha, it is left to drawTo.
     juce::Image rgb (juce::Image::RGB, 20, 20, true);
     juce::Graphics intoRgb (rgb);
-    EXPECT_FALSE (canvas.composeInto (intoRgb));
+    EXPECT_FALSE (canvas.composeInto (intoRgb, shown));
     canvas.setBackground ({});
     juce::Image argb (juce::Image::ARGB, 20, 20, true);
     juce::Graphics intoArgb (argb);
-    EXPECT_FALSE (canvas.composeInto (intoArgb));
+    EXPECT_FALSE (canvas.composeInto (intoArgb, shown));
 }
 
-TEST (SparkleCanvas, MarkedTilesHoldEveryChangedPixelButNotTheEmptyCornersOfASpritesSquare)
+TEST (SparkleCanvas, ATilesLevelBoundsWhatTheSpritesAddToItsPixels)
 {
-    // 8-pixel tiles over an odd-sized frame; a glow whose square spans many tiles, at sub-pixel
-    // offsets, near the edges and partly outside.
+    // 8-pixel tiles over an odd-sized frame; glows that overlap, at sub-pixel offsets, near the
+    // edges and partly outside, from bright to so faint that they add at most a step or two.
+    // Every channel of a composed pixel lies within its tile's level of the background (levels
+    // stop at one above the left-out difference), and a tile is raised only where a glow is.
     constexpr int tileSide = 8;
-    const auto glow = makeGlow (40);
-    const auto background = makeBackground (141, 97);
-    const juce::Point<float> centres[] = { { 35.0f, 24.0f }, { 35.3f, 24.7f }, { 2.5f, 45.2f }, { 68.9f, 0.4f }, { -12.0f, 30.0f } };
+    constexpr int width = 141;
+    constexpr int height = 97;
+    const Sprite glows[] = { makeGlow (40), makeGlow (23), makeGlow (7) };
+    const auto background = makeBackground (width, height);
+    const auto everything = allShown (width, height);
+    juce::Random random (5);
 
-    for (const auto centre : centres)
+    for (const auto opacity : { 1.0f, 0.3f, 0.06f, 0.02f, 0.008f, 0.004f })
     {
-        SCOPED_TRACE (centre.toString());
+        SCOPED_TRACE (opacity);
         SparkleCanvas canvas;
-        canvas.setComponentSize (141, 97);
+        canvas.setComponentSize (width, height);
         canvas.setBackground (background);
-        canvas.drawSprite (glow, centre.x, centre.y, 1.0f);
-        canvas.compose ({ 141, 97 });
+        TileGrid levels (tileSide);
+        levels.setSize (width, height);
+        std::vector<juce::Rectangle<int>> glowSquares;
+        for (int index = 0; index < 6; ++index)
+        {
+            const auto& glow = glows[index % 3];
+            const juce::Point<float> centre (random.nextFloat() * 90.0f - 10.0f, random.nextFloat() * 60.0f - 10.0f);
+            const auto spriteOpacity = opacity * (0.5f + random.nextFloat());
+            canvas.drawSprite (glow, centre.x, centre.y, spriteOpacity);
+            if (const auto origin = SparkleCanvas::spriteOrigin (glow, centre.x, centre.y, spriteOpacity))
+            {
+                SparkleCanvas::raiseTilesBySpriteReach (glow, *origin, spriteOpacity, levels);
+                glowSquares.push_back (juce::Rectangle<int> (2 * origin->x - 1, 2 * origin->y - 1, 2 * glow.side + 4, 2 * glow.side + 4));
+            }
+        }
+        canvas.compose ({ width, height }, everything);
 
-        const auto origin = SparkleCanvas::spriteOrigin (glow, centre.x, centre.y, 1.0f);
-        ASSERT_TRUE (origin.has_value());
-        TileGrid marked (tileSide);
-        marked.setSize (141, 97);
-        SparkleCanvas::markComposedTiles (glow, *origin, marked);
-        juce::RectangleList<int> markedArea;
-        marked.forEachArea ([&] (juce::Rectangle<int> area) { markedArea.add (area); });
-
-        const auto frame = wordsOf (canvas.getFrame().convertedToFormat (juce::Image::ARGB));
-        const auto behind = wordsOf (background);
-        auto changed = 0;
-        for (int y = 0; y < 97; ++y)
-            for (int x = 0; x < 141; ++x)
-                if (frame[static_cast<size_t> (y * 141 + x)] != behind[static_cast<size_t> (y * 141 + x)])
+        const juce::Image::BitmapData frame (canvas.getFrame(), juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
+        for (int tileY = 0; tileY < height; tileY += tileSide)
+            for (int tileX = 0; tileX < width; tileX += tileSide)
+            {
+                const auto tile = juce::Rectangle<int> (tileX, tileY, tileSide, tileSide).getIntersection ({ width, height });
+                auto level = 0;
+                for (int step = 1; step <= SparkleCanvas::leftOutDifference + 1; ++step)
                 {
-                    ++changed;
-                    EXPECT_TRUE (markedArea.containsPoint ({ x, y })) << x << ", " << y;
+                    auto atStep = levels;
+                    atStep.keepAtLeast (step);
+                    auto marked = false;
+                    atStep.forEachRunWithin (tile, [&] (juce::Rectangle<int>, bool isMarked) { marked = marked || isMarked; });
+                    level += marked ? 1 : 0;
                 }
-        EXPECT_GT (changed, 0);
+                const auto underAGlow = std::any_of (glowSquares.begin(), glowSquares.end(), [&] (auto square) { return square.intersects (tile); });
+                EXPECT_TRUE (level == 0 || underAGlow) << tile.toString();
+                if (level > SparkleCanvas::leftOutDifference)
+                    continue;
+
+                for (int y = tile.getY(); y < tile.getBottom(); ++y)
+                    for (int x = tile.getX(); x < tile.getRight(); ++x)
+                        for (int channel = 0; channel < 4; ++channel)
+                            ASSERT_LE (std::abs (frame.getPixelPointer (x, y)[channel] - behind.getPixelPointer (x, y)[channel]), level)
+                                << x << ", " << y << ", channel " << channel;
+            }
     }
-
-    // Whole inside: the tile at the corner of the glow's doubled square is left alone.
-    const auto origin = SparkleCanvas::spriteOrigin (glow, 35.0f, 24.0f, 1.0f);
-    TileGrid marked (tileSide);
-    marked.setSize (141, 97);
-    SparkleCanvas::markComposedTiles (glow, *origin, marked);
-    juce::RectangleList<int> markedArea;
-    marked.forEachArea ([&] (juce::Rectangle<int> area) { markedArea.add (area); });
-    EXPECT_TRUE (markedArea.containsPoint (2 * juce::Point<int> (35, 24)));
-    EXPECT_FALSE (markedArea.containsPoint (2 * *origin + juce::Point<int> (1, 1)));
-
-    // At an opacity that rounds to alpha 0 nothing is drawn, so nothing is marked.
-    EXPECT_FALSE (SparkleCanvas::spriteOrigin (glow, 35.0f, 24.0f, 0.001f).has_value());
 }
 } // namespace

@@ -393,10 +393,24 @@ void paintOverBackground (SparkleComponent& sparkles, const juce::Image& backgro
     sparkles.paint (g);
 }
 
+// Every particle doubled and drawn over the background by the framework.
+juce::Image wholePipeline (const SparkleComponent& sparkles, const juce::Image& background)
+{
+    const auto& half = sparkles.getHalfImage();
+    juce::Image full (juce::Image::ARGB, 2 * half.getWidth(), 2 * half.getHeight(), false);
+    SparkleCanvas::upscaleByTwo (half, full);
+    auto composed = background.createCopy();
+    juce::Graphics g (composed);
+    g.drawImageAt (full, 0, 0);
+    return composed;
+}
+
 TEST (SparkleComponent, RepaintingOnlyTheMovedAreasGivesTheWholeFrame)
 {
     // Odd sizes put the doubled image's last column and row outside the component. The frames
-    // are the same whether the overlay blends over the background itself or is drawn over it.
+    // are the same whether the overlay blends over the background itself or is drawn over it,
+    // within the left-out difference of every particle composed, and hold nothing stale: once
+    // the last particle has faded, the background is left as it is.
     for (const auto& size : { juce::Rectangle<int> (0, 0, 800, 572), juce::Rectangle<int> (0, 0, 301, 215) })
     {
         const auto background = makeBackground (size);
@@ -407,6 +421,7 @@ TEST (SparkleComponent, RepaintingOnlyTheMovedAreasGivesTheWholeFrame)
         opaque.sparkles.setBackground (background);
         ASSERT_TRUE (opaque.sparkles.isOpaque());
 
+        auto leftOutAnything = false;
         std::vector<juce::Image> shown;
         for (auto* driver : { &transparent, &opaque })
         {
@@ -439,8 +454,14 @@ TEST (SparkleComponent, RepaintingOnlyTheMovedAreasGivesTheWholeFrame)
             paintOverBackground (transparent.sparkles, background, whole, size);
             ASSERT_EQ (largestChannelDifference (whole, shown[0]), 0) << size.toString() << ", frame " << frame;
             ASSERT_EQ (largestChannelDifference (whole, shown[1]), 0) << size.toString() << ", frame " << frame;
+            // The opaque overlay's paint above brought its half image up to date.
+            const auto difference = largestChannelDifference (wholePipeline (opaque.sparkles, background), shown[1]);
+            ASSERT_LE (difference, SparkleCanvas::leftOutDifference) << size.toString() << ", frame " << frame;
+            leftOutAnything = leftOutAnything || difference > 0;
         }
         EXPECT_FALSE (transparent.sparkles.hasLiveParticles());
+        EXPECT_EQ (largestChannelDifference (background, shown[1]), 0);
+        EXPECT_TRUE (leftOutAnything);
     }
 }
 
