@@ -42,6 +42,7 @@ constexpr float readoutAboveTopOfDot = 4.0f;
 constexpr float readoutWidthOfDot = 6.0f;
 constexpr float readoutHeightOfDot = 2.6f;
 
+constexpr int readoutInkMarginPixels = 2;
 constexpr float dotShadowRadiusOfDot = 0.25f;
 constexpr float dotShadowOffsetOfDot = 0.125f;
 
@@ -154,6 +155,30 @@ bool MeterComponent::hasVisibleChange() const
     return rowStates != paintedRowStates || shownReadout() != paintedReadout;
 }
 
+juce::RectangleList<int> MeterComponent::getChangedArea() const
+{
+    if (paintedRowStates.size() != rowStates.size())
+        return getLocalBounds();
+
+    juce::RectangleList<int> area;
+    for (size_t row = 0; row < rowStates.size(); ++row)
+        if (rowStates[row] != paintedRowStates[row])
+            area.add (dotArea (static_cast<int> (row), firstDotColumnOfDot).getUnion (dotArea (static_cast<int> (row), secondDotColumnOfDot))
+                          .getSmallestIntegerContainer());
+
+    // A glyph's anti-aliased edge may reach a pixel past its box.
+    if (shownReadout() != paintedReadout)
+        area.add (readoutArea().getSmallestIntegerContainer().expanded (readoutInkMarginPixels));
+    area.clipTo (getLocalBounds());
+    return area;
+}
+
+void MeterComponent::repaintChanges()
+{
+    for (const auto& area : getChangedArea())
+        repaint (area);
+}
+
 void MeterComponent::reset()
 {
     maximumReadoutDb = dsp::minusInfinityDb;
@@ -264,9 +289,20 @@ void MeterComponent::drawMarks (juce::Graphics& g) const
         drawScaleMark (g, mark, markCentreY (mark.value), geometry, *fonts, palette);
 }
 
-void MeterComponent::drawDots (juce::Graphics& g) const
+juce::Rectangle<float> MeterComponent::dotArea (int row, float columnOfDot) const noexcept
 {
     const auto d = layout.dotSize;
+    return { layout.left + columnOfDot * d, layout.top + static_cast<float> (row) * layout.pitch, d, d };
+}
+
+juce::Rectangle<float> MeterComponent::readoutArea() const noexcept
+{
+    const auto d = layout.dotSize;
+    return { layout.left + readoutLeftOfDot * d, layout.top - readoutAboveTopOfDot * d, readoutWidthOfDot * d, readoutHeightOfDot * d };
+}
+
+void MeterComponent::drawDots (juce::Graphics& g) const
+{
     g.setOpacity (1.0f);
 
     // A dot outside the repainted region changes no pixel; skipping it spares the framework
@@ -286,9 +322,8 @@ void MeterComponent::drawDots (juce::Graphics& g) const
     for (int row = 0; row < getNumRows(); ++row)
     {
         const auto& image = dotImages[static_cast<size_t> (rowStates[static_cast<size_t> (row)])];
-        const auto y = layout.top + static_cast<float> (row) * layout.pitch;
-        drawDot (image, { layout.left + firstDotColumnOfDot * d, y, d, d });
-        drawDot (image, { layout.left + secondDotColumnOfDot * d, y, d, d });
+        drawDot (image, dotArea (row, firstDotColumnOfDot));
+        drawDot (image, dotArea (row, secondDotColumnOfDot));
     }
 }
 
@@ -308,9 +343,6 @@ void MeterComponent::drawReadout (juce::Graphics& g) const
     const auto d = layout.dotSize;
     g.setFont (fonts->getFont ("Rubik-Regular", "Rubik", readoutTextOfDot * d));
     g.setColour (shownReadout().aboveZero ? palette.accent : palette.base600);
-    g.drawText (getReadoutText(),
-                juce::Rectangle<float> (layout.left + readoutLeftOfDot * d, layout.top - readoutAboveTopOfDot * d,
-                                        readoutWidthOfDot * d, readoutHeightOfDot * d),
-                juce::Justification::centred, false);
+    g.drawText (getReadoutText(), readoutArea(), juce::Justification::centred, false);
 }
 } // namespace vyre

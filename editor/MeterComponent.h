@@ -61,6 +61,11 @@ public:
     void setLevels (float levelDb, float secondLevelDb, float peakDb);
     /** True when a dot state or the shown readout differs from what was last painted. */
     bool hasVisibleChange() const;
+    /** Where the meter differs from what was last painted: the rows of dots that changed and the
+        readout when it changed, or the whole meter when nothing was painted since a reset. */
+    juce::RectangleList<int> getChangedArea() const;
+    /** Repaints the changed area. */
+    void repaintChanges();
     /** Clears the maximum readout and forgets what was painted, so the next check asks for a repaint. */
     void reset();
 
@@ -104,6 +109,8 @@ private:
     int rowState (int row) const noexcept;
     ShownReadout shownReadout() const noexcept;
     float markCentreY (float levelDb) const noexcept;
+    juce::Rectangle<float> dotArea (int row, float columnOfDot) const noexcept;
+    juce::Rectangle<float> readoutArea() const noexcept;
     void forgetPaintedState();
     void renderDotImages();
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace vyre
 {
 namespace
@@ -252,6 +254,52 @@ TEST (MeterComponent, APartialRepaintDrawsWhatAWholePaintDrawsThere)
             ASSERT_TRUE (channelsWithin (actual, expected, 1)) << x << ", " << y << ": " << actual.toDisplayString (true)
                                                                << " instead of " << expected.toDisplayString (true);
         }
+}
+
+TEST (MeterComponent, RepaintingOnlyTheChangedAreaKeepsTheWholePicture)
+{
+    // At the default window's meter size, where dots sit at fractional pixels: levels that move
+    // a row or two, the peak row, the readout (past 0 dB too) and a reset.
+    OutputMeter fixture (160, 318);
+    auto& meter = fixture.meter;
+    const auto paintOver = [&meter] (juce::Image& image, const juce::RectangleList<int>& clip)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        g.fillAll (juce::Colour (0xFF203040));
+        meter.paintEntireComponent (g, true);
+    };
+
+    juce::Image shown (juce::Image::ARGB, 160, 318, true);
+    struct Step
+    {
+        float levelDb;
+        float peakDb;
+        bool reset;
+    };
+    // Nothing painted yet, as after a reset: the whole meter.
+    const Step steps[] = { { -12.0f, -9.0f, true }, { -11.2f, -9.0f, false }, { -14.0f, -8.7f, false },
+                           { -14.0f, -8.7f, true },  { -3.0f, -2.0f, false },  { 0.4f, 0.4f, false },
+                           { -30.0f, 0.4f, false },  { -100.0f, -100.0f, false } };
+    for (const auto& step : steps)
+    {
+        if (step.reset)
+            meter.reset();
+        meter.setLevels (step.levelDb, -100.0f, step.peakDb);
+        const auto changed = meter.getChangedArea();
+        EXPECT_EQ (changed.isEmpty(), ! meter.hasVisibleChange());
+        const auto repaintsWhole = changed.containsRectangle (meter.getLocalBounds());
+        EXPECT_EQ (repaintsWhole, step.reset) << step.levelDb;
+        paintOver (shown, changed);
+
+        juce::Image whole (juce::Image::ARGB, 160, 318, true);
+        paintOver (whole, juce::Rectangle<int> (160, 318));
+        const juce::Image::BitmapData expected (whole, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData actual (shown, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < 318; ++y)
+            ASSERT_EQ (std::memcmp (expected.getLinePointer (y), actual.getLinePointer (y), 160 * 4), 0)
+                << "level " << step.levelDb << ", row " << y;
+    }
 }
 
 TEST (MeterComponent, DrawsAtAnySizeAndNothingAtZeroSize)
