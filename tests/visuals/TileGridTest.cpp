@@ -56,4 +56,26 @@ TEST (TileGrid, HiddenTilesAreNeverMarkedButEverythingIsMarkedAll)
     const std::vector<juce::Rectangle<int>> everything { { 0, 0, 40, 30 } };
     EXPECT_EQ (areasOf (grid), everything);
 }
+TEST (TileGrid, RaisedTilesKeepTheirLevelAndAnAreaSplitsIntoRunsOfMarkedAndUnmarked)
+{
+    // 10-pixel tiles over 45 x 38 pixels; tile (3, 1) is hidden and never raised.
+    TileGrid grid (10);
+    grid.setSize (45, 38);
+    grid.setHiddenArea (juce::RectangleList<int> ({ 30, 10, 10, 10 }));
+    grid.raise ({ 5, 5, 30, 10 });   // tiles (0..3, 0..1) once
+    grid.raise ({ 15, 12, 20, 3 });  // tiles (1..3, 1) again
+    grid.raise ({ 12, 12, 1, 1 });   // tile (1, 1) a third time
+    grid.keepAtLeast (2);
+    const std::vector<juce::Rectangle<int>> atLeastTwice { { 10, 10, 20, 10 } };
+    EXPECT_EQ (areasOf (grid), atLeastTwice);
+
+    // An area across that row of tiles and the next, cut at its own edges.
+    std::vector<std::pair<juce::Rectangle<int>, bool>> runs;
+    grid.forEachRunWithin ({ 3, 15, 40, 10 }, [&] (juce::Rectangle<int> run, bool marked) { runs.emplace_back (run, marked); });
+    const std::vector<std::pair<juce::Rectangle<int>, bool>> expected {
+        { { 3, 15, 7, 5 }, false }, { { 10, 15, 20, 5 }, true }, { { 30, 15, 13, 5 }, false },
+        { { 3, 20, 40, 5 }, false },
+    };
+    EXPECT_EQ (runs, expected);
+}
 } // namespace
