@@ -206,11 +206,11 @@ void AxStage::keepDryCopy (const juce::AudioBuffer<float>& buffer) noexcept
 void AxStage::setSmootherTargets (const AxStageSettings& settings) noexcept
 {
     mixSmoother.setTargetValue (settings.amount);
-    inputGainSmoother.setTargetValue (decibelsToGain (settings.inputCalibrationDb));
-    thresholdGainSmoother.setTargetValue (decibelsToGain (settings.limiterThresholdDb));
-    driveGainSmoother.setTargetValue (decibelsToGain (settings.saturationDriveDb));
+    inputGainSmoother.setTargetValue (inputGainFromDb.fromDecibels (settings.inputCalibrationDb));
+    thresholdGainSmoother.setTargetValue (thresholdGainFromDb.fromDecibels (settings.limiterThresholdDb));
+    driveGainSmoother.setTargetValue (driveGainFromDb.fromDecibels (settings.saturationDriveDb));
     shapeSmoother.setTargetValue (settings.saturationShape);
-    outputGainSmoother.setTargetValue (decibelsToGain (settings.outputDb));
+    outputGainSmoother.setTargetValue (outputGainFromDb.fromDecibels (settings.outputDb));
 }
 
 void AxStage::updateDesigns (const AxStageSettings& settings) noexcept

@@ -22,6 +22,10 @@ namespace
     constexpr float envelopeFloor = 1.0e-5f;
     constexpr float bandFloorDb = -100.0f;
 
+    // Levels this far below the threshold are told apart by their power ratio alone, with no
+    // logarithm; it is a thousand times the rounding of either way.
+    constexpr float thresholdMarginDb = 0.01f;
+
     // Fraction of the remaining distance the reduction moves per block.
     constexpr float gainGlidePerBlock = 0.1f;
 
@@ -64,6 +68,7 @@ void DeEsser::reset() noexcept
 {
     bandDesign.forget();
     bellDesign.forget();
+    bellShapeDesign.forget();
     bell.reset();
     band.reset();
     bandEnvelope.reset();
@@ -94,7 +99,12 @@ FilterBank* DeEsser::designBell (const DeEsserSettings& settings, const juce::Au
     const auto q = clampedQ (settings.q);
     if (bellDesign.needsDesign ({ frequencyHz, q, gainReductionDb }))
     {
-        bell.setCoefficients (BiquadDesign::peak (sampleRate, frequencyHz, q, decibelsToGain (gainReductionDb)));
+        if (bellShapeDesign.needsDesign ({ frequencyHz, q }))
+        {
+            bellDesigner.setFrequency (sampleRate, frequencyHz, q);
+            bellShapeDesign.remember ({ frequencyHz, q });
+        }
+        bell.setCoefficients (bellDesigner.design (decibelsToGain (gainReductionDb)));
         bellDesign.remember ({ frequencyHz, q, gainReductionDb });
     }
     return &bell;
@@ -157,13 +167,22 @@ float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int n
     bandEnvelope = bandFollower;
     fullEnvelope = fullFollower;
 
-    const auto bandPower = bandEnvelope.getValue();
-    const auto fullPower = fullEnvelope.getValue();
+    return reductionForPowers (settings, bandEnvelope.getValue(), fullEnvelope.getValue());
+}
+
+float DeEsser::reductionForPowers (const DeEsserSettings& settings, float bandPower, float fullPower) noexcept
+{
     if (fullPower < envelopeFloor)
         return 0.0f;
 
-    const auto bandLevelDb = bandPower < envelopeFloor ? bandFloorDb : powerToDecibels (bandPower);
-    return targetReductionDb (settings, bandLevelDb - powerToDecibels (fullPower));
+    if (bandPower < envelopeFloor)
+        return targetReductionDb (settings, bandFloorDb - powerToDecibels (fullPower));
+
+    // A power ratio of x dB is the gain of 2x dB.
+    if (bandPower < fullPower * clearlyBelowThresholdRatio.fromDecibels (2.0f * (settings.thresholdDb - thresholdMarginDb)))
+        return 0.0f;
+
+    return targetReductionDb (settings, powerToDecibels (bandPower) - powerToDecibels (fullPower));
 }
 
 } // namespace vyre::dsp

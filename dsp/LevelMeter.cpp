@@ -37,7 +37,7 @@ void LevelMeter::prepare (double sampleRate, int maximumBlockSize) noexcept
 void LevelMeter::reset() noexcept
 {
     level = 0.0f;
-    levelDb.store (minusInfinityDb, std::memory_order_relaxed);
+    publishedLevel.store (level, std::memory_order_relaxed);
 }
 
 void LevelMeter::update (const juce::AudioBuffer<float>& buffer) noexcept
@@ -52,6 +52,11 @@ void LevelMeter::update (const juce::AudioBuffer<float>& buffer) noexcept
     else
         level = level * release;
 
-    levelDb.store (juce::Decibels::gainToDecibels (level, minusInfinityDb), std::memory_order_relaxed);
+    publishedLevel.store (level, std::memory_order_relaxed);
+}
+
+float LevelMeter::getLevelDb() const noexcept
+{
+    return juce::Decibels::gainToDecibels (publishedLevel.load (std::memory_order_relaxed), minusInfinityDb);
 }
 } // namespace vyre::dsp

@@ -173,6 +173,7 @@ void MicroPitchDoubler::resetVoice (Voice& voice, double startPhase, const Doubl
 {
     voice.line.clear();
     voice.phase = startPhase;
+    voice.restingTimingDesign.forget();
     snapSmoother (voice.pitchCents, start.pitchCents);
     snapSmoother (voice.delayMs, start.delayMs);
     snapSmoother (voice.sweepMs, start.sweepMs);
@@ -194,7 +195,7 @@ void MicroPitchDoubler::setTargets (const MicroPitchDoublerSettings& settings) n
     mixSmoother.setTargetValue (macroToMix (settings.macro, settings.mixPlateau));
     widthSmoother.setTargetValue (macroToWidth (settings.macro, settings.widthPlateau));
     correlationSmoother.setTargetValue (settings.correlation);
-    gainSmoother.setTargetValue (decibelsToGain (settings.gainDb));
+    gainSmoother.setTargetValue (gainFromDb.fromDecibels (settings.gainDb));
     placementSmoother.setTargetValue (settings.placement);
 
     setVoiceTargets (leftVoice, settings.left);
@@ -211,6 +212,22 @@ void MicroPitchDoubler::setVoiceTargets (Voice& voice, const DoublerVoiceSetting
 bool MicroPitchDoubler::Voice::timingAtRest() const noexcept
 {
     return ! (pitchCents.isSmoothing() || delayMs.isSmoothing() || sweepMs.isSmoothing());
+}
+
+std::array<float, 3> MicroPitchDoubler::Voice::targets() const noexcept
+{
+    return { pitchCents.getTargetValue(), delayMs.getTargetValue(), sweepMs.getTargetValue() };
+}
+
+MicroPitchDoubler::VoiceTiming MicroPitchDoubler::restingVoiceTiming (Voice& voice) const noexcept
+{
+    const auto targets = voice.targets();
+    if (voice.restingTimingDesign.needsDesign (targets))
+    {
+        voice.restingTiming = nextVoiceTiming (voice);
+        voice.restingTimingDesign.remember (targets);
+    }
+    return voice.restingTiming;
 }
 
 MicroPitchDoubler::VoiceTiming MicroPitchDoubler::nextVoiceTiming (Voice& voice) const noexcept
@@ -304,7 +321,7 @@ void MicroPitchDoubler::planVoice (Voice& voice, int numSamples) noexcept
 {
     // Smoothers at rest yield their targets for the whole block, so the timing is worked out once.
     const auto atRest = voice.timingAtRest();
-    auto timing = atRest ? nextVoiceTiming (voice) : VoiceTiming {};
+    auto timing = atRest ? restingVoiceTiming (voice) : VoiceTiming {};
 
     // The phase lives in a register for the loop: the plan's stores could otherwise overwrite it.
     auto phase = voice.phase;

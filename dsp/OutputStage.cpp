@@ -191,7 +191,7 @@ void OutputStage::mix (const OutputStageSettings& settings,
                        int numOutputChannels) noexcept
 {
     amountSmoother.setTargetValue (settings.amount);
-    trimSmoother.setTargetValue (decibelsToGain (settings.trimDb));
+    trimSmoother.setTargetValue (trimGain.fromDecibels (settings.trimDb));
     const auto dryFactor = settings.wetOnly ? 0.0f : 1.0f;
     const auto targetGain = targetCompensationGain (settings);
 

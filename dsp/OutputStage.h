@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Decibels.h"
 #include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 #include "dsp/LinearSmoother.h"
@@ -91,6 +92,7 @@ private:
 
     LinearSmoother amountSmoother;
     LinearSmoother trimSmoother;
+    CachedGain trimGain;
 
     KWeightingBanks dryLoudness;
     KWeightingBanks wetLoudness;
