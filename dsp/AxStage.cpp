@@ -205,12 +205,12 @@ void AxStage::keepDryCopy (const juce::AudioBuffer<float>& buffer) noexcept
 
 void AxStage::setSmootherTargets (const AxStageSettings& settings) noexcept
 {
-    mixSmoother.setTargetValue (settings.amount);
-    inputGainSmoother.setTargetValue (inputGainFromDb.fromDecibels (settings.inputCalibrationDb));
-    thresholdGainSmoother.setTargetValue (thresholdGainFromDb.fromDecibels (settings.limiterThresholdDb));
-    driveGainSmoother.setTargetValue (driveGainFromDb.fromDecibels (settings.saturationDriveDb));
-    shapeSmoother.setTargetValue (settings.saturationShape);
-    outputGainSmoother.setTargetValue (outputGainFromDb.fromDecibels (settings.outputDb));
+    setSmootherTarget (mixSmoother, settings.amount);
+    setSmootherTarget (inputGainSmoother, inputGainFromDb.fromDecibels (settings.inputCalibrationDb));
+    setSmootherTarget (thresholdGainSmoother, thresholdGainFromDb.fromDecibels (settings.limiterThresholdDb));
+    setSmootherTarget (driveGainSmoother, driveGainFromDb.fromDecibels (settings.saturationDriveDb));
+    setSmootherTarget (shapeSmoother, settings.saturationShape);
+    setSmootherTarget (outputGainSmoother, outputGainFromDb.fromDecibels (settings.outputDb));
 }
 
 void AxStage::updateDesigns (const AxStageSettings& settings) noexcept

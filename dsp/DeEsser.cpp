@@ -131,7 +131,16 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
     const auto scale = 1.0f / static_cast<float> (std::max (channels, 1));
     auto* sum = sidechain.data();
 
-    // Channel by channel, each sample still summed from 0 in channel order.
+    // Each sample summed in channel order, then scaled; a pair in one pass.
+    if (channels == 2)
+    {
+        const auto* left = buffer.getReadPointer (0);
+        const auto* right = buffer.getReadPointer (1);
+        for (int i = 0; i < numSamples; ++i)
+            sum[i] = (left[i] + right[i]) * scale;
+        return;
+    }
+
     std::fill_n (sum, numSamples, 0.0f);
     for (int channel = 0; channel < channels; ++channel)
     {

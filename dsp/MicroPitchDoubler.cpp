@@ -192,11 +192,11 @@ void MicroPitchDoubler::reset() noexcept
 
 void MicroPitchDoubler::setTargets (const MicroPitchDoublerSettings& settings) noexcept
 {
-    mixSmoother.setTargetValue (macroToMix (settings.macro, settings.mixPlateau));
-    widthSmoother.setTargetValue (macroToWidth (settings.macro, settings.widthPlateau));
-    correlationSmoother.setTargetValue (settings.correlation);
-    gainSmoother.setTargetValue (gainFromDb.fromDecibels (settings.gainDb));
-    placementSmoother.setTargetValue (settings.placement);
+    setSmootherTarget (mixSmoother, macroToMix (settings.macro, settings.mixPlateau));
+    setSmootherTarget (widthSmoother, macroToWidth (settings.macro, settings.widthPlateau));
+    setSmootherTarget (correlationSmoother, settings.correlation);
+    setSmootherTarget (gainSmoother, gainFromDb.fromDecibels (settings.gainDb));
+    setSmootherTarget (placementSmoother, settings.placement);
 
     setVoiceTargets (leftVoice, settings.left);
     setVoiceTargets (rightVoice, settings.right);
@@ -204,9 +204,9 @@ void MicroPitchDoubler::setTargets (const MicroPitchDoublerSettings& settings) n
 
 void MicroPitchDoubler::setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept
 {
-    voice.pitchCents.setTargetValue (settings.pitchCents);
-    voice.delayMs.setTargetValue (settings.delayMs);
-    voice.sweepMs.setTargetValue (settings.sweepMs);
+    setSmootherTarget (voice.pitchCents, settings.pitchCents);
+    setSmootherTarget (voice.delayMs, settings.delayMs);
+    setSmootherTarget (voice.sweepMs, settings.sweepMs);
 }
 
 bool MicroPitchDoubler::Voice::timingAtRest() const noexcept

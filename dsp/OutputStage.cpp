@@ -190,8 +190,8 @@ void OutputStage::mix (const OutputStageSettings& settings,
                        juce::AudioBuffer<float>& output,
                        int numOutputChannels) noexcept
 {
-    amountSmoother.setTargetValue (settings.amount);
-    trimSmoother.setTargetValue (trimGain.fromDecibels (settings.trimDb));
+    setSmootherTarget (amountSmoother, settings.amount);
+    setSmootherTarget (trimSmoother, trimGain.fromDecibels (settings.trimDb));
     const auto dryFactor = settings.wetOnly ? 0.0f : 1.0f;
     const auto targetGain = targetCompensationGain (settings);
 

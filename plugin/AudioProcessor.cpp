@@ -97,7 +97,12 @@ bool AudioProcessor::readHostPlaying() const noexcept
 
 void AudioProcessor::mirrorMacro() noexcept
 {
-    internalMacro.store (publicMacro.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    const auto macro = publicMacro.load (std::memory_order_relaxed);
+    if (juce::exactlyEqual (macro, internalMacro.load (std::memory_order_relaxed)))
+        return;
+
+    internalMacro.store (macro, std::memory_order_relaxed);
+    chainParameters.noteRawValuesStored();
 }
 
 double AudioProcessor::getTailLengthSeconds() const
