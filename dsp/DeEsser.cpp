@@ -129,7 +129,16 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
     const auto scale = 1.0f / static_cast<float> (std::max (channels, 1));
     auto* sum = sidechain.data();
 
-    // Each sample summed from 0 in channel order, then scaled.
+    // Each sample summed in channel order, then scaled; a pair in one pass.
+    if (channels == 2)
+    {
+        const auto* left = buffer.getReadPointer (0);
+        const auto* right = buffer.getReadPointer (1);
+        for (int i = 0; i < numSamples; ++i)
+            sum[i] = (left[i] + right[i]) * scale;
+        return;
+    }
+
     std::fill_n (sum, numSamples, 0.0f);
     for (int channel = 0; channel < channels; ++channel)
     {
@@ -143,6 +152,9 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
 
 float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, const juce::AudioBuffer<float>& buffer) noexcept
 {
+    const auto numSamples = buffer.getNumSamples();
+    fillSidechain (buffer, numSamples);
+
     const auto q = clampedQ (settings.q);
     if (bandDesign.needsDesign ({ frequencyHz, q }))
     {
@@ -150,32 +162,13 @@ float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, const
         bandDesign.remember ({ frequencyHz, q });
     }
 
-    // A pair is summed as the followers go, with the same rounding as the sidechain buffer's sum.
-    const auto samples = buffer.getNumSamples();
-    if (buffer.getNumChannels() == 2)
-    {
-        const auto* left = buffer.getReadPointer (0);
-        const auto* right = buffer.getReadPointer (1);
-        follow ([left, right] (int i) noexcept { return (left[i] + right[i]) * 0.5f; }, samples);
-    }
-    else
-    {
-        fillSidechain (buffer, samples);
-        follow ([sum = sidechain.data()] (int i) noexcept { return sum[i]; }, samples);
-    }
-    return reductionForPowers (settings, bandEnvelope.getValue(), fullEnvelope.getValue());
-}
-
-template <typename SidechainAt>
-void DeEsser::follow (SidechainAt sidechainAt, int numSamples) noexcept
-{
     // The band filter and both followers in one pass, their states in locals, so that the three recursions overlap.
     auto bandFilter = band.channelFilter (0);
     auto bandFollower = bandEnvelope;
     auto fullFollower = fullEnvelope;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto fullSample = sidechainAt (i);
+        const auto fullSample = sidechain[static_cast<size_t> (i)];
         const auto bandSample = static_cast<float> (bandFilter.process (fullSample));
         bandFollower.step (bandSample * bandSample);
         fullFollower.step (fullSample * fullSample);
@@ -183,6 +176,8 @@ void DeEsser::follow (SidechainAt sidechainAt, int numSamples) noexcept
     band.keepMemory (0, bandFilter);
     bandEnvelope = bandFollower;
     fullEnvelope = fullFollower;
+
+    return reductionForPowers (settings, bandEnvelope.getValue(), fullEnvelope.getValue());
 }
 
 float DeEsser::reductionForPowers (const DeEsserSettings& settings, float bandPower, float fullPower) noexcept

@@ -90,8 +90,6 @@ private:
     float designFrequencyHz (float frequencyHz) const noexcept;
     void fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     float detect (const DeEsserSettings& settings, float frequencyHz, const juce::AudioBuffer<float>& buffer) noexcept;
-    template <typename SidechainAt>
-    void follow (SidechainAt sidechainAt, int numSamples) noexcept;
     float reductionForPowers (const DeEsserSettings& settings, float bandPower, float fullPower) noexcept;
 
     double sampleRate = 44100.0;
