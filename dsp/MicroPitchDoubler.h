@@ -144,7 +144,7 @@ private:
     static constexpr int numVoices = 2;
 
     double sampleRate = 44100.0;
-    juce::AudioBuffer<float> dryCopy;
+    int preparedChannels = 0;
     // Each voice's line input, replaced in place by the voice's output.
     juce::AudioBuffer<float> voiceSamples;
     TapPlan tapPlan;

@@ -83,7 +83,6 @@ private:
               const juce::AudioBuffer<float>& dry,
               juce::AudioBuffer<float>& output,
               int numOutputChannels) noexcept;
-    void applyCompensationRamp (float targetGain, juce::AudioBuffer<float>& output) noexcept;
 
     double sampleRate = 44100.0;
 
