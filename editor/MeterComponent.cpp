@@ -270,11 +270,17 @@ void MeterComponent::drawDots (juce::Graphics& g) const
     g.setOpacity (1.0f);
 
     // A dot outside the repainted region changes no pixel; skipping it spares the framework
-    // clipping its image to that region.
+    // clipping its image to that region. Inside, the framework turns the whole region into an
+    // edge table for each image it draws at a fractional position, so the region is first cut
+    // down to the dot's own pixels, which leaves the same pixels drawn.
     const auto drawDot = [&g] (const juce::Image& image, juce::Rectangle<float> area)
     {
-        if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
-            g.drawImage (image, area);
+        const auto pixels = area.getSmallestIntegerContainer();
+        if (! g.clipRegionIntersects (pixels))
+            return;
+        const juce::Graphics::ScopedSaveState dotOnly (g);
+        g.reduceClipRegion (pixels);
+        g.drawImage (image, area);
     };
 
     for (int row = 0; row < getNumRows(); ++row)

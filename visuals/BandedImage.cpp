@@ -1,5 +1,7 @@
 #include "visuals/BandedImage.h"
 
+#include "visuals/DirectImageDraw.h"
+
 #include <algorithm>
 
 void BandedImage::setImage (const juce::Image& image)
@@ -48,7 +50,8 @@ void BandedImage::drawAt (juce::Graphics& g, juce::Point<int> origin) const
     for (const auto& band : bands)
     {
         const auto position = origin + band.position;
-        if (band.pixels.isValid() && g.clipRegionIntersects (band.pixels.getBounds() + position))
+        if (band.pixels.isValid() && g.clipRegionIntersects (band.pixels.getBounds() + position)
+            && ! DirectImageDraw::blend (g, band.pixels, position))
             g.drawImageAt (band.pixels, position.x, position.y);
     }
 }

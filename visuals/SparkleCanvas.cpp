@@ -1,31 +1,23 @@
 #include "visuals/SparkleCanvas.h"
 
+#include "visuals/DirectImageDraw.h"
+#include "visuals/PixelBlend.h"
+
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-// The pixel loops run four pixels at a time in SSE2 registers, unless the build asks for the
-// plain scalar loops (VYRE_SCALAR_DSP, as for the filter bank) or the processor has no SSE2.
-// Every output bit is the same either way; the vector forms are the three *InVectors functions.
-#if ! defined (VYRE_SCALAR_DSP) && (defined (__SSE2__) || defined (_M_X64))
- #include <emmintrin.h>
- #define VYRE_SPARKLE_CANVAS_IN_SSE2 1
-#else
- #define VYRE_SPARKLE_CANVAS_IN_SSE2 0
-#endif
 
 namespace
 {
 using juce::uint8;
 
 constexpr int bytesPerPixel = 4;
-// Three doubled rows and one for packing into RGB.
-constexpr int rowBufferCount = 4;
-// Weights, fractions and opacities are fixed-point with 8 fractional bits.
-constexpr int fixedBits = 8;
-constexpr int fixedOne = 1 << fixedBits;
+// The doubled rows above, at and below the row being composed.
+constexpr int rowBufferCount = 3;
+// Weights, fractions and opacities are fixed-point, as the blend is.
+using vyre::pixels::fixedBits;
+using vyre::pixels::fixedOne;
 constexpr int fixedRounding = fixedOne / 2;
 
 // The doubling's rule for one 8-bit channel.
@@ -43,8 +35,8 @@ struct SpriteWeights
 };
 
 
-#if VYRE_SPARKLE_CANVAS_IN_SSE2
-constexpr int vectorBytes = 16;
+#if VYRE_PIXELS_IN_SSE2
+using vyre::pixels::vectorBytes;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
 
 // The same rule on eight 16-bit channels, given 3 x nearer + 2 already.
@@ -91,20 +83,12 @@ int doubleColumnsInVectors (const uint8* __restrict in, uint8* __restrict out, i
 // one) as the framework blends a premultiplied pixel, four pixels at a time; returns the first
 // byte left to do.
 int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
-                         uint8* __restrict out, int byteCount) noexcept
+                         uint8* __restrict out, int byte, int byteCount) noexcept
 {
     static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
-    constexpr int everyLaneFromThree = 0xFF;
     const auto zero = _mm_setzero_si128();
-    const auto load = [] (const uint8* bytes, int byte) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + byte)); };
-    const auto over = [&] (__m128i source, __m128i destination)
-    {
-        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
-        const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (fixedOne), alpha);
-        return _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), fixedBits));
-    };
+    const auto load = [] (const uint8* bytes, int at) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + at)); };
 
-    auto byte = 0;
     for (; byte + vectorBytes <= byteCount; byte += vectorBytes)
     {
         const auto nearer = load (row, byte);
@@ -120,8 +104,8 @@ int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict ne
         if (behind != nullptr)
         {
             const auto destination = load (behind, byte);
-            low = over (low, _mm_unpacklo_epi8 (destination, zero));
-            high = over (high, _mm_unpackhi_epi8 (destination, zero));
+            low = vyre::pixels::premultipliedOver (low, _mm_unpacklo_epi8 (destination, zero));
+            high = vyre::pixels::premultipliedOver (high, _mm_unpackhi_epi8 (destination, zero));
         }
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), _mm_packus_epi16 (low, high));
     }
@@ -151,14 +135,11 @@ inline __m128i blendTwoSpritePixels (__m128i aboveNear, __m128i aboveFar, __m128
                                      __m128i destination, const SpriteVectorWeights& w) noexcept
 {
     static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
-    constexpr int everyLaneFromThree = 0xFF;
     const auto fromAbove = interpolate (aboveNear, aboveFar, w.nearX, w.farX);
     const auto fromCurrent = interpolate (currentNear, currentFar, w.nearX, w.farX);
     const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
     const auto source = _mm_srli_epi16 (_mm_mullo_epi16 (mixed, w.alphaScale), fixedBits);
-    const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
-    const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (fixedOne), alpha);
-    const auto blended = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), fixedBits));
+    const auto blended = vyre::pixels::premultipliedOver (source, destination);
     return _mm_and_si128 (blended, _mm_set1_epi16 (0xFF)); // each channel wraps to 8 bits, as in the scalar form
 }
 
@@ -180,10 +161,10 @@ inline void blendFourSpritePixels (const uint8* above, const uint8* current, uin
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm_packus_epi16 (low, high));
 }
 
-// blendSpriteRow's columns in groups of four; returns the first column left to do.
-int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
+// blendSpriteRow's columns from column in groups of four; returns the first column left to do.
+int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* destination, int column, int count,
+                             const SpriteWeights& weights) noexcept
 {
-    auto column = 0;
     const SpriteVectorWeights vectorWeights (weights);
     for (; column + vectorPixels <= count; column += vectorPixels)
     {
@@ -194,8 +175,114 @@ int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* de
 }
 #else
 int doubleColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
-int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int) noexcept { return 0; }
-int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int, const SpriteWeights&) noexcept { return 0; }
+int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int byte, int) noexcept { return byte; }
+int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int column, int, const SpriteWeights&) noexcept { return column; }
+#endif
+
+#if VYRE_PIXELS_IN_AVX2
+// The SSE2 loops eight pixels at a time, where the processor has AVX2. Unpacking and packing work
+// within each half of the register, so every channel still meets its own neighbours.
+using vyre::pixels::wideBytes;
+constexpr int widePixels = wideBytes / bytesPerPixel;
+
+[[gnu::target ("avx2")]] inline __m256i interpolateWide (__m256i near, __m256i far, __m256i nearWeight, __m256i farWeight) noexcept
+{
+    const auto sum = _mm256_add_epi16 (_mm256_mullo_epi16 (near, nearWeight), _mm256_mullo_epi16 (far, farWeight));
+    return _mm256_srli_epi16 (_mm256_add_epi16 (sum, _mm256_set1_epi16 (fixedRounding)), fixedBits);
+}
+
+// doubleColumnsInVectors eight source pixels at a time. Each 128-bit half doubles its own four
+// pixels into two halves of output, which then swap places so that the output runs in order.
+[[gnu::target ("avx2")]] int doubleColumnsInWideVectors (const uint8* __restrict in, uint8* __restrict out, int begin, int x,
+                                                          int interiorEnd) noexcept
+{
+    const auto two = _mm256_set1_epi16 (2);
+    for (; x + widePixels <= interiorEnd; x += widePixels)
+    {
+        const auto* source = in + bytesPerPixel * x;
+        const auto centre = vyre::pixels::loadWide (source);
+        const auto left = vyre::pixels::loadWide (source - bytesPerPixel);
+        const auto right = vyre::pixels::loadWide (source + bytesPerPixel);
+        __m256i pairs[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto centre16 = vyre::pixels::spreadWide (centre, half);
+            const auto scaled = _mm256_add_epi16 (_mm256_add_epi16 (centre16, _mm256_slli_epi16 (centre16, 1)), two);
+            const auto towardsLeft = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, vyre::pixels::spreadWide (left, half)), 2);
+            const auto towardsRight = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, vyre::pixels::spreadWide (right, half)), 2);
+            pairs[half] = _mm256_packus_epi16 (_mm256_unpacklo_epi64 (towardsLeft, towardsRight),
+                                               _mm256_unpackhi_epi64 (towardsLeft, towardsRight));
+        }
+        auto* target = out + 2 * bytesPerPixel * (x - begin);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (target), _mm256_permute2x128_si256 (pairs[0], pairs[1], 0x20));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (target + wideBytes), _mm256_permute2x128_si256 (pairs[0], pairs[1], 0x31));
+    }
+    return x;
+}
+
+[[gnu::target ("avx2")]] int composeRowInWideVectors (const uint8* __restrict row, const uint8* __restrict neighbour,
+                                                       const uint8* __restrict behind, uint8* __restrict out, int byteCount) noexcept
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto two = _mm256_set1_epi16 (2);
+    auto byte = 0;
+    for (; byte + wideBytes <= byteCount; byte += wideBytes)
+    {
+        const auto nearer = vyre::pixels::loadWide (row + byte);
+        const auto other = vyre::pixels::loadWide (neighbour + byte);
+        auto* target = reinterpret_cast<__m256i*> (out + byte);
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (_mm256_or_si256 (nearer, other), zero)) == -1)
+        {
+            _mm256_storeu_si256 (target, behind != nullptr ? vyre::pixels::loadWide (behind + byte) : zero);
+            continue;
+        }
+
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto near16 = vyre::pixels::spreadWide (nearer, half);
+            const auto nearTimesThreePlusTwo = _mm256_add_epi16 (_mm256_add_epi16 (near16, _mm256_slli_epi16 (near16, 1)), two);
+            halves[half] = _mm256_srli_epi16 (_mm256_add_epi16 (nearTimesThreePlusTwo, vyre::pixels::spreadWide (other, half)), 2);
+            if (behind != nullptr)
+                halves[half] = vyre::pixels::premultipliedOverWide (halves[half], vyre::pixels::spreadWide (vyre::pixels::loadWide (behind + byte), half));
+        }
+        _mm256_storeu_si256 (target, _mm256_packus_epi16 (halves[0], halves[1]));
+    }
+    return byte;
+}
+
+[[gnu::target ("avx2")]] int blendSpriteRowInWideVectors (const uint8* above, const uint8* current, uint8* destination, int count,
+                                                           const SpriteWeights& w) noexcept
+{
+    const auto weight = [] (std::uint16_t value) { return static_cast<short> (value); };
+    const auto nearX = _mm256_set1_epi16 (weight (w.nearX));
+    const auto farX = _mm256_set1_epi16 (weight (w.farX));
+    const auto nearY = _mm256_set1_epi16 (weight (w.nearY));
+    const auto farY = _mm256_set1_epi16 (weight (w.farY));
+    const auto alphaScale = _mm256_set1_epi16 (weight (w.alphaScale));
+    const auto lowByte = _mm256_set1_epi16 (0xFF);
+    auto column = 0;
+    for (; column + widePixels <= count; column += widePixels)
+    {
+        const auto byte = bytesPerPixel * column;
+        const auto aboveNear = vyre::pixels::loadWide (above + byte + bytesPerPixel);
+        const auto aboveFar = vyre::pixels::loadWide (above + byte);
+        const auto currentNear = vyre::pixels::loadWide (current + byte + bytesPerPixel);
+        const auto currentFar = vyre::pixels::loadWide (current + byte);
+        const auto target = vyre::pixels::loadWide (destination + byte);
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto fromAbove = interpolateWide (vyre::pixels::spreadWide (aboveNear, half), vyre::pixels::spreadWide (aboveFar, half), nearX, farX);
+            const auto fromCurrent = interpolateWide (vyre::pixels::spreadWide (currentNear, half), vyre::pixels::spreadWide (currentFar, half), nearX, farX);
+            const auto mixed = interpolateWide (fromCurrent, fromAbove, nearY, farY);
+            const auto source = _mm256_srli_epi16 (_mm256_mullo_epi16 (mixed, alphaScale), fixedBits);
+            halves[half] = _mm256_and_si256 (vyre::pixels::premultipliedOverWide (source, vyre::pixels::spreadWide (target, half)), lowByte);
+        }
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (destination + byte), _mm256_packus_epi16 (halves[0], halves[1]));
+    }
+    return column;
+}
 #endif
 
 // Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
@@ -216,7 +303,12 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
     const auto interiorEnd = std::min (end, width - 1);
     if (begin < interiorBegin)
         doublePixel (begin, 0, std::min (1, width - 1));
-    auto x = doubleColumnsInVectors (in, out, begin, interiorBegin, interiorEnd);
+    auto x = interiorBegin;
+#if VYRE_PIXELS_IN_AVX2
+    if (vyre::pixels::processorHasAvx2())
+        x = doubleColumnsInWideVectors (in, out, begin, x, interiorEnd);
+#endif
+    x = doubleColumnsInVectors (in, out, begin, x, interiorEnd);
     for (; x < interiorEnd; ++x)
         doublePixel (x, x - 1, x + 1);
     if (std::max (interiorEnd, interiorBegin) < end)
@@ -228,7 +320,12 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
 void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
                  uint8* __restrict out, int byteCount) noexcept
 {
-    for (auto byte = composeRowInVectors (row, neighbour, behind, out, byteCount); byte < byteCount; byte += bytesPerPixel)
+    auto byte = 0;
+#if VYRE_PIXELS_IN_AVX2
+    if (vyre::pixels::processorHasAvx2())
+        byte = composeRowInWideVectors (row, neighbour, behind, out, byteCount);
+#endif
+    for (byte = composeRowInVectors (row, neighbour, behind, out, byte, byteCount); byte < byteCount; byte += bytesPerPixel)
     {
         uint8 source[bytesPerPixel];
         for (int channel = 0; channel < bytesPerPixel; ++channel)
@@ -243,37 +340,12 @@ void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour,
     }
 }
 
-// Opaque ARGB pixels into RGB ones, which drop the alpha byte.
-void packIntoRgb (const uint8* __restrict argb, uint8* __restrict rgb, int pixelCount) noexcept
-{
-    static_assert (juce::PixelARGB::indexA == 3 && int { juce::PixelRGB::indexR } == int { juce::PixelARGB::indexR }
-                       && int { juce::PixelRGB::indexG } == int { juce::PixelARGB::indexG } && int { juce::PixelRGB::indexB } == int { juce::PixelARGB::indexB },
-                   "an RGB pixel is an ARGB pixel without its last byte");
-    constexpr int rgbBytes = 3;
-    auto pixel = 0;
-    if constexpr (std::endian::native == std::endian::little)
-    {
-        // Two pixels as one word: the second pixel's colour moves down over the first's alpha.
-        constexpr std::uint64_t firstColour = 0xFFFFFFu;
-        constexpr std::uint64_t secondColour = firstColour << (8 * rgbBytes);
-        for (; pixel + 2 <= pixelCount; pixel += 2)
-        {
-            std::uint64_t two;
-            std::memcpy (&two, argb + bytesPerPixel * pixel, sizeof (two));
-            const auto packed = (two & firstColour) | ((two >> 8) & secondColour);
-            std::memcpy (rgb + rgbBytes * pixel, &packed, 2 * rgbBytes);
-        }
-    }
-    for (; pixel < pixelCount; ++pixel)
-        std::memcpy (rgb + rgbBytes * pixel, argb + bytesPerPixel * pixel, rgbBytes);
-}
-
 // Doubles the half image into the area [x0, x1) x [y0, y1) of out (pixels of the doubled size):
 // source rows along x into three rolling row buffers (the row above, the row, the row below),
-// then each output row along y, blended over the same pixels of behind when it is given. An RGB
-// out takes each row through the fourth row buffer.
+// then each output row along y, blended over the same pixels of behind when it is given, into
+// out, where the area lies moved by outOffset.
 void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out,
-                 juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
+                 juce::Point<int> outOffset, juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
     const auto width = half.width;
     const auto height = half.height;
@@ -284,19 +356,14 @@ void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapD
     auto* above = rowBuffers;
     auto* row = above + rowBufferBytes;
     auto* below = row + rowBufferBytes;
-    auto* packed = below + rowBufferBytes;
-    const auto intoRgb = out.pixelFormat == juce::Image::RGB;
 
     const auto composeOutputRow = [&] (int y, const uint8* neighbour)
     {
         if (y < area.getY() || y >= area.getBottom())
             return;
-        auto* target = out.getPixelPointer (area.getX(), y);
         composeRow (row + skippedBytes, neighbour + skippedBytes,
                     behind != nullptr ? behind->getPixelPointer (area.getX(), y) : nullptr,
-                    intoRgb ? packed : target, byteCount);
-        if (intoRgb)
-            packIntoRgb (packed, target, area.getWidth());
+                    out.getPixelPointer (area.getX() + outOffset.x, y + outOffset.y), byteCount);
     };
 
     const auto firstRow = area.getY() / 2;
@@ -346,7 +413,12 @@ inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* d
 // Output columns [0, count) of one sprite row into destination.
 void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
 {
-    auto column = blendSpriteRowInVectors (above, current, destination, count, weights);
+    auto column = 0;
+#if VYRE_PIXELS_IN_AVX2
+    if (vyre::pixels::processorHasAvx2())
+        column = blendSpriteRowInWideVectors (above, current, destination, count, weights);
+#endif
+    column = blendSpriteRowInVectors (above, current, destination, column, count, weights);
     for (; column < count; ++column)
     {
         const auto byte = bytesPerPixel * column;
@@ -457,11 +529,9 @@ void SparkleCanvas::setBackground (const juce::Image& image)
         makeFrame (getFrame().getBounds());
 }
 
-// Over an opaque background the frame is opaque too, and an RGB image is what the framework
-// copies fastest; over nothing it needs its alpha.
 void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)
 {
-    frame.setImage ({ background.isValid() ? juce::Image::RGB : juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true });
+    frame.setImage ({ juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true });
 }
 
 void SparkleCanvas::clear() noexcept
@@ -562,17 +632,40 @@ void SparkleCanvas::compose (juce::Rectangle<int> area) noexcept
     if (background.isValid())
     {
         const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
-        doubleArea (half, &behind, out, area, doubledRows.data(), rowBufferBytes);
+        doubleArea (half, &behind, out, {}, area, doubledRows.data(), rowBufferBytes);
     }
     else
     {
-        doubleArea (half, nullptr, out, area, doubledRows.data(), rowBufferBytes);
+        doubleArea (half, nullptr, out, {}, area, doubledRows.data(), rowBufferBytes);
     }
+}
+
+bool SparkleCanvas::composeInto (juce::Graphics& g) noexcept
+{
+    const auto target = DirectImageDraw::targetOf (g);
+    if (! hasBackground() || ! target.has_value() || target->image.getFormat() != juce::Image::ARGB)
+        return false;
+    if (target->clip == nullptr)
+        return true;
+
+    const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (target->image, juce::Image::BitmapData::readWrite);
+    const auto rowBufferBytes = doubledRows.size() / static_cast<size_t> (rowBufferCount);
+    for (const auto& clipArea : *target->clip)
+    {
+        const auto area = (clipArea.getIntersection (target->image.getBounds()) - target->offset).getIntersection (getFrame().getBounds());
+        if (! area.isEmpty())
+            doubleArea (half, &behind, out, target->offset, area, doubledRows.data(), rowBufferBytes);
+    }
+    return true;
 }
 
 void SparkleCanvas::drawTo (juce::Graphics& g) const
 {
-    frame.drawAt (g, {});
+    // Over an opaque background the frame is opaque too, so its rows can be copied as they are.
+    if (! (hasBackground() && DirectImageDraw::copyOpaque (g, getFrame(), {})))
+        frame.drawAt (g, {});
 }
 
 void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
@@ -581,5 +674,5 @@ void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
     const juce::Image::BitmapData doubled (full, juce::Image::BitmapData::writeOnly);
     const auto rowBufferBytes = static_cast<size_t> (2 * bytesPerPixel * source.width);
     std::vector<uint8> rowBuffers (static_cast<size_t> (rowBufferCount) * rowBufferBytes);
-    doubleArea (source, nullptr, doubled, { 2 * source.width, 2 * source.height }, rowBuffers.data(), rowBufferBytes);
+    doubleArea (source, nullptr, doubled, {}, { 2 * source.width, 2 * source.height }, rowBuffers.data(), rowBufferBytes);
 }

@@ -14,8 +14,9 @@
     The particles' render target: an ARGB image at half the component's size, blended into
     sprite by sprite, then doubled on the CPU and blended over a background in the same pass
     into a frame of the component's size, which is drawn as it is. The background is opaque when
-    the component covers its parent's own background, so that the frame replaces it, or absent
-    (transparent) when the frame is drawn over whatever lies below. Clearing and composing cover
+    the component covers its parent's own background, so that the frame replaces it and is
+    copied into the window as it is, or absent (transparent) when the frame is blended over
+    whatever lies below. Clearing and composing cover
     only given areas; the pixels are the same as if every pass covered the whole image. On x86
     the pixel loops use SSE2.
 */
@@ -84,10 +85,16 @@ public:
     /** Doubles the half image within the area (component pixels) and blends the result over the
         background into the frame, as the framework blends a premultiplied image. */
     void compose (juce::Rectangle<int> area) noexcept;
-    /** Draws the frame at the origin. */
+    /** Composes the areas of the frame that g's clip lets through straight into g's pixels,
+        where g is one whose pixels can be reached (see DirectImageDraw) and there is an opaque
+        background; false when it cannot, and the frame is left as it was. The pixels are those
+        that compose and drawTo would give. */
+    bool composeInto (juce::Graphics& g) noexcept;
+    /** Draws the frame at the origin: over an opaque background its rows are copied (see
+        DirectImageDraw), otherwise the framework blends it. */
     void drawTo (juce::Graphics& g) const;
 
-    /** The doubling that compose applies, on a whole image, into full (2w x 2h): each channel of
+    /** The doubling that compose applies, on a whole image, into an ARGB full (2w x 2h): each channel of
         an output pixel is (3a + b + 2) >> 2 of its nearer source pixel a and the neighbour b on
         that side, first along rows, then along columns; at the edges a pixel is its own neighbour. */
     static void upscaleByTwo (const juce::Image& half, juce::Image& full);

@@ -307,11 +307,28 @@ SparkleComponent::Placement SparkleComponent::place (const Particle& particle, c
 
 void SparkleComponent::paint (juce::Graphics& g)
 {
-    if (renderFrame())
-        canvas.drawTo (g);
+    if (! renderHalfImage())
+        return;
+
+    // Composed straight into the window where it can be, the frame image falls behind everywhere.
+    if (canvas.composeInto (g))
+    {
+        staleTiles.markAll();
+        return;
+    }
+    composeStaleTiles();
+    canvas.drawTo (g);
 }
 
 bool SparkleComponent::renderFrame()
+{
+    if (! renderHalfImage())
+        return false;
+    composeStaleTiles();
+    return true;
+}
+
+bool SparkleComponent::renderHalfImage()
 {
     // An opaque overlay draws its background even while no particle lives.
     if (getWidth() <= 0 || getHeight() <= 0 || ! (hadLiveParticles || canvas.hasBackground()))
@@ -331,9 +348,13 @@ bool SparkleComponent::renderFrame()
         halfImageDirty = false;
     }
 
+    return true;
+}
+
+void SparkleComponent::composeStaleTiles() noexcept
+{
     staleTiles.forEachArea ([this] (juce::Rectangle<int> area) { canvas.compose (area); });
     staleTiles.clear();
-    return true;
 }
 
 void SparkleComponent::resized()

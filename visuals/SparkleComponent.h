@@ -156,6 +156,8 @@ private:
         juce::Point<int> origin;
     };
 
+    bool renderHalfImage();
+    void composeStaleTiles() noexcept;
     void ensureScaledSprites (int width, int height);
     void renderParticles() noexcept;
     const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;

@@ -214,6 +214,46 @@ TEST (MeterComponent, DrawsLitPeakAndDarkDotsTwoWide)
     EXPECT_TRUE (test::matchesFixture (OutputMeter (160, 318).show (0.3f, 0.3f), "meter/meter-160x318-over-0.png"));
 }
 
+TEST (MeterComponent, APartialRepaintDrawsWhatAWholePaintDrawsThere)
+{
+    // At the default window's meter size the dots sit at fractional pixels; the clip's
+    // rectangles cut through dots, marks and the gaps between them.
+    OutputMeter fixture (160, 318);
+    fixture.meter.setLevels (-6.4f, -100.0f, -3.0f);
+    const auto paintOver = [&fixture] (const juce::RectangleList<int>& clip)
+    {
+        juce::Image image (juce::Image::ARGB, 160, 318, false);
+        image.clear (image.getBounds(), juce::Colour (0xFF203040));
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        fixture.meter.paintEntireComponent (g, true);
+        return image;
+    };
+
+    juce::RectangleList<int> clip ({ 3, 10, 40, 33 });
+    clip.add ({ 60, 37, 17, 90 });
+    clip.add ({ 90, 150, 70, 5 });
+    clip.add ({ 0, 250, 160, 1 });
+    const auto whole = paintOver (juce::Rectangle<int> (160, 318));
+    const auto background = paintOver (juce::RectangleList<int>());
+    const auto partial = paintOver (clip);
+    for (int y = 0; y < 318; ++y)
+        for (int x = 0; x < 160; ++x)
+        {
+            // The framework steps through a scaled image from where a clipped row begins, so a
+            // dot's pixel at the clip's edge may land one level away from the whole paint's.
+            const auto expected = (clip.containsPoint ({ x, y }) ? whole : background).getPixelAt (x, y);
+            const auto actual = partial.getPixelAt (x, y);
+            const auto channelsWithin = [] (juce::Colour a, juce::Colour b, int tolerance)
+            {
+                return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+                       && std::abs (a.getBlue() - b.getBlue()) <= tolerance && a.getAlpha() == b.getAlpha();
+            };
+            ASSERT_TRUE (channelsWithin (actual, expected, 1)) << x << ", " << y << ": " << actual.toDisplayString (true)
+                                                               << " instead of " << expected.toDisplayString (true);
+        }
+}
+
 TEST (MeterComponent, DrawsAtAnySizeAndNothingAtZeroSize)
 {
     for (const auto size : test::extremeSizes)

@@ -1,20 +1,12 @@
 #include "visuals/BandedImage.h"
 
-#include <gtest/gtest.h>
+#include "support/SamePixels.h"
 
-#include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData left (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData right (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (left.getLinePointer (y), right.getLinePointer (y), static_cast<size_t> (a.getWidth() * left.pixelStride)) != 0)
-            return false;
-    return true;
-}
+using vyre::test::samePixels;
 
 // A translucent disc in the top 75 rows, so that its bands have transparent ends and the last
 // band is transparent throughout.

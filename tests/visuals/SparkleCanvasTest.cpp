@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +48,41 @@ TEST (SparkleCanvas, UpscaleMixesEachChannelThreeToOneWithTheNeighbour)
     EXPECT_EQ (wordsOf (full), expected);
 }
 
+TEST (SparkleCanvas, UpscaleFollowsTheRuleAcrossWideRows)
+{
+    // Rows wide enough for every vector width and an odd remainder, every byte value likely.
+    constexpr int width = 29;
+    constexpr int height = 5;
+    juce::Random random (11);
+    std::vector<juce::uint32> words (width * height);
+    for (auto& word : words)
+        word = static_cast<juce::uint32> (random.nextInt());
+    const auto half = imageFromWords (width, height, words);
+    juce::Image full (juce::Image::ARGB, 2 * width, 2 * height, false);
+    SparkleCanvas::upscaleByTwo (half, full);
+
+    const auto channel = [] (juce::uint32 word, int index) { return static_cast<int> ((word >> (8 * index)) & 0xFF); };
+    const auto mix = [&] (juce::uint32 nearer, juce::uint32 neighbour)
+    {
+        juce::uint32 mixed = 0;
+        for (int index = 0; index < 4; ++index)
+            mixed |= static_cast<juce::uint32> ((3 * channel (nearer, index) + channel (neighbour, index) + 2) >> 2) << (8 * index);
+        return mixed;
+    };
+    const auto neighbourOf = [] (int doubled, int size) { return std::clamp (doubled % 2 == 0 ? doubled / 2 - 1 : doubled / 2 + 1, 0, size - 1); };
+    std::vector<juce::uint32> alongRows (static_cast<size_t> (2 * width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 2 * width; ++x)
+            alongRows[static_cast<size_t> (y * 2 * width + x)] = mix (words[static_cast<size_t> (y * width + x / 2)],
+                                                                      words[static_cast<size_t> (y * width + neighbourOf (x, width))]);
+    std::vector<juce::uint32> expected (static_cast<size_t> (4 * width * height));
+    for (int y = 0; y < 2 * height; ++y)
+        for (int x = 0; x < 2 * width; ++x)
+            expected[static_cast<size_t> (y * 2 * width + x)] = mix (alongRows[static_cast<size_t> (y / 2 * 2 * width + x)],
+                                                                     alongRows[static_cast<size_t> (neighbourOf (y, height) * 2 * width + x)]);
+    EXPECT_EQ (wordsOf (full), expected);
+}
+
 TEST (SparkleCanvas, SubPixelOffsetsSplitASpriteAndOpacityBlendsOver)
 {
     juce::Image white (juce::Image::ARGB, 1, 1, true);
@@ -81,6 +118,62 @@ Sprite makeGlow (int side)
                                              juce::Colour (0x00FF69AC), static_cast<float> (side), radius, true));
     g.fillEllipse (0.0f, 0.0f, static_cast<float> (side), static_cast<float> (side));
     return Sprite::fromImage (image);
+}
+
+TEST (SparkleCanvas, WideSpritesBlendEveryPixelByTheFixedPointRule)
+{
+    // Two overlapping glows wide enough for every vector width, at sub-pixel offsets, the second
+    // over the first; each pixel against the rule worked pixel by pixel: along x, then along y,
+    // each step (near x (256 - f) + far x f + 128) >> 8; then x (alpha + 1) >> 8; then over the
+    // target, each channel kept to 8 bits.
+    struct Draw
+    {
+        float centreX, centreY, opacity;
+    };
+    const Draw draws[] = { { 20.3f, 17.8f, 0.73f }, { 25.9f, 21.1f, 1.0f } };
+    const auto glow = makeGlow (23);
+
+    SparkleCanvas canvas;
+    canvas.setComponentSize (100, 80);
+    std::vector<juce::uint32> expected (50 * 40, 0u);
+    for (const auto& draw : draws)
+    {
+        canvas.drawSprite (glow, draw.centreX, draw.centreY, draw.opacity);
+
+        const auto fixedX = static_cast<int> (std::floor ((draw.centreX - 11.5f) * 256.0f));
+        const auto fixedY = static_cast<int> (std::floor ((draw.centreY - 11.5f) * 256.0f));
+        const auto fractionX = fixedX & 255;
+        const auto fractionY = fixedY & 255;
+        const auto alpha = juce::roundToInt (draw.opacity * 255.0f);
+        const auto source = [&] (int column, int row, int channel) -> int
+        {
+            if (column < 0 || row < 0 || column >= 23 || row >= 23)
+                return 0;
+            const auto stride = 25 * 4;
+            return glow.paddedPixels[static_cast<size_t> ((row + 1) * stride + (column + 1) * 4 + channel)];
+        };
+        const auto mix = [] (int near, int far, int fraction) { return (near * (256 - fraction) + far * fraction + 128) >> 8; };
+        for (int row = 0; row <= 23; ++row)
+            for (int column = 0; column <= 23; ++column)
+            {
+                auto& target = expected[static_cast<size_t> (((fixedY >> 8) + row) * 50 + (fixedX >> 8) + column)];
+                int drawn[4];
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    const auto above = mix (source (column, row - 1, channel), source (column - 1, row - 1, channel), fractionX);
+                    const auto current = mix (source (column, row, channel), source (column - 1, row, channel), fractionX);
+                    drawn[channel] = (mix (current, above, fractionY) * (alpha + 1)) >> 8;
+                }
+                juce::uint32 blended = 0;
+                for (int channel = 0; channel < 4; ++channel)
+                {
+                    const auto under = static_cast<int> ((target >> (8 * channel)) & 0xFF);
+                    blended |= static_cast<juce::uint32> ((drawn[channel] + ((under * (256 - drawn[3])) >> 8)) & 0xFF) << (8 * channel);
+                }
+                target = blended;
+            }
+    }
+    EXPECT_EQ (wordsOf (canvas.getHalfImage()), expected);
 }
 
 // An opaque background with every channel value in it, as the editor's gradients are.
@@ -132,6 +225,45 @@ TEST (SparkleCanvas, ComposedAreasGiveTheDoubledImageAsTheFrameworkBlendsIt)
         }
     }
 }
+TEST (SparkleCanvas, ComposingStraightIntoAWindowGivesWhatTheFrameDrawsThere)
+{
+    // A window larger than the canvas, the canvas at an offset in it, repainted in a few
+    // rectangles that reach past the canvas's edges.
+    const Sprite sprites[] = { makeGlow (7), makeGlow (40) };
+    const auto background = makeBackground (141, 97);
+    SparkleCanvas canvas;
+    canvas.setComponentSize (141, 97);
+    canvas.setBackground (background);
+    canvas.drawSprite (sprites[0], 20.3f, 30.6f, 0.8f);
+    canvas.drawSprite (sprites[1], 50.0f, 21.2f, 1.0f);
+    canvas.drawSprite (sprites[1], 66.7f, 44.1f, 0.4f);
+    canvas.compose ({ 141, 97 });
+
+    juce::RectangleList<int> repainted ({ 0, 0, 60, 20 });
+    repainted.add ({ 70, 30, 100, 41 });
+    repainted.add ({ 25, 90, 40, 40 });
+    const auto paintWindow = [&] (auto&& drawCanvas)
+    {
+        juce::Image window (juce::Image::ARGB, 200, 150, true);
+        juce::Graphics g (window);
+        g.reduceClipRegion (repainted);
+        g.setOrigin ({ 13, 29 });
+        drawCanvas (g);
+        return wordsOf (window);
+    };
+    const auto expected = paintWindow ([&] (juce::Graphics& g) { g.drawImageAt (canvas.getFrame(), 0, 0); });
+    EXPECT_EQ (paintWindow ([&] (juce::Graphics& g) { EXPECT_TRUE (canvas.composeInto (g)); }), expected);
+
+    // Over nothing, or into an image without alpha, it is left to drawTo.
+    juce::Image rgb (juce::Image::RGB, 20, 20, true);
+    juce::Graphics intoRgb (rgb);
+    EXPECT_FALSE (canvas.composeInto (intoRgb));
+    canvas.setBackground ({});
+    juce::Image argb (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics intoArgb (argb);
+    EXPECT_FALSE (canvas.composeInto (intoArgb));
+}
+
 TEST (SparkleCanvas, MarkedTilesHoldEveryChangedPixelButNotTheEmptyCornersOfASpritesSquare)
 {
     // 8-pixel tiles over an odd-sized frame; a glow whose square spans many tiles, at sub-pixel
