@@ -23,13 +23,17 @@ namespace
         float peak = 0.0f;
         int i = 0;
 #if VYRE_DSP_IN_SSE2
+        // Two running maxima, so that each waits on every other load only.
         const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        auto peaks = _mm_setzero_ps();
-        for (; i + 4 <= numSamples; i += 4)
+        auto peaks = _mm_setzero_ps(), morePeaks = _mm_setzero_ps();
+        for (; i + 8 <= numSamples; i += 8)
+        {
             peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), magnitudeBits), peaks);
+            morePeaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4), magnitudeBits), morePeaks);
+        }
 
         alignas (16) float lanes[4];
-        _mm_store_ps (lanes, peaks);
+        _mm_store_ps (lanes, _mm_max_ps (peaks, morePeaks));
         peak = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
 #endif
         for (; i < numSamples; ++i)

@@ -32,24 +32,30 @@ TEST (LevelMeter, BallisticsAtFiveHundredTwelveSamplesAndFortyEightKilohertz)
     EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (firstLevel * meter.getRelease()), 1.0e-4f);
 }
 
+// A bad sample in any part of the peak search (either half of a wide step, or the short tail of
+// an odd-length block) is passed over, and the largest finite magnitude wins.
 TEST (LevelMeter, NonFiniteSamplesDoNotHoldTheLevel)
 {
     LevelMeter meter;
     meter.prepare (sampleRate, blockSize);
-    for (const auto bad : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
-    {
-        meter.reset();
-        juce::AudioBuffer<float> block (2, blockSize);
-        block.clear();
-        block.setSample (0, 3, bad);
-        block.setSample (1, 9, 0.25f);
-        meter.update (block);
-        EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (0.25f * (1.0f - meter.getAttack())), 1.0e-4f);
+    constexpr int oddLength = 13;
+    for (const auto bad : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+        for (const int badIndex : { 3, 6, 12 })
+            for (const int peakIndex : { 1, 5, 10 })
+            {
+                SCOPED_TRACE (testing::Message() << bad << " at " << badIndex << ", peak at " << peakIndex);
+                meter.reset();
+                juce::AudioBuffer<float> block (2, oddLength);
+                block.clear();
+                block.setSample (0, badIndex, bad);
+                block.setSample (1, peakIndex, -0.25f);
+                meter.update (block);
+                EXPECT_NEAR (meter.getLevelDb(), 20.0f * std::log10 (0.25f * (1.0f - meter.getAttack())), 1.0e-4f);
 
-        block.clear();
-        meter.update (block);
-        EXPECT_TRUE (std::isfinite (meter.getLevelDb()));
-        EXPECT_GT (meter.getLevelDb(), -100.0f);
-    }
+                block.clear();
+                meter.update (block);
+                EXPECT_TRUE (std::isfinite (meter.getLevelDb()));
+                EXPECT_GT (meter.getLevelDb(), -100.0f);
+            }
 }
 } // namespace
