@@ -171,9 +171,13 @@ void AxStage::process (const AxStageSettings& settings, juce::AudioBuffer<float>
     if (! settings.enabled || ! fits (buffer))
         return;
 
-    keepDryCopy (buffer);
     setSmootherTargets (settings);
     updateDesigns (settings);
+
+    // Fully wet and at rest, the blend would only give the shaped samples back.
+    const auto blends = ! (allAtRest (mixSmoother) && juce::exactlyEqual (mixSmoother.getTargetValue(), 1.0f));
+    if (blends)
+        keepDryCopy (buffer);
 
     // Neighbouring filters run in one pass; each high-pass only when it is set above 0.
     FilterBank* const beforeSaturation[] { &preHighPass, &toneShelf };
@@ -182,7 +186,8 @@ void AxStage::process (const AxStageSettings& settings, juce::AudioBuffer<float>
     FilterBank* const afterSaturation[] { &airShelf, &postLowCut };
     FilterBank::processInSeries (std::span (afterSaturation).first (settings.postLowcutHz > 0.0f ? 2 : 1), buffer);
 
-    blendWithDryCopy (buffer);
+    if (blends)
+        blendWithDryCopy (buffer);
 }
 
 const BiquadCoefficients& AxStage::getCoefficients (AxFilter filter) const noexcept
