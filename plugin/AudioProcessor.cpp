@@ -97,12 +97,7 @@ bool AudioProcessor::readHostPlaying() const noexcept
 
 void AudioProcessor::mirrorMacro() noexcept
 {
-    const auto macro = publicMacro.load (std::memory_order_relaxed);
-    if (juce::exactlyEqual (macro, internalMacro.load (std::memory_order_relaxed)))
-        return;
-
-    internalMacro.store (macro, std::memory_order_relaxed);
-    chainParameters.noteRawValuesStored();
+    internalMacro.store (publicMacro.load (std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 double AudioProcessor::getTailLengthSeconds() const

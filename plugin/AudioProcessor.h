@@ -59,9 +59,6 @@ public:
     /** The host's transport was playing at the start of the last block. */
     bool wasHostPlaying() const noexcept { return hostPlaying.load (std::memory_order_relaxed); }
 
-    /** For a format that stores parameters' raw values itself, on the audio thread: the next block reads them. */
-    void noteRawValuesStored() noexcept { chainParameters.noteRawValuesStored(); }
-
     /** The vocal chain, for inspection by tests and tools. */
     const vyre::dsp::VocalChain& getChain() const noexcept { return chain; }
 

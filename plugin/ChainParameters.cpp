@@ -15,42 +15,16 @@ ChainParameters::ChainParameters (juce::AudioProcessorValueTreeState& publicTree
 {
     for (const auto& definition : parameterTable())
     {
-        if (definition.floatField == nullptr && definition.boolField == nullptr)
-            continue;
-
         auto& tree = definition.home == ParameterHome::publicTree ? publicTree : internalTree;
         if (definition.floatField != nullptr)
             floatLinks.push_back ({ &rawValueIn (tree, definition.id), &definition.floatField (settings) });
         if (definition.boolField != nullptr)
             boolLinks.push_back ({ &rawValueIn (tree, definition.id), &definition.boolField (settings) });
-
-        tree.addParameterListener (definition.id, this);
-        subscriptions.push_back ({ &tree, definition.id });
     }
-}
-
-ChainParameters::~ChainParameters()
-{
-    for (const auto& subscription : subscriptions)
-        subscription.tree->removeParameterListener (subscription.id, this);
-}
-
-void ChainParameters::parameterChanged (const juce::String&, float)
-{
-    // The tree stores the raw value before it calls its listeners.
-    noteRawValuesStored();
-}
-
-void ChainParameters::noteRawValuesStored() noexcept
-{
-    changed.store (true, std::memory_order_release);
 }
 
 const dsp::ChainSettings& ChainParameters::read() noexcept
 {
-    if (! changed.exchange (false, std::memory_order_acquire))
-        return settings;
-
     for (const auto& link : floatLinks)
         *link.field = link.raw->load (std::memory_order_relaxed);
     for (const auto& link : boolLinks)

@@ -276,24 +276,6 @@ TEST (ChainParameters, EachParameterLandsInItsOwnField)
     }
 }
 
-// Settings are read again only after a change was reported: by the trees, or by a writer that
-// stores raw values itself, as the LV2 ports do.
-TEST (ChainParameters, ARawValueStoredBehindTheTreesArrivesWithItsNotice)
-{
-    AudioProcessor processor;
-    vyre::ChainParameters chainParameters (processor.getPublicParameters(), processor.getInternalParameters());
-    ASSERT_EQ (chainParameters.read().outputStage.trimDb, 0.0f);
-
-    processor.getPublicParameters().getRawParameterValue (id::outputTrimDb)->store (-6.0f);
-    EXPECT_EQ (chainParameters.read().outputStage.trimDb, 0.0f);
-
-    chainParameters.noteRawValuesStored();
-    EXPECT_EQ (chainParameters.read().outputStage.trimDb, -6.0f);
-
-    processor.getPublicParameters().getParameter (id::outputTrimDb)->setValueNotifyingHost (0.75f);
-    EXPECT_EQ (chainParameters.read().outputStage.trimDb, 6.0f);
-}
-
 TEST (ChainParameters, DefaultSettingsAreTheParametersDefaults)
 {
     AudioProcessor processor;

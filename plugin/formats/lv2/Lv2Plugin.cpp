@@ -142,7 +142,6 @@ void Plugin::applyPortValues() noexcept
         auto& parameter = *input.parameter;
         parameter.setValue (parameter.convertTo0to1 (parameterPorts()[i].parameterValue (portValue)));
         input.rawValue->store (parameter.convertFrom0to1 (parameter.getValue()), std::memory_order_relaxed);
-        processor.noteRawValuesStored();
     }
 }
 
