@@ -171,9 +171,13 @@ void AxStage::process (const AxStageSettings& settings, juce::AudioBuffer<float>
     if (! settings.enabled || ! fits (buffer))
         return;
 
-    keepDryCopy (buffer);
     setSmootherTargets (settings);
     updateDesigns (settings);
+
+    // Fully wet and at rest, the blend would only give the shaped samples back.
+    const auto blends = ! (allAtRest (mixSmoother) && juce::exactlyEqual (mixSmoother.getTargetValue(), 1.0f));
+    if (blends)
+        keepDryCopy (buffer);
 
     // Neighbouring filters run in one pass; each high-pass only when it is set above 0.
     FilterBank* const beforeSaturation[] { &preHighPass, &toneShelf };
@@ -182,7 +186,8 @@ void AxStage::process (const AxStageSettings& settings, juce::AudioBuffer<float>
     FilterBank* const afterSaturation[] { &airShelf, &postLowCut };
     FilterBank::processInSeries (std::span (afterSaturation).first (settings.postLowcutHz > 0.0f ? 2 : 1), buffer);
 
-    blendWithDryCopy (buffer);
+    if (blends)
+        blendWithDryCopy (buffer);
 }
 
 const BiquadCoefficients& AxStage::getCoefficients (AxFilter filter) const noexcept
@@ -205,12 +210,12 @@ void AxStage::keepDryCopy (const juce::AudioBuffer<float>& buffer) noexcept
 
 void AxStage::setSmootherTargets (const AxStageSettings& settings) noexcept
 {
-    mixSmoother.setTargetValue (settings.amount);
-    inputGainSmoother.setTargetValue (decibelsToGain (settings.inputCalibrationDb));
-    thresholdGainSmoother.setTargetValue (decibelsToGain (settings.limiterThresholdDb));
-    driveGainSmoother.setTargetValue (decibelsToGain (settings.saturationDriveDb));
-    shapeSmoother.setTargetValue (settings.saturationShape);
-    outputGainSmoother.setTargetValue (decibelsToGain (settings.outputDb));
+    setSmootherTarget (mixSmoother, settings.amount);
+    setSmootherTarget (inputGainSmoother, inputGainFromDb.fromDecibels (settings.inputCalibrationDb));
+    setSmootherTarget (thresholdGainSmoother, thresholdGainFromDb.fromDecibels (settings.limiterThresholdDb));
+    setSmootherTarget (driveGainSmoother, driveGainFromDb.fromDecibels (settings.saturationDriveDb));
+    setSmootherTarget (shapeSmoother, settings.saturationShape);
+    setSmootherTarget (outputGainSmoother, outputGainFromDb.fromDecibels (settings.outputDb));
 }
 
 void AxStage::updateDesigns (const AxStageSettings& settings) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Decibels.h"
 #include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 #include "dsp/LinearSmoother.h"
@@ -123,6 +124,10 @@ private:
     LinearSmoother driveGainSmoother;
     LinearSmoother shapeSmoother;
     LinearSmoother outputGainSmoother;
+    CachedGain inputGainFromDb;
+    CachedGain thresholdGainFromDb;
+    CachedGain driveGainFromDb;
+    CachedGain outputGainFromDb;
 
     FilterBank preHighPass;
     FilterBank toneShelf;

@@ -22,6 +22,10 @@ namespace
     constexpr float envelopeFloor = 1.0e-5f;
     constexpr float bandFloorDb = -100.0f;
 
+    // Levels this far below the threshold are told apart by their power ratio alone, with no
+    // logarithm; it is a thousand times the rounding of either way.
+    constexpr float thresholdMarginDb = 0.01f;
+
     // Fraction of the remaining distance the reduction moves per block.
     constexpr float gainGlidePerBlock = 0.1f;
 
@@ -64,6 +68,7 @@ void DeEsser::reset() noexcept
 {
     bandDesign.forget();
     bellDesign.forget();
+    bellShapeDesign.forget();
     bell.reset();
     band.reset();
     bandEnvelope.reset();
@@ -84,17 +89,20 @@ FilterBank* DeEsser::designBell (const DeEsserSettings& settings, const juce::Au
     if (samples == 0 || samples > static_cast<int> (sidechain.size()))
         return nullptr;
 
-    fillSidechain (buffer, samples);
-
     const auto frequencyHz = designFrequencyHz (settings.frequencyHz);
     const auto canDetect = settings.enabled && frequencyHz <= maximumDesignFrequency (sampleRate);
-    const auto targetDb = canDetect ? detect (settings, frequencyHz, samples) : 0.0f;
+    const auto targetDb = canDetect ? detect (settings, frequencyHz, buffer) : 0.0f;
 
     gainReductionDb += (targetDb - gainReductionDb) * gainGlidePerBlock;
     const auto q = clampedQ (settings.q);
     if (bellDesign.needsDesign ({ frequencyHz, q, gainReductionDb }))
     {
-        bell.setCoefficients (BiquadDesign::peak (sampleRate, frequencyHz, q, decibelsToGain (gainReductionDb)));
+        if (bellShapeDesign.needsDesign ({ frequencyHz, q }))
+        {
+            bellDesigner.setFrequency (sampleRate, frequencyHz, q);
+            bellShapeDesign.remember ({ frequencyHz, q });
+        }
+        bell.setCoefficients (bellDesigner.design (decibelsToGain (gainReductionDb)));
         bellDesign.remember ({ frequencyHz, q, gainReductionDb });
     }
     return &bell;
@@ -121,7 +129,16 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
     const auto scale = 1.0f / static_cast<float> (std::max (channels, 1));
     auto* sum = sidechain.data();
 
-    // Channel by channel, each sample still summed from 0 in channel order.
+    // Each sample summed in channel order, then scaled; a pair in one pass.
+    if (channels == 2)
+    {
+        const auto* left = buffer.getReadPointer (0);
+        const auto* right = buffer.getReadPointer (1);
+        for (int i = 0; i < numSamples; ++i)
+            sum[i] = (left[i] + right[i]) * scale;
+        return;
+    }
+
     std::fill_n (sum, numSamples, 0.0f);
     for (int channel = 0; channel < channels; ++channel)
     {
@@ -133,8 +150,11 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
         sum[i] *= scale;
 }
 
-float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int numSamples) noexcept
+float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, const juce::AudioBuffer<float>& buffer) noexcept
 {
+    const auto numSamples = buffer.getNumSamples();
+    fillSidechain (buffer, numSamples);
+
     const auto q = clampedQ (settings.q);
     if (bandDesign.needsDesign ({ frequencyHz, q }))
     {
@@ -157,13 +177,22 @@ float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, int n
     bandEnvelope = bandFollower;
     fullEnvelope = fullFollower;
 
-    const auto bandPower = bandEnvelope.getValue();
-    const auto fullPower = fullEnvelope.getValue();
+    return reductionForPowers (settings, bandEnvelope.getValue(), fullEnvelope.getValue());
+}
+
+float DeEsser::reductionForPowers (const DeEsserSettings& settings, float bandPower, float fullPower) noexcept
+{
     if (fullPower < envelopeFloor)
         return 0.0f;
 
-    const auto bandLevelDb = bandPower < envelopeFloor ? bandFloorDb : powerToDecibels (bandPower);
-    return targetReductionDb (settings, bandLevelDb - powerToDecibels (fullPower));
+    if (bandPower < envelopeFloor)
+        return targetReductionDb (settings, bandFloorDb - powerToDecibels (fullPower));
+
+    // A power ratio of x dB is the gain of 2x dB.
+    if (bandPower < fullPower * clearlyBelowThresholdRatio.fromDecibels (2.0f * (settings.thresholdDb - thresholdMarginDb)))
+        return 0.0f;
+
+    return targetReductionDb (settings, powerToDecibels (bandPower) - powerToDecibels (fullPower));
 }
 
 } // namespace vyre::dsp

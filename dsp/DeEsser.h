@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Decibels.h"
 #include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 
@@ -88,7 +89,8 @@ public:
 private:
     float designFrequencyHz (float frequencyHz) const noexcept;
     void fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    float detect (const DeEsserSettings& settings, float frequencyHz, int numSamples) noexcept;
+    float detect (const DeEsserSettings& settings, float frequencyHz, const juce::AudioBuffer<float>& buffer) noexcept;
+    float reductionForPowers (const DeEsserSettings& settings, float bandPower, float fullPower) noexcept;
 
     double sampleRate = 44100.0;
 
@@ -102,6 +104,11 @@ private:
     // No setting gives a negative frequency, so the first block designs.
     DesignCache<2> bandDesign { { 0.0f, 0.0f }, { -1.0f, -1.0f } };
     DesignCache<3> bellDesign { { 0.0f, 0.0f, 0.0f }, { -1.0f, -1.0f, 0.0f } };
+    // The bell's gain moves every block while it glides; its frequency and Q seldom do.
+    DesignCache<2> bellShapeDesign { { 0.0f, 0.0f }, { -1.0f, -1.0f } };
+    PeakDesigner bellDesigner;
+    // The band-to-full power ratio clearly below the threshold, as a gain of twice its decibels.
+    CachedGain clearlyBelowThresholdRatio;
 
     float gainReductionDb = 0.0f;
 };

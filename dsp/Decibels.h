@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace vyre::dsp
 {
@@ -16,6 +18,29 @@ inline float decibelsToGain (float decibels) noexcept
 {
     return decibels > minusInfinityDb ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
 }
+
+/**
+    decibelsToGain of the last level asked for, worked out again only when that level changes, so
+    that a setting at rest costs no pow per block. Levels count as the same only bit for bit.
+*/
+class CachedGain
+{
+public:
+    /** decibelsToGain (decibels). */
+    float fromDecibels (float decibels) noexcept
+    {
+        if (std::bit_cast<std::uint32_t> (decibels) != std::bit_cast<std::uint32_t> (lastDecibels))
+        {
+            lastDecibels = decibels;
+            gain = decibelsToGain (decibels);
+        }
+        return gain;
+    }
+
+private:
+    float lastDecibels = minusInfinityDb;
+    float gain = 0.0f;
+};
 
 /** A power (mean square) at or below this reads as silenceDb, below every threshold compared with it. */
 inline constexpr float silencePower = 1.0e-12f;

@@ -18,6 +18,9 @@ namespace
         return { raw[0] * a0Inverse, raw[1] * a0Inverse, raw[2] * a0Inverse, raw[4] * a0Inverse, raw[5] * a0Inverse };
     }
 
+    // The framework's floor under a bell's gain, -300 dB.
+    const double lowestPeakGain = juce::Decibels::decibelsToGain (-300.0, -301.0);
+
     // Banks fused into one pass at most; longer series run in consecutive groups.
     constexpr size_t longestFusedSeries = 4;
 
@@ -130,6 +133,22 @@ BiquadCoefficients BiquadDesign::lowShelf (double sampleRate, float frequencyHz,
 BiquadCoefficients BiquadDesign::highShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
     return normalise (Formulas::makeHighShelf (sampleRate, frequencyHz, q, gainFactor));
+}
+
+// The framework's peak formula, split where the frequency's terms end, in its operation order.
+void PeakDesigner::setFrequency (double sampleRate, float frequencyHz, float q) noexcept
+{
+    const auto omega = (2 * juce::MathConstants<double>::pi * std::max (static_cast<double> (frequencyHz), 2.0)) / sampleRate;
+    alpha = std::sin (omega) / (static_cast<double> (q) * 2);
+    cosineTerm = -2 * std::cos (omega);
+}
+
+BiquadCoefficients PeakDesigner::design (float gainFactor) const noexcept
+{
+    const auto a = std::sqrt (std::max (static_cast<double> (gainFactor), lowestPeakGain));
+    const auto alphaTimesA = alpha * a;
+    const auto alphaOverA = alpha / a;
+    return normalise ({ 1 + alphaTimesA, cosineTerm, 1 - alphaTimesA, 1 + alphaOverA, cosineTerm, 1 - alphaOverA });
 }
 
 void FilterBank::prepare (const juce::dsp::ProcessSpec& spec)

@@ -33,6 +33,23 @@ namespace BiquadDesign
     BiquadCoefficients highShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept;
 }
 
+/**
+    Peaking bells at one frequency and Q, of any gain: BiquadDesign::peak's coefficients bit for
+    bit, with the frequency's sine and cosine worked out once instead of for every gain.
+*/
+class PeakDesigner
+{
+public:
+    /** Works out what the bell's frequency and Q fix. */
+    void setFrequency (double sampleRate, float frequencyHz, float q) noexcept;
+    /** The bell with this linear gain at the frequency and Q set last. */
+    BiquadCoefficients design (float gainFactor) const noexcept;
+
+private:
+    double alpha = 0.0;
+    double cosineTerm = 0.0;
+};
+
 /** Frequencies are designed at most at this fraction of the sample rate. */
 inline constexpr double maximumDesignFrequencyRatio = 0.45;
 

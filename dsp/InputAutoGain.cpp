@@ -78,6 +78,7 @@ void InputAutoGain::reset() noexcept
     currentGainDb = 0.0;
     windowCoefficient = 0.0;
     windowCache.forget();
+    gainCoefficientsCache.forget();
     active = false;
 }
 
@@ -110,6 +111,7 @@ void InputAutoGain::process (const InputAutoGainSettings& settings, juce::AudioB
         return;
 
     updateWindowCoefficient (settings.windowMs);
+    updateGainCoefficients (settings.attackMs, settings.releaseMs);
     auto* powers = firstSteps.data();
     auto* levelsDb = secondSteps.data();
     followPower (buffer, powers);
@@ -143,8 +145,7 @@ void InputAutoGain::followPower (const juce::AudioBuffer<float>& buffer, double*
 
 void InputAutoGain::followTarget (const InputAutoGainSettings& settings, double* levelsInGainsOutDb, int numSamples) noexcept
 {
-    const auto attack = coefficientForMs (sampleRate, settings.attackMs);
-    const auto release = coefficientForMs (sampleRate, settings.releaseMs);
+    const auto attack = attackCoefficient, release = releaseCoefficient;
     const auto attackKeep = 1.0 - attack, releaseKeep = 1.0 - release;
 
     auto gainDb = currentGainDb;
@@ -198,6 +199,16 @@ void InputAutoGain::updateWindowCoefficient (float windowMs) noexcept
 
     windowCoefficient = coefficientForMs (sampleRate, windowMs);
     windowCache.remember ({ windowMs });
+}
+
+void InputAutoGain::updateGainCoefficients (float attackMs, float releaseMs) noexcept
+{
+    if (! gainCoefficientsCache.needsDesign ({ attackMs, releaseMs }))
+        return;
+
+    attackCoefficient = coefficientForMs (sampleRate, attackMs);
+    releaseCoefficient = coefficientForMs (sampleRate, releaseMs);
+    gainCoefficientsCache.remember ({ attackMs, releaseMs });
 }
 
 void InputAutoGain::resetCurve (int numSamples) noexcept

@@ -54,6 +54,7 @@ public:
 private:
     bool fits (const juce::AudioBuffer<float>& buffer) const noexcept;
     void updateWindowCoefficient (float windowMs) noexcept;
+    void updateGainCoefficients (float attackMs, float releaseMs) noexcept;
     void resetCurve (int numSamples) noexcept;
     void followPower (const juce::AudioBuffer<float>& buffer, double* envelopeOut) noexcept;
     void followTarget (const InputAutoGainSettings& settings, double* levelsInGainsOutDb, int numSamples) noexcept;
@@ -70,6 +71,9 @@ private:
     double currentGainDb = 0.0;
     double windowCoefficient = 0.0;
     DesignCache<1> windowCache { { windowToleranceMs }, { -1.0f } };
+    double attackCoefficient = 0.0;
+    double releaseCoefficient = 0.0;
+    DesignCache<2> gainCoefficientsCache { { 0.0f, 0.0f }, { -1.0f, -1.0f } };
     bool active = false;
 };
 } // namespace vyre::dsp

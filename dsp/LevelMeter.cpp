@@ -1,8 +1,14 @@
 #include "dsp/LevelMeter.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/Simd.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if VYRE_DSP_IN_SSE2
+ #include <emmintrin.h>
+#endif
 
 namespace vyre::dsp
 {
@@ -11,11 +17,37 @@ namespace
     constexpr float attackSeconds = 0.005f;
     constexpr float releaseSeconds = 0.4f;
 
+    // The largest magnitude, NaN passed over: a maximum whose new value is NaN keeps the old one.
+    float largestMagnitude (const float* samples, int numSamples) noexcept
+    {
+        float peak = 0.0f;
+        int i = 0;
+#if VYRE_DSP_IN_SSE2
+        // Two running maxima, so that each waits on every other load only.
+        const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        auto peaks = _mm_setzero_ps(), morePeaks = _mm_setzero_ps();
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), magnitudeBits), peaks);
+            morePeaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4), magnitudeBits), morePeaks);
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, _mm_max_ps (peaks, morePeaks));
+        peak = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+#endif
+        for (; i < numSamples; ++i)
+        {
+            const auto magnitude = std::abs (samples[i]);
+            peak = magnitude > peak ? magnitude : peak;
+        }
+        return peak;
+    }
+
     // The largest finite magnitude: one infinite or NaN sample must not hold the level for good.
     float finitePeak (const float* samples, int numSamples) noexcept
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
-        const auto peak = std::max (-range.getStart(), range.getEnd());
+        const auto peak = largestMagnitude (samples, numSamples);
         if (std::isfinite (peak))
             return peak;
 
@@ -37,7 +69,7 @@ void LevelMeter::prepare (double sampleRate, int maximumBlockSize) noexcept
 void LevelMeter::reset() noexcept
 {
     level = 0.0f;
-    levelDb.store (minusInfinityDb, std::memory_order_relaxed);
+    publishedLevel.store (level, std::memory_order_relaxed);
 }
 
 void LevelMeter::update (const juce::AudioBuffer<float>& buffer) noexcept
@@ -52,6 +84,11 @@ void LevelMeter::update (const juce::AudioBuffer<float>& buffer) noexcept
     else
         level = level * release;
 
-    levelDb.store (juce::Decibels::gainToDecibels (level, minusInfinityDb), std::memory_order_relaxed);
+    publishedLevel.store (level, std::memory_order_relaxed);
+}
+
+float LevelMeter::getLevelDb() const noexcept
+{
+    return juce::Decibels::gainToDecibels (publishedLevel.load (std::memory_order_relaxed), minusInfinityDb);
 }
 } // namespace vyre::dsp

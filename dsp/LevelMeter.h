@@ -17,7 +17,7 @@ public:
     /** Follows the buffer's peak over all channels; a buffer marked silent reads 0. */
     void update (const juce::AudioBuffer<float>& buffer) noexcept;
     /** The published level, floored at -100 dB; safe to read from any thread. */
-    float getLevelDb() const noexcept { return levelDb.load (std::memory_order_relaxed); }
+    float getLevelDb() const noexcept;
     /** Factor towards a higher peak, per block. */
     float getAttack() const noexcept { return attack; }
     /** Decay factor per block. */
@@ -27,6 +27,7 @@ private:
     float attack = 0.0f;
     float release = 0.0f;
     float level = 0.0f;
-    std::atomic<float> levelDb { -100.0f };
+    // Published as a gain: the reader, not the audio thread, pays for the logarithm.
+    std::atomic<float> publishedLevel { 0.0f };
 };
 } // namespace vyre::dsp

@@ -24,6 +24,13 @@ inline void prepareSmoother (LinearSmoother& smoother, double sampleRate) noexce
     smoother.reset (smootherRampSamples (sampleRate));
 }
 
+/** A new target; the usual block, whose target has not moved, costs one comparison. */
+inline void setSmootherTarget (LinearSmoother& smoother, float target) noexcept
+{
+    if (! juce::exactlyEqual (target, smoother.getTargetValue()))
+        smoother.setTargetValue (target);
+}
+
 /** Puts the smoother at a value with no ramp pending. */
 inline void snapSmoother (LinearSmoother& smoother, float value) noexcept
 {

@@ -19,7 +19,8 @@ namespace
     // The deepest read is 50 ms delay plus 80 ms sweep; the line keeps 140 ms plus a block and a guard.
     constexpr double delayLineSeconds = 0.14;
     constexpr int delayLineGuardSamples = 8;
-    constexpr int minimumDryCopyChannels = 2;
+    // A mono-prepared doubler still takes a stereo pair.
+    constexpr int minimumPreparedChannels = 2;
 
     constexpr double leftStartPhase = 0.25;
     constexpr double rightStartPhase = 0.75;
@@ -154,7 +155,7 @@ void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* smoother : { &mixSmoother, &widthSmoother, &correlationSmoother, &gainSmoother, &placementSmoother })
         prepareSmoother (*smoother, sampleRate);
 
-    dryCopy.setSize (std::max (minimumDryCopyChannels, static_cast<int> (spec.numChannels)), maximumBlockSize);
+    preparedChannels = std::max (minimumPreparedChannels, static_cast<int> (spec.numChannels));
     voiceSamples.setSize (numVoices, maximumBlockSize);
     for (auto* taps : { &tapPlan.firstBehind, &tapPlan.secondBehind })
         taps->assign (static_cast<size_t> (maximumBlockSize), 0.0);
@@ -165,14 +166,14 @@ void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
 
 bool MicroPitchDoubler::fits (const juce::AudioBuffer<float>& wet) const noexcept
 {
-    return wet.getNumChannels() <= dryCopy.getNumChannels() && wet.getNumSamples() <= dryCopy.getNumSamples()
-        && wet.getNumSamples() <= voiceSamples.getNumSamples();
+    return wet.getNumChannels() <= preparedChannels && wet.getNumSamples() <= voiceSamples.getNumSamples();
 }
 
 void MicroPitchDoubler::resetVoice (Voice& voice, double startPhase, const DoublerVoiceSettings& start) noexcept
 {
     voice.line.clear();
     voice.phase = startPhase;
+    voice.restingTimingDesign.forget();
     snapSmoother (voice.pitchCents, start.pitchCents);
     snapSmoother (voice.delayMs, start.delayMs);
     snapSmoother (voice.sweepMs, start.sweepMs);
@@ -191,11 +192,11 @@ void MicroPitchDoubler::reset() noexcept
 
 void MicroPitchDoubler::setTargets (const MicroPitchDoublerSettings& settings) noexcept
 {
-    mixSmoother.setTargetValue (macroToMix (settings.macro, settings.mixPlateau));
-    widthSmoother.setTargetValue (macroToWidth (settings.macro, settings.widthPlateau));
-    correlationSmoother.setTargetValue (settings.correlation);
-    gainSmoother.setTargetValue (decibelsToGain (settings.gainDb));
-    placementSmoother.setTargetValue (settings.placement);
+    setSmootherTarget (mixSmoother, macroToMix (settings.macro, settings.mixPlateau));
+    setSmootherTarget (widthSmoother, macroToWidth (settings.macro, settings.widthPlateau));
+    setSmootherTarget (correlationSmoother, settings.correlation);
+    setSmootherTarget (gainSmoother, gainFromDb.fromDecibels (settings.gainDb));
+    setSmootherTarget (placementSmoother, settings.placement);
 
     setVoiceTargets (leftVoice, settings.left);
     setVoiceTargets (rightVoice, settings.right);
@@ -203,14 +204,30 @@ void MicroPitchDoubler::setTargets (const MicroPitchDoublerSettings& settings) n
 
 void MicroPitchDoubler::setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept
 {
-    voice.pitchCents.setTargetValue (settings.pitchCents);
-    voice.delayMs.setTargetValue (settings.delayMs);
-    voice.sweepMs.setTargetValue (settings.sweepMs);
+    setSmootherTarget (voice.pitchCents, settings.pitchCents);
+    setSmootherTarget (voice.delayMs, settings.delayMs);
+    setSmootherTarget (voice.sweepMs, settings.sweepMs);
 }
 
 bool MicroPitchDoubler::Voice::timingAtRest() const noexcept
 {
     return ! (pitchCents.isSmoothing() || delayMs.isSmoothing() || sweepMs.isSmoothing());
+}
+
+std::array<float, 3> MicroPitchDoubler::Voice::targets() const noexcept
+{
+    return { pitchCents.getTargetValue(), delayMs.getTargetValue(), sweepMs.getTargetValue() };
+}
+
+MicroPitchDoubler::VoiceTiming MicroPitchDoubler::restingVoiceTiming (Voice& voice) const noexcept
+{
+    const auto targets = voice.targets();
+    if (voice.restingTimingDesign.needsDesign (targets))
+    {
+        voice.restingTiming = nextVoiceTiming (voice);
+        voice.restingTimingDesign.remember (targets);
+    }
+    return voice.restingTiming;
 }
 
 MicroPitchDoubler::VoiceTiming MicroPitchDoubler::nextVoiceTiming (Voice& voice) const noexcept
@@ -261,13 +278,11 @@ void MicroPitchDoubler::process (const MicroPitchDoublerSettings& settings, juce
     if (! settings.enabled || channels == 0 || samples == 0 || ! fits (wet))
         return;
 
-    for (int channel = 0; channel < channels; ++channel)
-        dryCopy.copyFrom (channel, 0, wet, channel, 0, samples);
-
     setTargets (settings);
 
+    // The mix reads each dry sample before it writes the same one, so the wet buffer is its own dry copy.
     const auto stereo = channels >= 2;
-    const StereoInput dry { dryCopy.getReadPointer (0), dryCopy.getReadPointer (stereo ? 1 : 0) };
+    const StereoInput dry { wet.getReadPointer (0), wet.getReadPointer (stereo ? 1 : 0) };
 
     // Each voice runs through the whole block on its own, then both are mixed in: every smoother
     // still steps once per sample, and each loop keeps its own state in registers.
@@ -304,7 +319,7 @@ void MicroPitchDoubler::planVoice (Voice& voice, int numSamples) noexcept
 {
     // Smoothers at rest yield their targets for the whole block, so the timing is worked out once.
     const auto atRest = voice.timingAtRest();
-    auto timing = atRest ? nextVoiceTiming (voice) : VoiceTiming {};
+    auto timing = atRest ? restingVoiceTiming (voice) : VoiceTiming {};
 
     // The phase lives in a register for the loop: the plan's stores could otherwise overwrite it.
     auto phase = voice.phase;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "dsp/Decibels.h"
+#include "dsp/DesignCache.h"
 #include "dsp/LinearSmoother.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+#include <limits>
 #include <vector>
 
 namespace vyre::dsp
@@ -88,17 +92,6 @@ private:
         std::vector<float> firstWeight;
     };
 
-    struct Voice
-    {
-        DelayLine line;
-        double phase = 0.0;
-        LinearSmoother pitchCents;
-        LinearSmoother delayMs;
-        LinearSmoother sweepMs;
-
-        bool timingAtRest() const noexcept;
-    };
-
     // A voice's detune, delay and sweep for one sample, and the phase step that gives the detune.
     struct VoiceTiming
     {
@@ -107,6 +100,23 @@ private:
         float sweepSamples = 0.0f;
         float phaseIncrement = 0.0f;
         bool shifting = false;
+    };
+
+    static constexpr float noTarget = -std::numeric_limits<float>::infinity();
+
+    struct Voice
+    {
+        DelayLine line;
+        double phase = 0.0;
+        LinearSmoother pitchCents;
+        LinearSmoother delayMs;
+        LinearSmoother sweepMs;
+        // The timing at the targets the smoothers last rested at, worked out again only when they move.
+        VoiceTiming restingTiming;
+        DesignCache<3> restingTimingDesign { { 0.0f, 0.0f, 0.0f }, { noTarget, noTarget, noTarget } };
+
+        bool timingAtRest() const noexcept;
+        std::array<float, 3> targets() const noexcept;
     };
 
     // The block's input as the voices hear it; right is left again for a mono buffer.
@@ -121,6 +131,7 @@ private:
     void setTargets (const MicroPitchDoublerSettings& settings) noexcept;
     static void setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept;
     VoiceTiming nextVoiceTiming (Voice& voice) const noexcept;
+    VoiceTiming restingVoiceTiming (Voice& voice) const noexcept;
     static void planTaps (double& phase, const VoiceTiming& timing, TapPlan& plan, int i) noexcept;
     void planVoice (Voice& voice, int numSamples) noexcept;
     void weighTaps (int numSamples) noexcept;
@@ -133,7 +144,7 @@ private:
     static constexpr int numVoices = 2;
 
     double sampleRate = 44100.0;
-    juce::AudioBuffer<float> dryCopy;
+    int preparedChannels = 0;
     // Each voice's line input, replaced in place by the voice's output.
     juce::AudioBuffer<float> voiceSamples;
     TapPlan tapPlan;
@@ -145,5 +156,6 @@ private:
     LinearSmoother correlationSmoother;
     LinearSmoother gainSmoother;
     LinearSmoother placementSmoother;
+    CachedGain gainFromDb;
 };
 } // namespace vyre::dsp

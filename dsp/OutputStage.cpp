@@ -190,8 +190,8 @@ void OutputStage::mix (const OutputStageSettings& settings,
                        juce::AudioBuffer<float>& output,
                        int numOutputChannels) noexcept
 {
-    amountSmoother.setTargetValue (settings.amount);
-    trimSmoother.setTargetValue (decibelsToGain (settings.trimDb));
+    setSmootherTarget (amountSmoother, settings.amount);
+    setSmootherTarget (trimSmoother, trimGain.fromDecibels (settings.trimDb));
     const auto dryFactor = settings.wetOnly ? 0.0f : 1.0f;
     const auto targetGain = targetCompensationGain (settings);
 
@@ -201,6 +201,11 @@ void OutputStage::mix (const OutputStageSettings& settings,
     const auto* const* dryChannels = dry.getArrayOfReadPointers();
     // Asked for only when something is written, so that an untouched buffer keeps its silence flag.
     auto* const* outputChannels = channels > 0 && samples > 0 ? output.getArrayOfWritePointers() : nullptr;
+
+    // The compensation ramps linearly from the last block's gain to this block's.
+    const auto startGain = appliedCompensationGain;
+    appliedCompensationGain = targetGain;
+    const auto gainStep = samples > 0 ? (targetGain - startGain) / static_cast<float> (samples) : 0.0f;
 
     struct Levels
     {
@@ -213,11 +218,12 @@ void OutputStage::mix (const OutputStageSettings& settings,
         samples,
         [] (float amount, float trim) noexcept { return Levels { amount, trim }; },
         [=] (int channel, int i, const Levels& levels) noexcept
-        { outputChannels[channel][i] = (wetChannels[channel][i] * levels.amount + dryChannels[channel][i] * dryFactor) * levels.trim; },
+        {
+            const auto mixed = (wetChannels[channel][i] * levels.amount + dryChannels[channel][i] * dryFactor) * levels.trim;
+            outputChannels[channel][i] = mixed * (startGain + static_cast<float> (i) * gainStep);
+        },
         amountSmoother,
         trimSmoother);
-
-    applyCompensationRamp (targetGain, output);
 }
 
 float OutputStage::targetCompensationGain (const OutputStageSettings& settings) noexcept
@@ -240,23 +246,5 @@ void OutputStage::updateCompensationEstimate (float amount, const Energies& ener
 
     const auto ratio = static_cast<float> (std::sqrt (energies.dry / predictedEnergy));
     compensationEstimateDb = juce::Decibels::gainToDecibels (ratio, minusInfinityDb);
-}
-
-void OutputStage::applyCompensationRamp (float targetGain, juce::AudioBuffer<float>& output) noexcept
-{
-    const auto startGain = appliedCompensationGain;
-    appliedCompensationGain = targetGain;
-
-    const auto samples = output.getNumSamples();
-    if (output.getNumChannels() == 0 || samples <= 0 || output.hasBeenCleared())
-        return;
-
-    const auto step = (targetGain - startGain) / static_cast<float> (samples);
-    for (int channel = 0; channel < output.getNumChannels(); ++channel)
-    {
-        auto* samplesOut = output.getWritePointer (channel);
-        for (int k = 0; k < samples; ++k)
-            samplesOut[k] *= startGain + static_cast<float> (k) * step;
-    }
 }
 } // namespace vyre::dsp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Decibels.h"
 #include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 #include "dsp/LinearSmoother.h"
@@ -82,7 +83,6 @@ private:
               const juce::AudioBuffer<float>& dry,
               juce::AudioBuffer<float>& output,
               int numOutputChannels) noexcept;
-    void applyCompensationRamp (float targetGain, juce::AudioBuffer<float>& output) noexcept;
 
     double sampleRate = 44100.0;
 
@@ -91,6 +91,7 @@ private:
 
     LinearSmoother amountSmoother;
     LinearSmoother trimSmoother;
+    CachedGain trimGain;
 
     KWeightingBanks dryLoudness;
     KWeightingBanks wetLoudness;

@@ -274,6 +274,33 @@ TEST (AxStage, MixAtZeroPassesTheInputUnchanged)
     }
 }
 
+// A stage away from Mix 1 mixes its input back in, also while its mix ramps back to 1; once the
+// ramp has ended, it gives exactly the samples of a stage that stayed at 1 on the same input.
+TEST (AxStage, AMixBackAtOneGivesTheShapedSamplesAlone)
+{
+    const auto full = defaults();
+    ASSERT_EQ (full.amount, 1.0f);
+    auto partial = full;
+    partial.amount = 0.5f;
+
+    auto steady = makeStage (44100.0), returning = makeStage (44100.0);
+    constexpr int blocksAtHalf = 8, blocksBack = 8; // a ramp lasts 30 ms, under 6 blocks
+    for (int block = 0; block < blocksAtHalf + blocksBack; ++block)
+    {
+        SCOPED_TRACE (block);
+        const auto input = vyre::test::makeNoise (2, blockSize, 0.5f, block + 1);
+        auto steadyOut = input, returningOut = input;
+        steady.process (full, steadyOut);
+        returning.process (block < blocksAtHalf ? partial : full, returningOut);
+
+        const auto settled = block == blocksAtHalf + blocksBack - 1;
+        if (block == blocksAtHalf - 1 || block == blocksAtHalf || settled)
+        {
+            EXPECT_EQ (vyre::test::identical (steadyOut, returningOut), settled);
+        }
+    }
+}
+
 TEST (AxStage, SettledDefaultsKeepNoneOfTheUnprocessedInput)
 {
     // Both high-passes remove DC, so any DC left after settling would be unprocessed input.

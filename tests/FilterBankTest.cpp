@@ -40,6 +40,30 @@ TEST (BiquadDesign, MatchesTheFrameworkFormulasInDoublePrecisionBitForBit)
     }
 }
 
+// One designer, its frequency set once, through gains from far below the framework's -300 dB floor to a boost.
+TEST (PeakDesigner, GivesThePeakDesignBitForBitAtEveryGain)
+{
+    const struct
+    {
+        float frequencyHz, q;
+    } bells[] { { 8000.0f, 0.5f }, { 1.0f, 0.35f }, { 20.0f, 10.0f } };
+
+    for (const double fs : sampleRates)
+        for (const auto& bell : bells)
+        {
+            SCOPED_TRACE (testing::Message() << fs << " Hz, " << bell.frequencyHz << " Hz, Q " << bell.q);
+            vyre::dsp::PeakDesigner designer;
+            designer.setFrequency (fs, bell.frequencyHz, bell.q);
+            for (const float gain : { 0.0f, 1.0e-20f, 0.398f, 1.0f, 2.5f })
+            {
+                const auto ours = designer.design (gain);
+                const auto expected = design::peak (fs, bell.frequencyHz, bell.q, gain);
+                for (size_t i = 0; i < ours.size(); ++i)
+                    EXPECT_EQ (ours[i], expected[i]) << "gain " << gain << ", coefficient " << i;
+            }
+        }
+}
+
 TEST (BiquadDesign, HighPassFollowsTheClosedForm)
 {
     const double fs = 48000.0, f = 120.0, q = 0.707;
