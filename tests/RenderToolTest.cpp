@@ -202,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P (Files, RenderToolErrors, testing::Values (
     ErrorCase { "missingState",        { "--load-state", "absent.state", "in.wav", "out.wav" }, exitFailure, { "state file", "does not exist" } },
     ErrorCase { "notAState",           { "--load-state", "notes.txt", "in.wav", "out.wav" },    exitFailure, { "not a saved Velmarok Vyre state" } },
     ErrorCase { "stateExists",         { "--save-state", "preset.vyrestate", "in.wav", "out.wav" }, exitFailure, { "preset.vyrestate", "already exists" } },
-    ErrorCase { "stateOverInput",      { "--force", "--save-state", "in.wav", "in.wav", "out.wav" }, exitFailure, { "would overwrite an input" } }),
+    ErrorCase { "stateOverInput",      { "--force", "--save-state", "in.wav", "in.wav", "out.wav" }, exitFailure, { "would overwrite an input" } },
+    ErrorCase { "stateNameTooLong",    { "--save-state", juce::String::repeatedString ("s", 300) + ".vyrestate", "in.wav", "out.wav" },
+                                                                                                exitFailure, { "cannot write state file" } }),
     caseName<ErrorCase>);
 
 INSTANTIATE_TEST_SUITE_P (Batch, RenderToolErrors, testing::Values (

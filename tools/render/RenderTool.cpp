@@ -185,6 +185,15 @@ namespace
         juce::MemoryBlock state;
         processor->getStateInformation (state);
 
+        // The state is written before any audio and moved into place after it: a state file that
+        // cannot be written stops the command before an output exists, and a failed render leaves none.
+        std::optional<PendingFile> pendingState;
+        if (options.stateToSave != juce::File())
+        {
+            pendingState.emplace (options.stateToSave, options.force, "state file");
+            pendingState->write (state);
+        }
+
         auto status = exitSuccess;
         if (options.rendersBatch())
             status = renderBatch (options, makeProcessor, console);
@@ -203,9 +212,9 @@ namespace
                 console.out << formatReport (summary, options.inputFile, options.outputFile);
         }
 
-        if (options.stateToSave != juce::File())
+        if (pendingState)
         {
-            writeFileSafely (options.stateToSave, state, options.force, "state file");
+            pendingState->commit();
             if (! options.quiet)
                 console.out << "Saved state to " << options.stateToSave.getFullPathName() << '\n';
         }

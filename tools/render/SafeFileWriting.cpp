@@ -93,6 +93,15 @@ std::unique_ptr<juce::FileOutputStream> PendingFile::createStream()
     return stream;
 }
 
+void PendingFile::write (const juce::MemoryBlock& data)
+{
+    auto stream = createStream();
+    const auto written = stream->write (data.getData(), data.getSize());
+    stream->flush();
+    if (! written || ! stream->getStatus().wasOk())
+        throw RenderError ("writing " + what.toStdString() + " " + quotedPath (target) + " failed");
+}
+
 void PendingFile::commit()
 {
     const std::scoped_lock lock (pendingFiles().lock);
@@ -108,19 +117,5 @@ void abandonPendingFiles()
     pendingFiles().lock.lock();
     for (const auto& file : pendingFiles().temporaryFiles)
         file.deleteFile();
-}
-
-void writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool overwrite, const juce::String& what)
-{
-    checkWritableTarget (target, overwrite, what);
-    PendingFile pending (target, overwrite, what);
-    {
-        auto stream = pending.createStream();
-        const auto written = stream->write (data.getData(), data.getSize());
-        stream->flush();
-        if (! written || ! stream->getStatus().wasOk())
-            throw RenderError ("writing " + what.toStdString() + " " + quotedPath (target) + " failed");
-    }
-    pending.commit();
 }
 } // namespace vyre::render

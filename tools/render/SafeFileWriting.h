@@ -35,6 +35,8 @@ public:
 
     /** Opens the temporary file for writing; throws RenderError when the folder is not writable. */
     std::unique_ptr<juce::FileOutputStream> createStream();
+    /** Writes all of data into the temporary file; throws RenderError when that fails. */
+    void write (const juce::MemoryBlock& data);
     /** The temporary file being written. */
     const juce::File& getTemporaryFile() const noexcept { return temporary.getFile(); }
     /** Moves the finished temporary file over the target; throws RenderError on failure. */
@@ -54,7 +56,4 @@ private:
     is left behind, and a target is either untouched or completely replaced.
 */
 void abandonPendingFiles();
-
-/** Writes data to target through a PendingFile. */
-void writeFileSafely (const juce::File& target, const juce::MemoryBlock& data, bool overwrite, const juce::String& what);
 } // namespace vyre::render
