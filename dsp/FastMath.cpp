@@ -1,26 +1,12 @@
 #include "dsp/FastMath.h"
 
-#include "dsp/Simd.h"
-
-#if VYRE_DSP_IN_SSE2
- #include <emmintrin.h>
-#endif
+#include "dsp/StereoDouble.h"
 
 namespace vyre::dsp
 {
 #if VYRE_DSP_IN_SSE2
 namespace
 {
-    // Two doubles with the scalar operators, so that the series run the same operations in the same order.
-    struct Pair
-    {
-        __m128d v;
-    };
-
-    Pair operator+ (double a, Pair b) noexcept { return { _mm_add_pd (_mm_set1_pd (a), b.v) }; }
-    Pair operator* (Pair a, Pair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
-    Pair operator* (Pair a, double b) noexcept { return { _mm_mul_pd (a.v, _mm_set1_pd (b)) }; }
-
     __m128d selectPd (__m128d mask, __m128d ifTrue, __m128d ifFalse) noexcept
     {
         return _mm_or_pd (_mm_and_pd (mask, ifTrue), _mm_andnot_pd (mask, ifFalse));
@@ -44,7 +30,8 @@ namespace
         exponent = _mm_add_pd (exponent, _mm_and_pd (high, _mm_set1_pd (1.0)));
 
         const auto s = _mm_div_pd (_mm_sub_pd (m, _mm_set1_pd (1.0)), _mm_add_pd (m, _mm_set1_pd (1.0)));
-        const auto series = log2Series (Pair { _mm_mul_pd (s, s) }).v;
+        // The series runs on both lanes with the scalar version's operations in its order.
+        const auto series = log2Series (StereoDouble { _mm_mul_pd (s, s) }).lanes;
         return _mm_add_pd (exponent, _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (twoOverLn2), s), series));
     }
 
@@ -60,7 +47,7 @@ namespace
 
         const auto biased = _mm_add_epi32 (n, _mm_set1_epi32 (exponentBias));
         const auto powerOfTwo = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), mantissaWidth));
-        return _mm_mul_pd (expSeries (Pair { f }).v, powerOfTwo);
+        return _mm_mul_pd (expSeries (StereoDouble { f }).lanes, powerOfTwo);
     }
 
     template <typename PairFunction, typename ScalarFunction>

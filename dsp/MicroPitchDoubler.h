@@ -60,7 +60,7 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Back to rest: silent delay lines, start phases, every smoother at its start value with no ramp pending. */
     void reset() noexcept;
-    /** Mixes the two doubled voices into the first two channels of the wet buffer, in place; a block larger than the dry copy is left untouched. */
+    /** Mixes the two doubled voices into the first two channels of the wet buffer, in place; a block longer than the prepared size is left untouched. */
     void process (const MicroPitchDoublerSettings& settings, juce::AudioBuffer<float>& wet) noexcept;
 
     /** The left voice's sweep phase, in [0, 1). */

@@ -61,6 +61,10 @@ inline double leftLane (StereoDouble samples) noexcept { return samples.left; }
 inline double rightLane (StereoDouble samples) noexcept { return samples.right; }
 #endif
 
+// A constant with both lanes, so that a series written for doubles runs on pairs as it stands.
+inline StereoDouble operator+ (double a, StereoDouble b) noexcept { return bothLanes (a) + b; }
+inline StereoDouble operator* (StereoDouble a, double b) noexcept { return a * bothLanes (b); }
+
 /** One bank's design run on two of its channels at once, with Biquad's arithmetic in each lane. */
 class StereoBiquad
 {
