@@ -413,8 +413,7 @@ void CompactAudioProcessorEditor::updateMeter (double timeSeconds)
 
     const auto levelDb = audioProcessor.getOutputLevelDb();
     outputMeter.setLevels (levelDb, vyre::dsp::minusInfinityDb, peakHold.advance (levelDb, timeSeconds));
-    if (outputMeter.hasVisibleChange())
-        outputMeter.repaintChanges();
+    outputMeter.repaintChanges();
 }
 
 void CompactAudioProcessorEditor::updateBypassOverlay()

@@ -170,8 +170,8 @@ void DirectImageDraw::blendRow (const uint8* source, uint8* destination, int pix
 #endif
     for (; byte < byteCount; byte += argbBytes)
     {
-        const auto keep = vyre::pixels::fixedOne - source[byte + juce::PixelARGB::indexA];
+        const auto alpha = source[byte + juce::PixelARGB::indexA];
         for (int channel = 0; channel < argbBytes; ++channel)
-            destination[byte + channel] = static_cast<uint8> (std::min (source[byte + channel] + ((destination[byte + channel] * keep) >> vyre::pixels::fixedBits), 255));
+            destination[byte + channel] = vyre::pixels::premultipliedOverChannel (source[byte + channel], destination[byte + channel], alpha);
     }
 }

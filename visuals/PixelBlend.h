@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 // The pixel loops run four pixels at a time in SSE2 registers, unless the build asks for the
 // plain scalar loops (VYRE_SCALAR_DSP, as for the filter bank) or the processor has no SSE2.
 // Every output bit is the same either way.
@@ -24,6 +27,12 @@ namespace vyre::pixels
 /** Blend weights are fixed-point with 8 fractional bits. */
 constexpr int fixedBits = 8;
 constexpr int fixedOne = 1 << fixedBits;
+
+/** The framework's premultiplied "over" on one 8-bit channel, for the pixels the vector loops leave. */
+inline std::uint8_t premultipliedOverChannel (int source, int destination, int sourceAlpha) noexcept
+{
+    return static_cast<std::uint8_t> (std::min (source + ((destination * (fixedOne - sourceAlpha)) >> fixedBits), 255));
+}
 
 #if VYRE_PIXELS_IN_SSE2
 constexpr int vectorBytes = 16;

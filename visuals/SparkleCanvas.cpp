@@ -237,6 +237,7 @@ constexpr int widePixels = wideBytes / bytesPerPixel;
             continue;
         }
 
+        const auto under = behind != nullptr ? vyre::pixels::loadWide (behind + byte) : zero;
         __m256i halves[2];
         for (int half = 0; half < 2; ++half)
         {
@@ -244,7 +245,7 @@ constexpr int widePixels = wideBytes / bytesPerPixel;
             const auto nearTimesThreePlusTwo = _mm256_add_epi16 (_mm256_add_epi16 (near16, _mm256_slli_epi16 (near16, 1)), two);
             halves[half] = _mm256_srli_epi16 (_mm256_add_epi16 (nearTimesThreePlusTwo, vyre::pixels::spreadWide (other, half)), 2);
             if (behind != nullptr)
-                halves[half] = vyre::pixels::premultipliedOverWide (halves[half], vyre::pixels::spreadWide (vyre::pixels::loadWide (behind + byte), half));
+                halves[half] = vyre::pixels::premultipliedOverWide (halves[half], vyre::pixels::spreadWide (under, half));
         }
         _mm256_storeu_si256 (target, _mm256_packus_epi16 (halves[0], halves[1]));
     }
@@ -331,12 +332,9 @@ void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour,
         for (int channel = 0; channel < bytesPerPixel; ++channel)
             source[channel] = mixThreeToOne (row[byte + channel], neighbour[byte + channel]);
 
-        const auto keep = fixedOne - source[juce::PixelARGB::indexA];
+        const auto alpha = source[juce::PixelARGB::indexA];
         for (int channel = 0; channel < bytesPerPixel; ++channel)
-        {
-            const auto kept = behind != nullptr ? (behind[byte + channel] * keep) >> fixedBits : 0;
-            out[byte + channel] = static_cast<uint8> (std::min (source[channel] + kept, 255));
-        }
+            out[byte + channel] = behind != nullptr ? vyre::pixels::premultipliedOverChannel (source[channel], behind[byte + channel], alpha) : source[channel];
     }
 }
 

@@ -19,7 +19,7 @@
     copied into the window as it is, or absent (transparent) when the frame is blended over
     whatever lies below. Clearing and composing cover
     only given areas; the pixels are the same as if every pass covered the whole image. On x86
-    the pixel loops use SSE2.
+    the pixel loops use SSE2, and AVX2 where the processor has it.
 */
 class SparkleCanvas
 {

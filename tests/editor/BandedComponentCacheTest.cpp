@@ -1,8 +1,8 @@
 #include "editor/BandedComponentCache.h"
 
-#include <gtest/gtest.h>
+#include "support/SamePixels.h"
 
-#include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -49,11 +49,7 @@ void paintWithin (Window& window, juce::Image& image, const juce::RectangleList<
 
 bool halvesMatch (const juce::Image& image)
 {
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        if (std::memcmp (pixels.getLinePointer (y), pixels.getPixelPointer (100, y), static_cast<size_t> (100 * pixels.pixelStride)) != 0)
-            return false;
-    return true;
+    return vyre::test::samePixels (image.getClippedImage ({ 0, 0, 100, image.getHeight() }), image.getClippedImage ({ 100, 0, 100, image.getHeight() }));
 }
 
 TEST (BandedComponentCache, DrawsWhatTheFrameworksBufferingDrawsAndRendersOnlyWhenInvalid)

@@ -1,11 +1,10 @@
 #include "editor/MeterComponent.h"
 
 #include "support/ComponentImages.h"
+#include "support/SamePixels.h"
 #include "support/UserInput.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace vyre
 {
@@ -294,11 +293,7 @@ TEST (MeterComponent, RepaintingOnlyTheChangedAreaKeepsTheWholePicture)
 
         juce::Image whole (juce::Image::ARGB, 160, 318, true);
         paintOver (whole, juce::Rectangle<int> (160, 318));
-        const juce::Image::BitmapData expected (whole, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData actual (shown, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < 318; ++y)
-            ASSERT_EQ (std::memcmp (expected.getLinePointer (y), actual.getLinePointer (y), 160 * 4), 0)
-                << "level " << step.levelDb << ", row " << y;
+        ASSERT_TRUE (vyre::test::samePixels (whole, shown)) << "level " << step.levelDb;
     }
 }
 
