@@ -47,11 +47,13 @@ void BandedImage::skipTransparentColumns()
 
 void BandedImage::drawAt (juce::Graphics& g, juce::Point<int> origin) const
 {
+    // The window's pixels are looked for once; every band is drawn under the same clip.
+    const auto target = DirectImageDraw::targetOf (g);
     for (const auto& band : bands)
     {
         const auto position = origin + band.position;
         if (band.pixels.isValid() && g.clipRegionIntersects (band.pixels.getBounds() + position)
-            && ! DirectImageDraw::blend (g, band.pixels, position))
+            && ! DirectImageDraw::blendInto (target, band.pixels, position))
             g.drawImageAt (band.pixels, position.x, position.y);
     }
 }

@@ -29,9 +29,8 @@ constexpr int rgbBytes = 3;
 // image's pixels that the target's clip lets through; false when the target is not one this can
 // draw into directly.
 template <typename DrawRow>
-bool drawRows (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin, bool rgbTargetToo, DrawRow&& drawRow)
+bool drawRows (const std::optional<DirectImageDraw::Target>& target, const juce::Image& image, juce::Point<int> origin, bool rgbTargetToo, DrawRow&& drawRow)
 {
-    const auto target = DirectImageDraw::targetOf (g);
     if (! target.has_value() || image.getFormat() != juce::Image::ARGB)
         return false;
 
@@ -72,7 +71,7 @@ std::optional<DirectImageDraw::Target> DirectImageDraw::targetOf (juce::Graphics
 
 bool DirectImageDraw::copyOpaque (juce::Graphics& g, const juce::Image& opaqueArgb, juce::Point<int> origin)
 {
-    return drawRows (g, opaqueArgb, origin, true, [] (const uint8* source, uint8* target, juce::Image::PixelFormat format, int count)
+    return drawRows (targetOf (g), opaqueArgb, origin, true, [] (const uint8* source, uint8* target, juce::Image::PixelFormat format, int count)
                      {
                          if (format == juce::Image::ARGB)
                              std::memcpy (target, source, static_cast<size_t> (argbBytes * count));
@@ -83,8 +82,13 @@ bool DirectImageDraw::copyOpaque (juce::Graphics& g, const juce::Image& opaqueAr
 
 bool DirectImageDraw::blend (juce::Graphics& g, const juce::Image& argb, juce::Point<int> origin)
 {
-    return drawRows (g, argb, origin, false, [] (const uint8* source, uint8* target, juce::Image::PixelFormat, int count)
-                     { blendRow (source, target, count); });
+    return blendInto (targetOf (g), argb, origin);
+}
+
+bool DirectImageDraw::blendInto (const std::optional<Target>& target, const juce::Image& argb, juce::Point<int> origin)
+{
+    return drawRows (target, argb, origin, false, [] (const uint8* source, uint8* destination, juce::Image::PixelFormat, int count)
+                     { blendRow (source, destination, count); });
 }
 
 void DirectImageDraw::packIntoRgb (const uint8* argb, uint8* rgb, int pixelCount) noexcept

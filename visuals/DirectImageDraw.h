@@ -22,7 +22,8 @@ public:
         juce::Point<int> offset;                         // of g's origin in the image's pixels
         const juce::RectangleList<int>* clip = nullptr;  // in the image's pixels; null for nothing
     };
-    /** g's target, or nothing when g is not one whose pixels can be reached like this. */
+    /** g's target, or nothing when g is not one whose pixels can be reached like this; valid
+        while g draws with the same origin and clip. */
     static std::optional<Target> targetOf (juce::Graphics& g);
 
     /** Draws an image whose alpha is 255 throughout, with its top-left corner at the origin of
@@ -32,6 +33,8 @@ public:
     /** Blends a premultiplied image over an ARGB target, as Graphics::drawImageAt does; false when
         it cannot. */
     static bool blend (juce::Graphics& g, const juce::Image& argb, juce::Point<int> origin);
+    /** blend into a target found once for several images; false when there is none. */
+    static bool blendInto (const std::optional<Target>& target, const juce::Image& argb, juce::Point<int> origin);
 
     /** Opaque ARGB pixels into RGB ones, which drop the alpha byte. */
     static void packIntoRgb (const juce::uint8* argb, juce::uint8* rgb, int pixelCount) noexcept;
