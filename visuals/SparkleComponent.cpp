@@ -188,9 +188,12 @@ void SparkleComponent::findShownTiles()
 
     const auto halfSize = SparkleCanvas::halfSizeFor (getWidth(), getHeight());
     ensureScaledSprites (halfSize.x, halfSize.y);
+    // The same arithmetic as rendering, so that the origins are the ones drawn.
+    const auto halfSizeInPixels = halfSize.toFloat();
+    const juce::Point<float> halfPixelsPerUnit (halfSizeInPixels.x / designWidth, halfSizeInPixels.y / designHeight);
     for (const auto& particle : particles)
     {
-        const auto drawn = drawnSprite (particle);
+        const auto drawn = drawnSprite (particle, halfPixelsPerUnit);
         if (drawn.sprite != nullptr)
             SparkleCanvas::raiseTilesBySpriteReach (*drawn.sprite, drawn.origin, drawn.opacity, shownTiles);
     }
@@ -203,18 +206,14 @@ const SparkleCanvas::Sprite& SparkleComponent::spriteFor (const Particle& partic
     return scaledSprites[static_cast<size_t> (particle.colourIndex * spriteSizeCount + sizeIndex)];
 }
 
-SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (const Particle& particle) const noexcept
+SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (const Particle& particle, juce::Point<float> halfPixelsPerUnit) const noexcept
 {
-    if (! particle.isLive() || getWidth() <= 0 || getHeight() <= 0)
+    if (! particle.isLive())
         return {};
 
-    // The same arithmetic as rendering, so that the origin is the one drawn.
-    const auto halfSize = SparkleCanvas::halfSizeFor (getWidth(), getHeight()).toFloat();
-    const auto scaleX = halfSize.x / designWidth;
-    const auto scaleY = halfSize.y / designHeight;
     const auto placement = place (particle, settings, smoothed);
     const auto& sprite = spriteFor (particle);
-    const auto origin = SparkleCanvas::spriteOrigin (sprite, placement.x * scaleX, placement.y * scaleY, placement.alpha);
+    const auto origin = SparkleCanvas::spriteOrigin (sprite, placement.x * halfPixelsPerUnit.x, placement.y * halfPixelsPerUnit.y, placement.alpha);
     if (! origin.has_value())
         return {};
     return { &sprite, *origin, placement.alpha };

@@ -166,7 +166,7 @@ private:
     void ensureScaledSprites (int width, int height);
     void renderParticles() noexcept;
     const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;
-    DrawnSprite drawnSprite (const Particle& particle) const noexcept;
+    DrawnSprite drawnSprite (const Particle& particle, juce::Point<float> halfPixelsPerUnit) const noexcept;
     void repaintMovedParticles();
     void findShownTiles();
 
