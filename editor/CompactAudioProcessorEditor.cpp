@@ -109,7 +109,13 @@ CompactAudioProcessorEditor::CompactAudioProcessorEditor (AudioProcessor& proces
     restoreWindowSize();
     if (resizableCorner != nullptr)
         resizableCorner->setLookAndFeel (&invisibleCorner);
-    frameAttachment = juce::VBlankAttachment (this, [this] (double timeSeconds) { frameCallback (timeSeconds, isShowing()); });
+    // Whether the window shows is a round trip to the X server on Linux, so it is asked only
+    // when a step is due, not on every blank.
+    frameAttachment = juce::VBlankAttachment (this, [this] (double timeSeconds)
+    {
+        if (framePacer.isStepDue (timeSeconds))
+            frameCallback (timeSeconds, isShowing());
+    });
 
     setOpaque (true);
 }

@@ -16,6 +16,9 @@ public:
     /** The step's dt in seconds when a step is due at time stamp t, nothing otherwise;
         while the editor is not showing it forgets its timing and hands out nothing. */
     std::optional<float> nextStep (double timeSeconds, bool editorShowing) noexcept;
+    /** True when nextStep at time stamp t would hand out a step if the editor shows, so that
+        asking whether it shows, which may cost a round trip to the window system, can wait. */
+    bool isStepDue (double timeSeconds) const noexcept { return nextFrameTime <= timeSeconds; }
 
 private:
     double lastFrameTime = 0.0;

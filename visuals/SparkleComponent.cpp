@@ -157,6 +157,7 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
     const auto anyLive = moveParticles (dt);
     if (anyLive || hadLiveParticles)
     {
+        placeParticles();
         halfImageDirty = true;
         repaintMovedParticles();
     }
@@ -191,13 +192,20 @@ void SparkleComponent::findShownTiles()
     // The same arithmetic as rendering, so that the origins are the ones drawn.
     const auto halfSizeInPixels = halfSize.toFloat();
     const juce::Point<float> halfPixelsPerUnit (halfSizeInPixels.x / designWidth, halfSizeInPixels.y / designHeight);
-    for (const auto& particle : particles)
+    for (size_t slot = 0; slot < particles.size(); ++slot)
     {
-        const auto drawn = drawnSprite (particle, halfPixelsPerUnit);
+        const auto drawn = drawnSprite (slot, halfPixelsPerUnit);
         if (drawn.sprite != nullptr)
             SparkleCanvas::raiseTilesBySpriteReach (*drawn.sprite, drawn.origin, drawn.opacity, shownTiles);
     }
     shownTiles.keepAtLeast (SparkleCanvas::leftOutDifference + 1);
+}
+
+void SparkleComponent::placeParticles() noexcept
+{
+    for (size_t slot = 0; slot < particles.size(); ++slot)
+        if (particles[slot].isLive())
+            placements[slot] = place (particles[slot], settings, smoothed);
 }
 
 const SparkleCanvas::Sprite& SparkleComponent::spriteFor (const Particle& particle) const noexcept
@@ -206,12 +214,13 @@ const SparkleCanvas::Sprite& SparkleComponent::spriteFor (const Particle& partic
     return scaledSprites[static_cast<size_t> (particle.colourIndex * spriteSizeCount + sizeIndex)];
 }
 
-SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (const Particle& particle, juce::Point<float> halfPixelsPerUnit) const noexcept
+SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (size_t slot, juce::Point<float> halfPixelsPerUnit) const noexcept
 {
+    const auto& particle = particles[slot];
     if (! particle.isLive())
         return {};
 
-    const auto placement = place (particle, settings, smoothed);
+    const auto& placement = placements[slot];
     const auto& sprite = spriteFor (particle);
     const auto origin = SparkleCanvas::spriteOrigin (sprite, placement.x * halfPixelsPerUnit.x, placement.y * halfPixelsPerUnit.y, placement.alpha);
     if (! origin.has_value())
@@ -401,12 +410,13 @@ void SparkleComponent::renderParticles() noexcept
     const auto scaleX = static_cast<float> (canvas.getHalfWidth()) / designWidth;
     const auto scaleY = static_cast<float> (canvas.getHalfHeight()) / designHeight;
 
-    for (const auto& particle : particles)
+    for (size_t slot = 0; slot < particles.size(); ++slot)
     {
+        const auto& particle = particles[slot];
         if (! particle.isLive() || particle.lifetime <= 0.0f)
             continue;
 
-        const auto placement = place (particle, settings, smoothed);
+        const auto& placement = placements[slot];
         canvas.drawSprite (spriteFor (particle), placement.x * scaleX, placement.y * scaleY, placement.alpha);
     }
 }

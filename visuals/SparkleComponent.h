@@ -152,6 +152,7 @@ private:
     void spawn (float amount) noexcept;
     void initialiseParticle (Particle& particle, float brightnessBase) noexcept;
     bool moveParticles (float dtSeconds) noexcept;
+    void placeParticles() noexcept;
     // Where a particle's sprite lands in the half image: which scaled sprite, and its top-left
     // output pixel; no sprite when nothing is drawn.
     struct DrawnSprite
@@ -166,12 +167,14 @@ private:
     void ensureScaledSprites (int width, int height);
     void renderParticles() noexcept;
     const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;
-    DrawnSprite drawnSprite (const Particle& particle, juce::Point<float> halfPixelsPerUnit) const noexcept;
+    DrawnSprite drawnSprite (size_t slot, juce::Point<float> halfPixelsPerUnit) const noexcept;
     void repaintMovedParticles();
     void findShownTiles();
 
     Settings settings;
     std::array<Particle, poolSize> particles {};
+    // Where each live particle is drawn, placed once per step for the tiles and the drawing.
+    std::array<Placement, poolSize> placements {};
     std::array<juce::Image, 2> sourceSprites;
     std::array<SparkleCanvas::Sprite, 2 * spriteSizeCount> scaledSprites;
     float scaledSpritesScale = -1.0f;

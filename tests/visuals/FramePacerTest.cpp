@@ -46,6 +46,21 @@ TEST (FramePacer, FirstStepAfterShowingAssumesOneFrame)
     EXPECT_EQ (pacer.nextStep (80.0, true), frameSeconds);
 }
 
+TEST (FramePacer, AStepIsDueExactlyWhenOneWouldBeHandedOut)
+{
+    FramePacer pacer;
+    for (int blank = 0; blank < 240; ++blank)
+    {
+        const auto timeSeconds = 7.0 + blank / 144.0;
+        const auto due = pacer.isStepDue (timeSeconds);
+        EXPECT_EQ (due, pacer.nextStep (timeSeconds, true).has_value()) << "blank " << blank;
+    }
+
+    // Once hidden, the next blank is due, so that the pacer finds out and starts afresh.
+    EXPECT_FALSE (pacer.nextStep (9.0, false).has_value());
+    EXPECT_TRUE (pacer.isStepDue (9.001));
+}
+
 TEST (FramePacer, ALongPauseIsOneStepAndDropsTheCatchUp)
 {
     FramePacer pacer;
