@@ -109,12 +109,12 @@ CompactAudioProcessorEditor::CompactAudioProcessorEditor (AudioProcessor& proces
     restoreWindowSize();
     if (resizableCorner != nullptr)
         resizableCorner->setLookAndFeel (&invisibleCorner);
-    // Whether the window shows is a round trip to the X server on Linux, so it is asked only
-    // when a step is due, not on every blank.
+    // Whether the window is minimised is a round trip to the X server on Linux: it is asked only
+    // when a step is due, and while the window shows, once a second.
     frameAttachment = juce::VBlankAttachment (this, [this] (double timeSeconds)
     {
         if (framePacer.isStepDue (timeSeconds))
-            frameCallback (timeSeconds, isShowing());
+            frameCallback (timeSeconds, windowShowing.isShowing (*this, timeSeconds));
     });
 
     setOpaque (true);

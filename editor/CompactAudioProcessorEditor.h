@@ -16,6 +16,7 @@
 #include "editor/StereoValueEntry.h"
 #include "editor/UpdateButton.h"
 #include "editor/WindowConstrainer.h"
+#include "editor/WindowShowing.h"
 #include "visuals/FramePacer.h"
 #include "visuals/Palette.h"
 #include "visuals/SparkleComponent.h"
@@ -131,6 +132,7 @@ private:
     juce::Image backgroundCache;  // everything behind the controls that does not move, per size
 
     FramePacer framePacer;
+    WindowShowing windowShowing;
     PeakHold peakHold;
     bool sizeRestored = false;
     bool lastBypassed = false;
