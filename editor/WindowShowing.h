@@ -19,7 +19,7 @@ public:
     bool isShowing (const juce::Component& component, double timeSeconds);
 
     /** The caching on its own: whether the window is minimised at time stamp t, asking
-        isMinimised () only when the last answer may be stale. */
+        askMinimised () only when the last answer may be stale. */
     template <typename AskMinimised>
     bool isMinimised (double timeSeconds, AskMinimised&& askMinimised)
     {
