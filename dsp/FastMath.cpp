@@ -1,5 +1,6 @@
 #include "dsp/FastMath.h"
 
+#include "dsp/Simd.h"
 #include "dsp/StereoDouble.h"
 
 namespace vyre::dsp
@@ -61,12 +62,12 @@ namespace
     }
 } // namespace
 
-void fastLog2 (const double* x, double* log2Out, int n) noexcept
+VYRE_DSP_HOT_LOOP void fastLog2 (const double* x, double* log2Out, int n) noexcept
 {
     inPairs (x, log2Out, n, log2Pair, [] (double value) noexcept { return fastLog2 (value); });
 }
 
-void fastExp2 (const double* x, double* out, int n) noexcept
+VYRE_DSP_HOT_LOOP void fastExp2 (const double* x, double* out, int n) noexcept
 {
     inPairs (x, out, n, exp2Pair, [] (double value) noexcept { return fastExp2 (value); });
 }

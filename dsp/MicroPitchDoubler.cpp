@@ -2,6 +2,7 @@
 
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -310,7 +311,7 @@ void MicroPitchDoubler::process (const MicroPitchDoublerSettings& settings, juce
     mixVoices (dry, left, right, wet.getWritePointer (0), stereo ? wet.getWritePointer (1) : nullptr, samples);
 }
 
-void MicroPitchDoubler::computeLineInputs (const StereoInput& dry, float* leftInput, float* rightInput, int numSamples) noexcept
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::computeLineInputs (const StereoInput& dry, float* leftInput, float* rightInput, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
@@ -365,7 +366,7 @@ void MicroPitchDoubler::planPlainDelay (const VoiceTiming& timing, int numSample
     std::fill_n (tapPlan.firstWeight.begin(), numSamples, 0.0f);
 }
 
-void MicroPitchDoubler::planRestingSweep (double& phase, const VoiceTiming& timing, int numSamples) noexcept
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::planRestingSweep (double& phase, const VoiceTiming& timing, int numSamples) noexcept
 {
     // The phase's recursion alone first, then every tap from its phase several samples at a time:
     // the same arithmetic as one sample at a time.
@@ -393,7 +394,7 @@ void MicroPitchDoubler::planRestingSweep (double& phase, const VoiceTiming& timi
     }
 }
 
-void MicroPitchDoubler::weighTaps (int numSamples) noexcept
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::weighTaps (int numSamples) noexcept
 {
     // Apart from the phase's own recursion, so that the weights are worked out several at a time.
     auto* weights = tapPlan.firstWeight.data();
@@ -401,7 +402,7 @@ void MicroPitchDoubler::weighTaps (int numSamples) noexcept
         weights[i] = firstTapWeight (weights[i]);
 }
 
-void MicroPitchDoubler::locateTaps (const Voice& voice, int numSamples) noexcept
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::locateTaps (const Voice& voice, int numSamples) noexcept
 {
     const auto length = static_cast<double> (voice.line.length());
     // Where the block's first sample went; it may lie a wrap below 0.
@@ -427,7 +428,7 @@ void MicroPitchDoubler::locateTaps (const Voice& voice, int numSamples) noexcept
     }
 }
 
-void MicroPitchDoubler::readVoice (const Voice& voice, float* samples, int numSamples) const noexcept
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::readVoice (const Voice& voice, float* samples, int numSamples) const noexcept
 {
     const auto* line = voice.line.samples.data();
     const auto read = [line] (const TapReads& reads, size_t i) noexcept
@@ -445,7 +446,7 @@ void MicroPitchDoubler::readVoice (const Voice& voice, float* samples, int numSa
     }
 }
 
-void MicroPitchDoubler::mixVoices (const StereoInput& dry, const float* leftVoiceSamples, const float* rightVoiceSamples,
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::mixVoices (const StereoInput& dry, const float* leftVoiceSamples, const float* rightVoiceSamples,
                                    float* outLeft, float* outRight, int numSamples) noexcept
 {
     struct Mixing
