@@ -51,8 +51,9 @@ namespace
         return _mm_mul_pd (expSeries (StereoDouble { f }).lanes, powerOfTwo);
     }
 
+    // Always inlined, so that it is built for the processor its caller is built for.
     template <typename PairFunction, typename ScalarFunction>
-    void inPairs (const double* x, double* out, int n, PairFunction pair, ScalarFunction scalar) noexcept
+    [[gnu::always_inline]] inline void inPairs (const double* x, double* out, int n, PairFunction pair, ScalarFunction scalar) noexcept
     {
         int i = 0;
         for (; i + 1 < n; i += 2)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vyre::dsp
 {
@@ -447,7 +448,7 @@ VYRE_DSP_HOT_LOOP void MicroPitchDoubler::readVoice (const Voice& voice, float* 
 }
 
 VYRE_DSP_HOT_LOOP void MicroPitchDoubler::mixVoices (const StereoInput& dry, const float* leftVoiceSamples, const float* rightVoiceSamples,
-                                   float* outLeft, float* outRight, int numSamples) noexcept
+                                                     float* outLeft, float* outRight, int numSamples) noexcept
 {
     struct Mixing
     {
@@ -457,27 +458,38 @@ VYRE_DSP_HOT_LOOP void MicroPitchDoubler::mixVoices (const StereoInput& dry, con
         float mix;
     };
 
-    constexpr int oneLoop = 1; // both outputs are written per sample index
-    forEachSmoothedSample (
-        oneLoop,
-        numSamples,
-        [] (float gain, float width, float placement, float mix) noexcept { return Mixing { gain, width, placementGains (placement), mix }; },
-        [&] (int, int i, const Mixing& m) noexcept
-        {
-            const auto yl = leftVoiceSamples[i] * m.gain;
-            const auto yr = rightVoiceSamples[i] * m.gain;
-            const auto m2 = (yl + yr) * 0.5f;
-            const auto s2 = (yl - yr) * 0.5f * m.width;
-            const auto l2 = (m2 + s2) * m.placement.left;
-            const auto r2 = (m2 - s2) * m.placement.right;
+    // The pointers in locals and the mono case decided once, so that the loop vectorises.
+    const auto* dryLeft = dry.left;
+    const auto* dryRight = dry.right;
+    const auto mixInto = [=, this] (auto writesRight) noexcept
+    {
+        constexpr int oneLoop = 1; // both outputs are written per sample index
+        forEachSmoothedSample (
+            oneLoop,
+            numSamples,
+            [] (float gain, float width, float placement, float mix) noexcept { return Mixing { gain, width, placementGains (placement), mix }; },
+            [=] (int, int i, const Mixing& m) noexcept
+            {
+                const auto yl = leftVoiceSamples[i] * m.gain;
+                const auto yr = rightVoiceSamples[i] * m.gain;
+                const auto m2 = (yl + yr) * 0.5f;
+                const auto s2 = (yl - yr) * 0.5f * m.width;
+                const auto l2 = (m2 + s2) * m.placement.left;
+                const auto r2 = (m2 - s2) * m.placement.right;
 
-            outLeft[i] = dry.left[i] + (l2 - dry.left[i]) * m.mix;
-            if (outRight != nullptr)
-                outRight[i] = dry.right[i] + (r2 - dry.right[i]) * m.mix;
-        },
-        gainSmoother,
-        widthSmoother,
-        placementSmoother,
-        mixSmoother);
+                outLeft[i] = dryLeft[i] + (l2 - dryLeft[i]) * m.mix;
+                if constexpr (decltype (writesRight)::value)
+                    outRight[i] = dryRight[i] + (r2 - dryRight[i]) * m.mix;
+            },
+            gainSmoother,
+            widthSmoother,
+            placementSmoother,
+            mixSmoother);
+    };
+
+    if (outRight != nullptr)
+        mixInto (std::true_type {});
+    else
+        mixInto (std::false_type {});
 }
 } // namespace vyre::dsp
