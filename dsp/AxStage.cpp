@@ -1,6 +1,7 @@
 #include "dsp/AxStage.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/Simd.h"
 
 #include <cmath>
 
@@ -297,7 +298,7 @@ void AxStage::saturate (Curve curve, juce::AudioBuffer<float>& buffer) noexcept
         outputGainSmoother);
 }
 
-void AxStage::blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept
+VYRE_DSP_HOT_LOOP void AxStage::blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept
 {
     auto* const* channels = buffer.getArrayOfWritePointers();
     const auto* const* dry = dryCopy.getArrayOfReadPointers();

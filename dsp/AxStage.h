@@ -4,6 +4,7 @@
 #include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 #include "dsp/LinearSmoother.h"
+#include "dsp/Simd.h"
 
 namespace vyre::dsp
 {
@@ -112,7 +113,7 @@ private:
     void updateToneShelf (float tone) noexcept;
     void updateAirShelf (float frequencyHz, float gainDb) noexcept;
     template <typename Curve>
-    void saturate (Curve curve, juce::AudioBuffer<float>& buffer) noexcept;
+    VYRE_DSP_HOT_LOOP void saturate (Curve curve, juce::AudioBuffer<float>& buffer) noexcept;
     void blendWithDryCopy (juce::AudioBuffer<float>& buffer) noexcept;
 
     double sampleRate = 44100.0;

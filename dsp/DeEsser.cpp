@@ -2,6 +2,7 @@
 
 #include "dsp/Decibels.h"
 #include "dsp/OnePole.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +151,7 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
         sum[i] *= scale;
 }
 
-float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, const juce::AudioBuffer<float>& buffer) noexcept
+VYRE_DSP_HOT_LOOP float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
     fillSidechain (buffer, numSamples);

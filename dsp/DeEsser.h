@@ -31,8 +31,10 @@ public:
     void step (float power) noexcept
     {
         // value x (1 - c) + power x c: one multiply and one add between samples, not three steps.
-        const auto rising = power > value;
-        value = value * (rising ? attackKeep : releaseKeep) + power * (rising ? attackCoefficient : releaseCoefficient);
+        // Both ways are worked out before one is picked, so that the pick is the only step added.
+        const auto attacked = value * attackKeep + power * attackCoefficient;
+        const auto released = value * releaseKeep + power * releaseCoefficient;
+        value = power > value ? attacked : released;
     }
 
     /** The followed power (mean-square domain). */

@@ -1,5 +1,6 @@
 #include "dsp/FastMath.h"
 
+#include "dsp/Simd.h"
 #include "dsp/StereoDouble.h"
 
 namespace vyre::dsp
@@ -50,8 +51,9 @@ namespace
         return _mm_mul_pd (expSeries (StereoDouble { f }).lanes, powerOfTwo);
     }
 
+    // Always inlined, so that it is built for the processor its caller is built for.
     template <typename PairFunction, typename ScalarFunction>
-    void inPairs (const double* x, double* out, int n, PairFunction pair, ScalarFunction scalar) noexcept
+    [[gnu::always_inline]] inline void inPairs (const double* x, double* out, int n, PairFunction pair, ScalarFunction scalar) noexcept
     {
         int i = 0;
         for (; i + 1 < n; i += 2)
@@ -61,12 +63,12 @@ namespace
     }
 } // namespace
 
-void fastLog2 (const double* x, double* log2Out, int n) noexcept
+VYRE_DSP_HOT_LOOP void fastLog2 (const double* x, double* log2Out, int n) noexcept
 {
     inPairs (x, log2Out, n, log2Pair, [] (double value) noexcept { return fastLog2 (value); });
 }
 
-void fastExp2 (const double* x, double* out, int n) noexcept
+VYRE_DSP_HOT_LOOP void fastExp2 (const double* x, double* out, int n) noexcept
 {
     inPairs (x, out, n, exp2Pair, [] (double value) noexcept { return fastExp2 (value); });
 }

@@ -1,5 +1,6 @@
 #include "dsp/FilterBank.h"
 
+#include "dsp/Simd.h"
 #include "dsp/StereoDouble.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ namespace
     // Each sample steps through the banks with all its channels side by side, the order that lets
     // the compiler keep every filter in registers.
     template <size_t NumBanks, size_t NumChannels>
-    void filterAdjacentChannels (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int firstChannel, int numSamples) noexcept
+    VYRE_DSP_HOT_LOOP void filterAdjacentChannels (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int firstChannel, int numSamples) noexcept
     {
         const auto filterIndex = [] (size_t bank, size_t channel) { return bank * NumChannels + channel; };
 
@@ -66,7 +67,7 @@ namespace
     };
 
     template <size_t NumBanks, size_t NumPairs>
-    void filterPairs (const std::array<ChannelPair, NumPairs>& pairs, int numSamples) noexcept
+    VYRE_DSP_HOT_LOOP void filterPairs (const std::array<ChannelPair, NumPairs>& pairs, int numSamples) noexcept
     {
         std::array<std::array<StereoBiquad, NumBanks>, NumPairs> series;
         for (size_t p = 0; p < NumPairs; ++p)

@@ -3,6 +3,7 @@
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
 #include "dsp/OnePole.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ namespace
     constexpr double octavesPerDecibelOfGain = 0.16609640474436813;
 
     // powerToDecibels, per sample, by a polynomial within 1e-9 of the exact value.
-    void powerLevelsDb (const double* powers, double* levelsDb, int numSamples) noexcept
+    VYRE_DSP_HOT_LOOP void powerLevelsDb (const double* powers, double* levelsDb, int numSamples) noexcept
     {
         fastLog2 (powers, levelsDb, numSamples);
         for (int i = 0; i < numSamples; ++i)
@@ -32,7 +33,7 @@ namespace
     }
 
     // decibelsToGain, per sample, by a polynomial within 1e-9 of the exact value; octaves is scratch.
-    void gainsOf (const double* decibels, double* octaves, float* gains, int numSamples) noexcept
+    VYRE_DSP_HOT_LOOP void gainsOf (const double* decibels, double* octaves, float* gains, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
             octaves[i] = octavesPerDecibelOfGain * decibels[i];
@@ -120,7 +121,7 @@ void InputAutoGain::process (const InputAutoGainSettings& settings, juce::AudioB
     applyGains (levelsDb, powers, buffer);
 }
 
-void InputAutoGain::followPower (const juce::AudioBuffer<float>& buffer, double* envelopeOut) noexcept
+VYRE_DSP_HOT_LOOP void InputAutoGain::followPower (const juce::AudioBuffer<float>& buffer, double* envelopeOut) noexcept
 {
     const auto channels = buffer.getNumChannels();
     const auto channelCount = static_cast<double> (channels);
@@ -143,7 +144,7 @@ void InputAutoGain::followPower (const juce::AudioBuffer<float>& buffer, double*
     powerEnvelope = envelope;
 }
 
-void InputAutoGain::followTarget (const InputAutoGainSettings& settings, double* levelsInGainsOutDb, int numSamples) noexcept
+VYRE_DSP_HOT_LOOP void InputAutoGain::followTarget (const InputAutoGainSettings& settings, double* levelsInGainsOutDb, int numSamples) noexcept
 {
     const auto attack = attackCoefficient, release = releaseCoefficient;
     const auto attackKeep = 1.0 - attack, releaseKeep = 1.0 - release;
@@ -164,7 +165,7 @@ void InputAutoGain::followTarget (const InputAutoGainSettings& settings, double*
     currentGainDb = gainDb;
 }
 
-void InputAutoGain::applyGains (const double* gainsDb, double* scratch, juce::AudioBuffer<float>& buffer) noexcept
+VYRE_DSP_HOT_LOOP void InputAutoGain::applyGains (const double* gainsDb, double* scratch, juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto samples = buffer.getNumSamples();
     auto* curve = gainCurve.data();

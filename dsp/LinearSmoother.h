@@ -48,10 +48,11 @@ bool allAtRest (const Smoothers&... smoothers) noexcept
     Runs kernel (channel, sample, values) over a block, values being derive (one value per
     smoother). With every smoother at rest, derive runs once on the targets and the block runs
     channel by channel, a loop the compiler can vectorise; otherwise every smoother advances once
-    per sample index, never once per channel, and derive runs for every sample.
+    per sample index, never once per channel, and derive runs for every sample. Always inlined, so
+    that its loops are built for the processor its caller is built for.
 */
 template <typename Derive, typename Kernel, typename... Smoothers>
-void forEachSmoothedSample (int numChannels, int numSamples, Derive derive, Kernel kernel, Smoothers&... smoothers) noexcept
+[[gnu::always_inline]] inline void forEachSmoothedSample (int numChannels, int numSamples, Derive derive, Kernel kernel, Smoothers&... smoothers) noexcept
 {
     if (allAtRest (smoothers...))
     {

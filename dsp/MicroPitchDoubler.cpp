@@ -2,9 +2,11 @@
 
 #include "dsp/Decibels.h"
 #include "dsp/FastMath.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vyre::dsp
 {
@@ -53,15 +55,35 @@ namespace
         return height + (m - end) * (top - height) / (macroMaximum - end);
     }
 
+    // A select between constants rather than between sums, so that loops over it vectorise.
     double oppositePhase (double phase) noexcept
     {
-        return phase < 0.5 ? phase + 0.5 : phase - 0.5;
+        return phase + (phase < 0.5 ? 0.5 : -0.5);
     }
 
-    // Rising pitch: the tap's extra delay shrinks as the phase grows, so it reads faster than the line is written.
-    double sweepOffset (double phase, float pitchCents) noexcept
+    // A tap's extra delay, in sweeps, as atZero + perTurn x phase. Rising pitch: it shrinks as the
+    // phase grows, so the tap reads faster than the line is written. Both forms are exact: 1 - phase
+    // and phase, with no branch in the loop.
+    struct SweepOffset
     {
-        return pitchCents > 0.0f ? 1.0 - phase : phase;
+        double atZero;
+        double perTurn;
+
+        double at (double phase) const noexcept { return atZero + perTurn * phase; }
+    };
+
+    SweepOffset sweepOffsetFor (float pitchCents) noexcept
+    {
+        return pitchCents > 0.0f ? SweepOffset { 1.0, -1.0 } : SweepOffset { 0.0, 1.0 };
+    }
+
+    // The phase only ever grows, so below 1 it is its own fractional part.
+    double advancePhase (double phase, float increment) noexcept
+    {
+        phase += static_cast<double> (increment);
+        if (phase >= 1.0)
+            phase -= std::floor (phase);
+        return phase;
     }
 
     // Raised-cosine weights of the two taps sum to 1 and silence each tap where its read position jumps.
@@ -131,13 +153,10 @@ void MicroPitchDoubler::DelayLine::write (const float* input, int numSamples) no
     writeIndex = writeIndex == length() ? 0 : writeIndex;
 }
 
-float MicroPitchDoubler::DelayLine::readAt (double position) const noexcept
+void MicroPitchDoubler::TapReads::prepare (int maximumBlockSize)
 {
-    const auto i0 = static_cast<int> (position);
-    const auto fraction = static_cast<float> (position - static_cast<double> (i0));
-    const auto a = samples[static_cast<size_t> (i0)];
-    const auto b = samples[static_cast<size_t> (i0) + 1];
-    return a + (b - a) * fraction;
+    index.assign (static_cast<size_t> (maximumBlockSize), 0);
+    fraction.assign (static_cast<size_t> (maximumBlockSize), 0.0f);
 }
 
 void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
@@ -160,6 +179,8 @@ void MicroPitchDoubler::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* taps : { &tapPlan.firstBehind, &tapPlan.secondBehind })
         taps->assign (static_cast<size_t> (maximumBlockSize), 0.0);
     tapPlan.firstWeight.assign (static_cast<size_t> (maximumBlockSize), 0.0f);
+    firstReads.prepare (maximumBlockSize);
+    secondReads.prepare (maximumBlockSize);
 
     reset();
 }
@@ -261,14 +282,11 @@ void MicroPitchDoubler::planTaps (double& phase, const VoiceTiming& timing, TapP
         return;
     }
 
-    plan.firstBehind[index] = sweepOffset (phase, timing.pitchCents) * timing.sweepSamples + timing.delaySamples;
-    plan.secondBehind[index] = sweepOffset (oppositePhase (phase), timing.pitchCents) * timing.sweepSamples + timing.delaySamples;
+    const auto offset = sweepOffsetFor (timing.pitchCents);
+    plan.firstBehind[index] = offset.at (phase) * timing.sweepSamples + timing.delaySamples;
+    plan.secondBehind[index] = offset.at (oppositePhase (phase)) * timing.sweepSamples + timing.delaySamples;
     plan.firstWeight[index] = static_cast<float> (phase);
-
-    // The phase only ever grows, so below 1 it is its own fractional part.
-    phase += static_cast<double> (timing.phaseIncrement);
-    if (phase >= 1.0)
-        phase -= std::floor (phase);
+    phase = advancePhase (phase, timing.phaseIncrement);
 }
 
 void MicroPitchDoubler::process (const MicroPitchDoublerSettings& settings, juce::AudioBuffer<float>& wet) noexcept
@@ -294,7 +312,7 @@ void MicroPitchDoubler::process (const MicroPitchDoublerSettings& settings, juce
     mixVoices (dry, left, right, wet.getWritePointer (0), stereo ? wet.getWritePointer (1) : nullptr, samples);
 }
 
-void MicroPitchDoubler::computeLineInputs (const StereoInput& dry, float* leftInput, float* rightInput, int numSamples) noexcept
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::computeLineInputs (const StereoInput& dry, float* leftInput, float* rightInput, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
@@ -312,27 +330,72 @@ void MicroPitchDoubler::runVoice (Voice& voice, float* samples, int numSamples) 
     voice.line.write (samples, numSamples);
     planVoice (voice, numSamples);
     weighTaps (numSamples);
+    locateTaps (voice, numSamples);
     readVoice (voice, samples, numSamples);
 }
 
 void MicroPitchDoubler::planVoice (Voice& voice, int numSamples) noexcept
 {
-    // Smoothers at rest yield their targets for the whole block, so the timing is worked out once.
-    const auto atRest = voice.timingAtRest();
-    auto timing = atRest ? restingVoiceTiming (voice) : VoiceTiming {};
+    if (! voice.timingAtRest())
+    {
+        planMovingVoice (voice, numSamples);
+        return;
+    }
 
+    // Smoothers at rest yield their targets for the whole block, so the timing is worked out once.
+    const auto timing = restingVoiceTiming (voice);
+    if (timing.shifting)
+        planRestingSweep (voice.phase, timing, numSamples);
+    else
+        planPlainDelay (timing, numSamples);
+}
+
+void MicroPitchDoubler::planMovingVoice (Voice& voice, int numSamples) noexcept
+{
     // The phase lives in a register for the loop: the plan's stores could otherwise overwrite it.
     auto phase = voice.phase;
     for (int i = 0; i < numSamples; ++i)
-    {
-        if (! atRest)
-            timing = nextVoiceTiming (voice);
-        planTaps (phase, timing, tapPlan, i);
-    }
+        planTaps (phase, nextVoiceTiming (voice), tapPlan, i);
     voice.phase = phase;
 }
 
-void MicroPitchDoubler::weighTaps (int numSamples) noexcept
+void MicroPitchDoubler::planPlainDelay (const VoiceTiming& timing, int numSamples) noexcept
+{
+    const auto behind = static_cast<double> (std::max (timing.delaySamples, minimumReadSamples));
+    std::fill_n (tapPlan.firstBehind.begin(), numSamples, behind);
+    std::fill_n (tapPlan.secondBehind.begin(), numSamples, behind);
+    std::fill_n (tapPlan.firstWeight.begin(), numSamples, 0.0f);
+}
+
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::planRestingSweep (double& phase, const VoiceTiming& timing, int numSamples) noexcept
+{
+    // The phase's recursion alone first, then every tap from its phase several samples at a time:
+    // the same arithmetic as one sample at a time.
+    auto* first = tapPlan.firstBehind.data();
+    auto* second = tapPlan.secondBehind.data();
+    auto* weights = tapPlan.firstWeight.data();
+
+    auto running = phase;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        first[i] = running;
+        running = advancePhase (running, timing.phaseIncrement);
+    }
+    phase = running;
+
+    const auto offset = sweepOffsetFor (timing.pitchCents);
+    const auto sweep = static_cast<double> (timing.sweepSamples);
+    const auto delay = static_cast<double> (timing.delaySamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto samplePhase = first[i];
+        weights[i] = static_cast<float> (samplePhase);
+        first[i] = offset.at (samplePhase) * sweep + delay;
+        second[i] = offset.at (oppositePhase (samplePhase)) * sweep + delay;
+    }
+}
+
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::weighTaps (int numSamples) noexcept
 {
     // Apart from the phase's own recursion, so that the weights are worked out several at a time.
     auto* weights = tapPlan.firstWeight.data();
@@ -340,32 +403,52 @@ void MicroPitchDoubler::weighTaps (int numSamples) noexcept
         weights[i] = firstTapWeight (weights[i]);
 }
 
-void MicroPitchDoubler::readVoice (const Voice& voice, float* samples, int numSamples) const noexcept
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::locateTaps (const Voice& voice, int numSamples) noexcept
 {
     const auto length = static_cast<double> (voice.line.length());
     // Where the block's first sample went; it may lie a wrap below 0.
     const auto firstNewest = static_cast<double> (voice.line.writeIndex - numSamples);
 
     // Every read lies within one line length of its newest sample, so one wrap either way is enough.
-    const auto wrap = [length] (double position) noexcept
+    // Adding 0 leaves a position as it is.
+    const auto locate = [length] (double position, TapReads& reads, size_t i) noexcept
     {
-        position = position < 0.0 ? position + length : position;
-        return position >= length ? position - length : position;
+        position += position < 0.0 ? length : 0.0;
+        position -= position >= length ? length : 0.0;
+        const auto before = static_cast<int> (position);
+        reads.index[i] = before;
+        reads.fraction[i] = static_cast<float> (position - static_cast<double> (before));
     };
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto index = static_cast<size_t> (i);
         const auto newest = firstNewest + static_cast<double> (i);
-        const auto tap1 = voice.line.readAt (wrap (newest - tapPlan.firstBehind[index]));
-        const auto tap2 = voice.line.readAt (wrap (newest - tapPlan.secondBehind[index]));
-        const auto weight = tapPlan.firstWeight[index];
-        samples[i] = weight * tap1 + (1.0f - weight) * tap2;
+        locate (newest - tapPlan.firstBehind[index], firstReads, index);
+        locate (newest - tapPlan.secondBehind[index], secondReads, index);
     }
 }
 
-void MicroPitchDoubler::mixVoices (const StereoInput& dry, const float* leftVoiceSamples, const float* rightVoiceSamples,
-                                   float* outLeft, float* outRight, int numSamples) noexcept
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::readVoice (const Voice& voice, float* samples, int numSamples) const noexcept
+{
+    const auto* line = voice.line.samples.data();
+    const auto read = [line] (const TapReads& reads, size_t i) noexcept
+    {
+        const auto before = line[reads.index[i]];
+        const auto after = line[reads.index[i] + 1];
+        return before + (after - before) * reads.fraction[i];
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto index = static_cast<size_t> (i);
+        const auto weight = tapPlan.firstWeight[index];
+        samples[i] = weight * read (firstReads, index) + (1.0f - weight) * read (secondReads, index);
+    }
+}
+
+VYRE_DSP_HOT_LOOP void MicroPitchDoubler::mixVoices (const StereoInput& dry, const float* leftVoiceSamples, const float* rightVoiceSamples,
+                                                     float* outLeft, float* outRight, int numSamples) noexcept
 {
     struct Mixing
     {
@@ -375,27 +458,38 @@ void MicroPitchDoubler::mixVoices (const StereoInput& dry, const float* leftVoic
         float mix;
     };
 
-    constexpr int oneLoop = 1; // both outputs are written per sample index
-    forEachSmoothedSample (
-        oneLoop,
-        numSamples,
-        [] (float gain, float width, float placement, float mix) noexcept { return Mixing { gain, width, placementGains (placement), mix }; },
-        [&] (int, int i, const Mixing& m) noexcept
-        {
-            const auto yl = leftVoiceSamples[i] * m.gain;
-            const auto yr = rightVoiceSamples[i] * m.gain;
-            const auto m2 = (yl + yr) * 0.5f;
-            const auto s2 = (yl - yr) * 0.5f * m.width;
-            const auto l2 = (m2 + s2) * m.placement.left;
-            const auto r2 = (m2 - s2) * m.placement.right;
+    // The pointers in locals and the mono case decided once, so that the loop vectorises.
+    const auto* dryLeft = dry.left;
+    const auto* dryRight = dry.right;
+    const auto mixInto = [=, this] (auto writesRight) noexcept
+    {
+        constexpr int oneLoop = 1; // both outputs are written per sample index
+        forEachSmoothedSample (
+            oneLoop,
+            numSamples,
+            [] (float gain, float width, float placement, float mix) noexcept { return Mixing { gain, width, placementGains (placement), mix }; },
+            [=] (int, int i, const Mixing& m) noexcept
+            {
+                const auto yl = leftVoiceSamples[i] * m.gain;
+                const auto yr = rightVoiceSamples[i] * m.gain;
+                const auto m2 = (yl + yr) * 0.5f;
+                const auto s2 = (yl - yr) * 0.5f * m.width;
+                const auto l2 = (m2 + s2) * m.placement.left;
+                const auto r2 = (m2 - s2) * m.placement.right;
 
-            outLeft[i] = dry.left[i] + (l2 - dry.left[i]) * m.mix;
-            if (outRight != nullptr)
-                outRight[i] = dry.right[i] + (r2 - dry.right[i]) * m.mix;
-        },
-        gainSmoother,
-        widthSmoother,
-        placementSmoother,
-        mixSmoother);
+                outLeft[i] = dryLeft[i] + (l2 - dryLeft[i]) * m.mix;
+                if constexpr (decltype (writesRight)::value)
+                    outRight[i] = dryRight[i] + (r2 - dryRight[i]) * m.mix;
+            },
+            gainSmoother,
+            widthSmoother,
+            placementSmoother,
+            mixSmoother);
+    };
+
+    if (outRight != nullptr)
+        mixInto (std::true_type {});
+    else
+        mixInto (std::false_type {});
 }
 } // namespace vyre::dsp

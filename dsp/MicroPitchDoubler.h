@@ -80,7 +80,6 @@ private:
         void clear() noexcept;
         int length() const noexcept { return static_cast<int> (samples.size()) - 1; }
         void write (const float* input, int numSamples) noexcept;
-        float readAt (double position) const noexcept;
     };
 
     // Per sample of the block: how far behind its newest sample each tap reads, and the first
@@ -90,6 +89,15 @@ private:
         std::vector<double> firstBehind;
         std::vector<double> secondBehind;
         std::vector<float> firstWeight;
+    };
+
+    // Per sample of the block: the line sample before a tap's read and the fraction toward the next.
+    struct TapReads
+    {
+        std::vector<int> index;
+        std::vector<float> fraction;
+
+        void prepare (int maximumBlockSize);
     };
 
     // A voice's detune, delay and sweep for one sample, and the phase step that gives the detune.
@@ -134,7 +142,11 @@ private:
     VoiceTiming restingVoiceTiming (Voice& voice) const noexcept;
     static void planTaps (double& phase, const VoiceTiming& timing, TapPlan& plan, int i) noexcept;
     void planVoice (Voice& voice, int numSamples) noexcept;
+    void planMovingVoice (Voice& voice, int numSamples) noexcept;
+    void planPlainDelay (const VoiceTiming& timing, int numSamples) noexcept;
+    void planRestingSweep (double& phase, const VoiceTiming& timing, int numSamples) noexcept;
     void weighTaps (int numSamples) noexcept;
+    void locateTaps (const Voice& voice, int numSamples) noexcept;
     void readVoice (const Voice& voice, float* samples, int numSamples) const noexcept;
     void computeLineInputs (const StereoInput& dry, float* leftInput, float* rightInput, int numSamples) noexcept;
     void runVoice (Voice& voice, float* samples, int numSamples) noexcept;
@@ -148,6 +160,8 @@ private:
     // Each voice's line input, replaced in place by the voice's output.
     juce::AudioBuffer<float> voiceSamples;
     TapPlan tapPlan;
+    TapReads firstReads;
+    TapReads secondReads;
     Voice leftVoice;
     Voice rightVoice;
 

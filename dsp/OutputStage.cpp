@@ -2,6 +2,7 @@
 
 #include "dsp/Decibels.h"
 #include "dsp/KWeighting.h"
+#include "dsp/Simd.h"
 #include "dsp/StereoDouble.h"
 
 #include <cmath>
@@ -184,7 +185,7 @@ OutputStage::Energies OutputStage::lowCutAndMeasureLanes (const Lanes& lanes, in
     return { Lanes::total (dryEnergy), Lanes::total (wetEnergy), Lanes::total (crossEnergy) };
 }
 
-void OutputStage::mix (const OutputStageSettings& settings,
+VYRE_DSP_HOT_LOOP void OutputStage::mix (const OutputStageSettings& settings,
                        const juce::AudioBuffer<float>& wet,
                        const juce::AudioBuffer<float>& dry,
                        juce::AudioBuffer<float>& output,

@@ -4,6 +4,7 @@
 #include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 #include "dsp/LinearSmoother.h"
+#include "dsp/Simd.h"
 
 namespace vyre::dsp
 {
@@ -75,7 +76,7 @@ private:
     void designWetLowCut (float frequencyHz) noexcept;
     Energies lowCutAndMeasure (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int numMeasuredChannels) noexcept;
     template <typename Lanes>
-    Energies lowCutAndMeasureLanes (const Lanes& lanes, int firstChannel, int numSamples, bool measured) noexcept;
+    VYRE_DSP_HOT_LOOP Energies lowCutAndMeasureLanes (const Lanes& lanes, int firstChannel, int numSamples, bool measured) noexcept;
     float targetCompensationGain (const OutputStageSettings& settings) noexcept;
     void updateCompensationEstimate (float amount, const Energies& energies, int numChannels, int numSamples) noexcept;
     void mix (const OutputStageSettings& settings,

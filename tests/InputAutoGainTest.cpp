@@ -271,8 +271,9 @@ TEST (InputAutoGainPrecision, PolynomialLog2AndExp2StayWithinOneBillionthOfTheEx
         ASSERT_NEAR (vyre::dsp::fastExp2 (x) / std::exp2 (x), 1.0, 1.0e-9) << x;
 }
 
-// The block forms run two values at a time, plus an odd one at the end: bit for bit the single ones.
-TEST (InputAutoGainPrecision, BlockLog2AndExp2GiveTheSingleValuesBitForBit)
+// The block forms run two values at a time, plus an odd one at the end: the single ones, but for
+// the last bits where the build for processors with FMA fuses a multiply and an add.
+TEST (InputAutoGainPrecision, BlockLog2AndExp2GiveTheSingleValues)
 {
     std::vector<double> powers, exponents;
     for (double x = 1.0e-12; x < 1.0e4; x *= 1.0137)
@@ -283,13 +284,17 @@ TEST (InputAutoGainPrecision, BlockLog2AndExp2GiveTheSingleValuesBitForBit)
         if (values->size() % 2 == 0)
             values->pop_back();
 
+    constexpr double fusedRounding = 1.0e-14;
+    const auto withinRounding = [] (double block, double single)
+    { return std::abs (block - single) <= fusedRounding * std::max (1.0, std::abs (single)); };
+
     std::vector<double> logs (powers.size()), powersOfTwo (exponents.size());
     vyre::dsp::fastLog2 (powers.data(), logs.data(), static_cast<int> (powers.size()));
     vyre::dsp::fastExp2 (exponents.data(), powersOfTwo.data(), static_cast<int> (exponents.size()));
     for (size_t i = 0; i < powers.size(); ++i)
-        ASSERT_EQ (logs[i], vyre::dsp::fastLog2 (powers[i])) << powers[i];
+        ASSERT_TRUE (withinRounding (logs[i], vyre::dsp::fastLog2 (powers[i]))) << powers[i];
     for (size_t i = 0; i < exponents.size(); ++i)
-        ASSERT_EQ (powersOfTwo[i], vyre::dsp::fastExp2 (exponents[i])) << exponents[i];
+        ASSERT_TRUE (withinRounding (powersOfTwo[i], vyre::dsp::fastExp2 (exponents[i]))) << exponents[i];
 }
 
 // Fed the voice at every rate, the stage stays within -110 dB of its plain double-precision version.
