@@ -289,7 +289,8 @@ struct BankSeries
 
 // Every series length (the fused groups of four and what follows them), every channel count up
 // to a stereo pair and one more, and blocks from empty to longer than a group's registers, over
-// several blocks so that the memories carry over.
+// several blocks so that the memories carry over. Blocks shorter than a series are where a series
+// run a sample behind per bank starts and ends in the same block.
 TEST (FilterBank, SeriesRunLikeTheFrameworkFiltersOneAfterTheOther)
 {
     const auto designs = seriesDesigns (48000.0);
@@ -300,7 +301,7 @@ TEST (FilterBank, SeriesRunLikeTheFrameworkFiltersOneAfterTheOther)
             const std::vector<BiquadCoefficients> used (designs.begin(), designs.begin() + static_cast<long> (length));
             BankSeries ours (used, channels);
             FrameworkSeries reference (used, channels);
-            for (int samples : { 0, 1, 7, 300 })
+            for (int samples : { 0, 1, 2, 3, 7, 300 })
             {
                 auto buffer = vyre::test::makeNoise (channels, samples, 0.8f, samples + channels);
                 auto expected = buffer;
