@@ -1,6 +1,7 @@
 #include "dsp/FilterBank.h"
 
 #include "dsp/Simd.h"
+#include "dsp/QuadDouble.h"
 #include "dsp/StereoDouble.h"
 
 #include <algorithm>
@@ -96,75 +97,7 @@ namespace
                 series[p][k].keepMemory (*pairs[p].banks[k], pairs[p].firstChannel);
     }
 
-#if VYRE_DSP_IN_SSE2 && defined (__GNUC__)
- #define VYRE_DSP_SKEWED_SERIES 1
- // Four-double vectors pass between functions of this file only, all inlined, so the calling
- // convention of a build without AVX never meets that of one with it. The warning comes when the
- // templates are built, at the end of the file, so it stays off from here on.
- #pragma GCC diagnostic ignored "-Wpsabi"
-
-    // Two neighbouring banks of a series on a stereo pair, side by side: the earlier bank's left and
-    // right, then the later bank's. One AVX register where the processor has it, two SSE2 ones where not.
-    using QuadLanes = double __attribute__ ((vector_size (32)));
-    using QuadMask = long long __attribute__ ((vector_size (32)));
-
-    inline QuadLanes joinLanes (StereoDouble earlier, StereoDouble later) noexcept
-    {
-        return __builtin_shufflevector (earlier.lanes, later.lanes, 0, 1, 2, 3);
-    }
-
-    inline StereoDouble earlierLanes (QuadLanes lanes) noexcept { return { __builtin_shufflevector (lanes, lanes, 0, 1) }; }
-    inline StereoDouble laterLanes (QuadLanes lanes) noexcept { return { __builtin_shufflevector (lanes, lanes, 2, 3) }; }
-
-    // Biquad's arithmetic in every lane, on two banks' designs and memories.
-    class BankPair
-    {
-    public:
-        BankPair() noexcept = default;
-        BankPair (const FilterBank& earlier, const FilterBank& later, int firstChannel) noexcept
-        {
-            const auto& e = earlier.getCoefficients();
-            const auto& l = later.getCoefficients();
-            for (auto [lanes, index] : { std::pair { &b0, size_t { 0 } }, { &b1, size_t { 1 } }, { &b2, size_t { 2 } }, { &a1, size_t { 3 } }, { &a2, size_t { 4 } } })
-                *lanes = QuadLanes { e[index], e[index], l[index], l[index] };
-            for (auto [lanes, index] : { std::pair { &z1, size_t { 0 } }, { &z2, size_t { 1 } } })
-                *lanes = QuadLanes { earlier.getMemory (firstChannel)[index], earlier.getMemory (firstChannel + 1)[index],
-                                     later.getMemory (firstChannel)[index], later.getMemory (firstChannel + 1)[index] };
-        }
-
-        QuadLanes process (QuadLanes input) noexcept
-        {
-            const auto output = input * b0 + z1;
-            z1 = input * b1 + z2 - output * a1;
-            z2 = input * b2 - output * a2;
-            return output;
-        }
-
-        // Only the lanes set in active move on; the others keep their memory.
-        QuadLanes process (QuadLanes input, QuadMask active) noexcept
-        {
-            const auto keptZ1 = z1, keptZ2 = z2;
-            const auto output = process (input);
-            z1 = active ? z1 : keptZ1;
-            z2 = active ? z2 : keptZ2;
-            return output;
-        }
-
-        void keepMemory (FilterBank& earlier, FilterBank& later, int firstChannel) const noexcept
-        {
-            const auto keep = [firstChannel] (FilterBank& bank, double leftZ1, double leftZ2, double rightZ1, double rightZ2)
-            {
-                bank.keepMemory (firstChannel, Biquad { bank.getCoefficients(), { leftZ1, leftZ2 } });
-                bank.keepMemory (firstChannel + 1, Biquad { bank.getCoefficients(), { rightZ1, rightZ2 } });
-            };
-            keep (earlier, z1[0], z2[0], z1[1], z2[1]);
-            keep (later, z1[2], z2[2], z1[3], z2[3]);
-        }
-
-    private:
-        QuadLanes b0 {}, b1 {}, b2 {}, a1 {}, a2 {}, z1 {}, z2 {};
-    };
-
+#if VYRE_DSP_QUAD_LANES
     // A series of two to four banks on a stereo pair, two neighbouring banks at a time: each bank
     // runs a sample behind the one before it, so that the two share a register and a step. Every
     // bank still filters every sample in order with Biquad's arithmetic. Step t feeds sample t to
@@ -177,9 +110,9 @@ namespace
         constexpr auto numPairs = NumBanks / 2;
         constexpr auto lastBank = static_cast<int> (NumBanks) - 1;
 
-        std::array<BankPair, numPairs> pairs;
+        std::array<QuadBiquad, numPairs> pairs;
         for (size_t p = 0; p < numPairs; ++p)
-            pairs[p] = BankPair (*banks[2 * p], *banks[2 * p + 1], firstChannel);
+            pairs[p] = QuadBiquad (*banks[2 * p], *banks[2 * p + 1], firstChannel);
         auto odd = NumBanks % 2 == 1 ? StereoBiquad (*banks[lastBank], firstChannel) : StereoBiquad {};
 
         std::array<StereoDouble, NumBanks> outputs {};
@@ -205,8 +138,8 @@ namespace
                 {
                     filtered = pairs[p].process (joined);
                 }
-                outputs[2 * p] = earlierLanes (filtered);
-                outputs[2 * p + 1] = laterLanes (filtered);
+                outputs[2 * p] = firstPair (filtered);
+                outputs[2 * p + 1] = secondPair (filtered);
             }
             if constexpr (NumBanks % 2 == 1)
                 if (! decltype (edge)::value || hasSample (lastBank))
@@ -234,7 +167,7 @@ namespace
     template <size_t NumBanks>
     void filterChannelPair (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int firstChannel, int numSamples) noexcept
     {
-#if VYRE_DSP_SKEWED_SERIES
+#if VYRE_DSP_QUAD_LANES
         if constexpr (NumBanks >= 2)
         {
             filterSkewedSeries<NumBanks> (banks, channels[0], channels[1], firstChannel, numSamples);

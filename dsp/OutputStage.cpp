@@ -2,10 +2,12 @@
 
 #include "dsp/Decibels.h"
 #include "dsp/KWeighting.h"
+#include "dsp/QuadDouble.h"
 #include "dsp/Simd.h"
 #include "dsp/StereoDouble.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace vyre::dsp
 {
@@ -161,6 +163,31 @@ OutputStage::Energies OutputStage::lowCutAndMeasureLanes (const Lanes& lanes, in
         lanes.keep (lowCut, wetLowCut, firstChannel);
         return {};
     }
+
+#if VYRE_DSP_QUAD_LANES
+    if constexpr (std::is_same_v<Lanes, PairLanes>)
+    {
+        // Dry and wet pairs side by side through their K-weightings: lanes dry left and right, then
+        // wet left and right. Each lane does what its pair alone would; only the registers are shared.
+        QuadBiquad highPasses (dryLoudness.highPass, wetLoudness.highPass, firstChannel);
+        QuadBiquad shelves (dryLoudness.shelf, wetLoudness.shelf, firstChannel);
+        QuadLanes squares {}, crosses {};
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto wetSample = lowCut.process (lanes.loadWet (firstChannel, i));
+            lanes.storeWet (wetSample, firstChannel, i);
+
+            const auto weighted = shelves.process (highPasses.process (joinLanes (lanes.loadDry (firstChannel, i), wetSample)));
+            squares = squares + weighted * weighted;
+            crosses = crosses + weighted * swappedPairs (weighted);
+        }
+
+        lanes.keep (lowCut, wetLowCut, firstChannel);
+        highPasses.keepMemory (dryLoudness.highPass, wetLoudness.highPass, firstChannel);
+        shelves.keepMemory (dryLoudness.shelf, wetLoudness.shelf, firstChannel);
+        return { Lanes::total (firstPair (squares)), Lanes::total (secondPair (squares)), Lanes::total (firstPair (crosses)) };
+    }
+#endif
 
     auto dryHighPass = lanes.filter (dryLoudness.highPass, firstChannel), dryShelf = lanes.filter (dryLoudness.shelf, firstChannel);
     auto wetHighPass = lanes.filter (wetLoudness.highPass, firstChannel), wetShelf = lanes.filter (wetLoudness.shelf, firstChannel);
