@@ -1,12 +1,11 @@
 #include "dsp/FilterBank.h"
 
-#include "dsp/Simd.h"
 #include "dsp/QuadDouble.h"
+#include "dsp/Simd.h"
 #include "dsp/StereoDouble.h"
 
 #include <algorithm>
 #include <type_traits>
-#include <utility>
 
 namespace vyre::dsp
 {
