@@ -77,6 +77,25 @@ namespace
         return pitchCents > 0.0f ? SweepOffset { 1.0, -1.0 } : SweepOffset { 0.0, 1.0 };
     }
 
+    // How far behind its newest sample each tap reads at a sweep phase; the second tap reads half a
+    // sweep away.
+    struct TapDelays
+    {
+        double first;
+        double second;
+    };
+
+    TapDelays tapDelays (double phase, SweepOffset offset, double sweepSamples, double delaySamples) noexcept
+    {
+        return { offset.at (phase) * sweepSamples + delaySamples, offset.at (oppositePhase (phase)) * sweepSamples + delaySamples };
+    }
+
+    // A plain delay reads at least a sample behind.
+    double plainDelayBehind (float delaySamples) noexcept
+    {
+        return static_cast<double> (std::max (delaySamples, minimumReadSamples));
+    }
+
     // The phase only ever grows, so below 1 it is its own fractional part.
     double advancePhase (double phase, float increment) noexcept
     {
@@ -275,16 +294,16 @@ void MicroPitchDoubler::planTaps (double& phase, const VoiceTiming& timing, TapP
     const auto index = static_cast<size_t> (i);
     if (! timing.shifting)
     {
-        const auto behind = static_cast<double> (std::max (timing.delaySamples, minimumReadSamples));
+        const auto behind = plainDelayBehind (timing.delaySamples);
         plan.firstBehind[index] = behind;
         plan.secondBehind[index] = behind;
         plan.firstWeight[index] = 0.0f;
         return;
     }
 
-    const auto offset = sweepOffsetFor (timing.pitchCents);
-    plan.firstBehind[index] = offset.at (phase) * timing.sweepSamples + timing.delaySamples;
-    plan.secondBehind[index] = offset.at (oppositePhase (phase)) * timing.sweepSamples + timing.delaySamples;
+    const auto delays = tapDelays (phase, sweepOffsetFor (timing.pitchCents), timing.sweepSamples, timing.delaySamples);
+    plan.firstBehind[index] = delays.first;
+    plan.secondBehind[index] = delays.second;
     plan.firstWeight[index] = static_cast<float> (phase);
     phase = advancePhase (phase, timing.phaseIncrement);
 }
@@ -361,7 +380,7 @@ void MicroPitchDoubler::planMovingVoice (Voice& voice, int numSamples) noexcept
 
 void MicroPitchDoubler::planPlainDelay (const VoiceTiming& timing, int numSamples) noexcept
 {
-    const auto behind = static_cast<double> (std::max (timing.delaySamples, minimumReadSamples));
+    const auto behind = plainDelayBehind (timing.delaySamples);
     std::fill_n (tapPlan.firstBehind.begin(), numSamples, behind);
     std::fill_n (tapPlan.secondBehind.begin(), numSamples, behind);
     std::fill_n (tapPlan.firstWeight.begin(), numSamples, 0.0f);
@@ -389,9 +408,10 @@ VYRE_DSP_HOT_LOOP void MicroPitchDoubler::planRestingSweep (double& phase, const
     for (int i = 0; i < numSamples; ++i)
     {
         const auto samplePhase = first[i];
+        const auto delays = tapDelays (samplePhase, offset, sweep, delay);
         weights[i] = static_cast<float> (samplePhase);
-        first[i] = offset.at (samplePhase) * sweep + delay;
-        second[i] = offset.at (oppositePhase (samplePhase)) * sweep + delay;
+        first[i] = delays.first;
+        second[i] = delays.second;
     }
 }
 

@@ -213,10 +213,10 @@ OutputStage::Energies OutputStage::lowCutAndMeasureLanes (const Lanes& lanes, in
 }
 
 VYRE_DSP_HOT_LOOP void OutputStage::mix (const OutputStageSettings& settings,
-                       const juce::AudioBuffer<float>& wet,
-                       const juce::AudioBuffer<float>& dry,
-                       juce::AudioBuffer<float>& output,
-                       int numOutputChannels) noexcept
+                                         const juce::AudioBuffer<float>& wet,
+                                         const juce::AudioBuffer<float>& dry,
+                                         juce::AudioBuffer<float>& output,
+                                         int numOutputChannels) noexcept
 {
     setSmootherTarget (amountSmoother, settings.amount);
     setSmootherTarget (trimSmoother, trimGain.fromDecibels (settings.trimDb));
