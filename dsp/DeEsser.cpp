@@ -1,6 +1,7 @@
 #include "dsp/DeEsser.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/FeedbackLastBiquad.h"
 #include "dsp/OnePole.h"
 #include "dsp/Simd.h"
 
@@ -164,7 +165,8 @@ VYRE_DSP_HOT_LOOP float DeEsser::detect (const DeEsserSettings& settings, float 
     }
 
     // The band filter and both followers in one pass, their states in locals, so that the three recursions overlap.
-    auto bandFilter = band.channelFilter (0);
+    const auto& design = band.getCoefficients();
+    FeedbackLastBiquad<double> bandFilter (design, band.getMemory (0)[0], band.getMemory (0)[1]);
     auto bandFollower = bandEnvelope;
     auto fullFollower = fullEnvelope;
     for (int i = 0; i < numSamples; ++i)
@@ -174,7 +176,7 @@ VYRE_DSP_HOT_LOOP float DeEsser::detect (const DeEsserSettings& settings, float 
         bandFollower.step (bandSample * bandSample);
         fullFollower.step (fullSample * fullSample);
     }
-    band.keepMemory (0, bandFilter);
+    band.keepMemory (0, Biquad (design, { bandFilter.firstMemory(), bandFilter.secondMemory() }));
     bandEnvelope = bandFollower;
     fullEnvelope = fullFollower;
 

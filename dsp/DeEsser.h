@@ -30,10 +30,10 @@ public:
     /** Moves the value towards one power sample, with the attack coefficient when rising. */
     void step (float power) noexcept
     {
-        // value x (1 - c) + power x c: one multiply and one add between samples, not three steps.
-        // Both ways are worked out before one is picked, so that the pick is the only step added.
-        const auto attacked = value * attackKeep + power * attackCoefficient;
-        const auto released = value * releaseKeep + power * releaseCoefficient;
+        // power x c + value x (1 - c): between samples one multiply-add where they fuse, one
+        // multiply and one add where not. Written in this order, GCC fuses the multiply by value.
+        const auto attacked = power * attackCoefficient + value * attackKeep;
+        const auto released = power * releaseCoefficient + value * releaseKeep;
         value = power > value ? attacked : released;
     }
 
