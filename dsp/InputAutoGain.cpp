@@ -48,12 +48,15 @@ namespace
         return onePoleCoefficient (sampleRate, static_cast<double> (std::max (timeMs * secondsPerMillisecond, shortestTimeSeconds)));
     }
 
-    // Below the freeze threshold the gain holds; above it, it heads for the target within the limits.
-    double desiredGainDb (const InputAutoGainSettings& settings, double levelDb, double currentGainDb) noexcept
+    // Below the freeze threshold the gain holds.
+    bool freezes (const InputAutoGainSettings& settings, double levelDb) noexcept
     {
-        if (levelDb < settings.freezeThresholdDb)
-            return currentGainDb;
+        return levelDb < settings.freezeThresholdDb;
+    }
 
+    // Above the freeze threshold the gain heads for the target within the limits.
+    double desiredGainDb (const InputAutoGainSettings& settings, double levelDb) noexcept
+    {
         const auto towardsTarget = settings.targetDb - levelDb;
         if (towardsTarget < -settings.maxAttenuationDb)
             return -settings.maxAttenuationDb;
@@ -152,13 +155,19 @@ VYRE_DSP_HOT_LOOP void InputAutoGain::followTarget (const InputAutoGainSettings&
     auto gainDb = currentGainDb;
     for (int i = 0; i < numSamples; ++i)
     {
-        // gain x (1 - c) + desired x c: one multiply and one add between samples. A held gain
-        // stays exactly as it is, which that sum would not promise.
-        const auto desired = desiredGainDb (settings, levelsInGainsOutDb[i], gainDb);
-        if (! juce::exactlyEqual (desired, gainDb))
+        // A held gain stays exactly as it is, which the sum below would not promise. Both ways are
+        // worked out before one is picked, and each is desired x c + gain x (1 - c), the order in
+        // which GCC fuses the multiply by the gain: between samples, one multiply-add and the pick.
+        const auto levelDb = levelsInGainsOutDb[i];
+        if (! freezes (settings, levelDb))
         {
-            const auto falling = gainDb > desired;
-            gainDb = gainDb * (falling ? attackKeep : releaseKeep) + desired * (falling ? attack : release);
+            const auto desired = desiredGainDb (settings, levelDb);
+            if (! juce::exactlyEqual (desired, gainDb))
+            {
+                const auto attacked = desired * attack + gainDb * attackKeep;
+                const auto released = desired * release + gainDb * releaseKeep;
+                gainDb = gainDb > desired ? attacked : released;
+            }
         }
         levelsInGainsOutDb[i] = gainDb;
     }
