@@ -4,6 +4,7 @@
 // one's input, block by block. It prints the seconds spent in each plug-in and in total.
 
 #include "tools/lv2host/Lv2HostFeatures.h"
+#include "tools/lv2host/Lv2SearchPath.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -462,6 +463,7 @@ int main (int argc, char** argv)
         return EXIT_FAILURE;
     }
 
+    vyre::lv2host::makeLv2PathAbsolute();
     LilvWorld* world = lilv_world_new();
     lilv_world_load_all (world);
     const auto result = benchmark (world, *options);

@@ -41,7 +41,8 @@ compare() {
   done
 
   "$render" --quiet --force --block-size "$block" "${render_settings[@]}" "$input" "$work/$name-render.wav" || return 1
-  LV2_PATH="$work/lv2" "$lv2apply" -b "$block" "${lv2_settings[@]}" -i "$input" -o "$work/$name-lv2.wav" "$uri" || return 1
+  # LV2_PATH relative to the current folder, as a user may give it.
+  (cd "$work" && LV2_PATH=lv2 "$lv2apply" -b "$block" "${lv2_settings[@]}" -i "$input" -o "$work/$name-lv2.wav" "$uri") || return 1
   printf '%s (block %s, %s): ' "$name" "$block" "$*"
   python3 "$here/compare_wav.py" "$work/$name-render.wav" "$work/$name-lv2.wav" "$tolerance"
 }

@@ -8,6 +8,7 @@
 // can be compared with an offline render made with the same block size.
 
 #include "tools/lv2host/Lv2HostFeatures.h"
+#include "tools/lv2host/Lv2SearchPath.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -470,6 +471,7 @@ int run (const Options& options)
 {
     const auto input = readWav (options.inputPath);
 
+    vyre::lv2host::makeLv2PathAbsolute();
     const std::unique_ptr<LilvWorld, WorldDeleter> world (lilv_world_new());
     lilv_world_load_all (world.get());
     auto* uri = lilv_new_uri (world.get(), options.pluginUri);
