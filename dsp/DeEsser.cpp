@@ -165,8 +165,7 @@ VYRE_DSP_HOT_LOOP float DeEsser::detect (const DeEsserSettings& settings, float 
     }
 
     // The band filter and both followers in one pass, their states in locals, so that the three recursions overlap.
-    const auto& design = band.getCoefficients();
-    FeedbackLastBiquad<double> bandFilter (design, band.getMemory (0)[0], band.getMemory (0)[1]);
+    FeedbackLastBiquad<double> bandFilter (band, 0);
     auto bandFollower = bandEnvelope;
     auto fullFollower = fullEnvelope;
     for (int i = 0; i < numSamples; ++i)
@@ -176,7 +175,7 @@ VYRE_DSP_HOT_LOOP float DeEsser::detect (const DeEsserSettings& settings, float 
         bandFollower.step (bandSample * bandSample);
         fullFollower.step (fullSample * fullSample);
     }
-    band.keepMemory (0, Biquad (design, { bandFilter.firstMemory(), bandFilter.secondMemory() }));
+    bandFilter.keepMemory (band, 0);
     bandEnvelope = bandFollower;
     fullEnvelope = fullFollower;
 

@@ -164,45 +164,36 @@ namespace
     }
 #endif
 
-    // One bank alone: its own recursion is all that its loop waits on, so it runs with the feedback last.
+    // One bank alone, on one channel or a pair: its own recursion is all that its loop waits on,
+    // so it runs with the feedback last.
     VYRE_DSP_HOT_LOOP void filterLoneChannel (FilterBank& bank, float* samples, int channel, int numSamples) noexcept
     {
-        const auto& memory = bank.getMemory (channel);
-        FeedbackLastBiquad<double> filter (bank.getCoefficients(), memory[0], memory[1]);
+        FeedbackLastBiquad<double> filter (bank, channel);
         for (int i = 0; i < numSamples; ++i)
             samples[i] = static_cast<float> (filter.process (static_cast<double> (samples[i])));
-        bank.keepMemory (channel, Biquad (bank.getCoefficients(), { filter.firstMemory(), filter.secondMemory() }));
+        filter.keepMemory (bank, channel);
     }
 
     VYRE_DSP_HOT_LOOP void filterLonePair (FilterBank& bank, float* left, float* right, int firstChannel, int numSamples) noexcept
     {
-        const auto& leftMemory = bank.getMemory (firstChannel);
-        const auto& rightMemory = bank.getMemory (firstChannel + 1);
-        FeedbackLastBiquad<StereoDouble> filter (bank.getCoefficients(), stereoDouble (leftMemory[0], rightMemory[0]), stereoDouble (leftMemory[1], rightMemory[1]));
+        FeedbackLastBiquad<StereoDouble> filter (bank, firstChannel);
         for (int i = 0; i < numSamples; ++i)
             storeStereo (filter.process (loadStereo (left, right, i)), left, right, i);
-
-        const auto z1 = filter.firstMemory(), z2 = filter.secondMemory();
-        bank.keepMemory (firstChannel, Biquad (bank.getCoefficients(), { leftLane (z1), leftLane (z2) }));
-        bank.keepMemory (firstChannel + 1, Biquad (bank.getCoefficients(), { rightLane (z1), rightLane (z2) }));
+        filter.keepMemory (bank, firstChannel);
     }
 
     template <size_t NumBanks>
     void filterChannelPair (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int firstChannel, int numSamples) noexcept
     {
         if constexpr (NumBanks == 1)
-        {
             filterLonePair (*banks[0], channels[0], channels[1], firstChannel, numSamples);
-            return;
-        }
 #if VYRE_DSP_QUAD_LANES
-        if constexpr (NumBanks >= 2)
-        {
+        else
             filterSkewedSeries<NumBanks> (banks, channels[0], channels[1], firstChannel, numSamples);
-            return;
-        }
+#else
+        else
+            filterPairs<NumBanks, 1> ({ ChannelPair { banks, channels[0], channels[1], firstChannel } }, numSamples);
 #endif
-        filterPairs<NumBanks, 1> ({ ChannelPair { banks, channels[0], channels[1], firstChannel } }, numSamples);
     }
 
     template <size_t NumBanks>
