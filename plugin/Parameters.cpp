@@ -155,7 +155,7 @@ namespace
         return definition.home != ParameterHome::internalTree;
     }
 
-    constexpr auto numPublicParameters = static_cast<size_t> (std::count_if (definitions.begin(), definitions.end(), isPublic));
+    static_assert (static_cast<size_t> (std::count_if (definitions.begin(), definitions.end(), isPublic)) == numPublicParameters);
 
     // The host's list: every row the public tree holds, in table order.
     constexpr auto publicIds = []

@@ -92,6 +92,9 @@ inline constexpr int parameterVersionHint = 1;
 /** Total number of distinct parameters. */
 inline constexpr int numParameters = 69;
 
+/** How many of them the host sees; the table's count is checked against it where the table is built. */
+inline constexpr size_t numPublicParameters = 5;
+
 /** The choice items of axGeneratorMode, by index. */
 juce::StringArray axGeneratorNames();
 

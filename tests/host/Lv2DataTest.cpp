@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -14,6 +15,7 @@ namespace identity = vyre::identity;
 
 constexpr const char* lv2Core = "http://lv2plug.in/ns/lv2core#";
 constexpr const char* doapDescription = "http://usefulinc.com/ns/doap#description";
+constexpr const char* doapLicense = "http://usefulinc.com/ns/doap#license";
 
 using World = std::unique_ptr<LilvWorld, decltype (&lilv_world_free)>;
 using Node = std::unique_ptr<LilvNode, decltype (&lilv_node_free)>;
@@ -47,10 +49,18 @@ protected:
         plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world.get()), uri.get());
     }
 
-    std::string property (const std::string& predicateUri) const
+    const LilvPlugin* pluginWithUri (const std::string& pluginUri) const
+    {
+        const Node node { lilv_new_uri (world.get(), pluginUri.c_str()), lilv_node_free };
+        return lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world.get()), node.get());
+    }
+
+    std::string property (const std::string& predicateUri) const { return property (plugin, predicateUri); }
+
+    std::string property (const LilvPlugin* of, const std::string& predicateUri) const
     {
         const Node predicate { lilv_new_uri (world.get(), predicateUri.c_str()), lilv_node_free };
-        const Nodes values { lilv_plugin_get_value (plugin, predicate.get()), lilv_nodes_free };
+        const Nodes values { lilv_plugin_get_value (of, predicate.get()), lilv_nodes_free };
         return values != nullptr && lilv_nodes_size (values.get()) == 1 ? text (lilv_nodes_get_first (values.get())) : "(not one value)";
     }
 
@@ -76,5 +86,18 @@ TEST_F (Lv2Data, FilesThePluginAmongTheEffectsWithItsDescriptionAndVersion)
 
     EXPECT_EQ (property (std::string (lv2Core) + "minorVersion"), std::to_string ((identity::versionCode >> 8) & 0xff));
     EXPECT_EQ (property (std::string (lv2Core) + "microVersion"), std::to_string (identity::versionCode & 0xff));
+}
+// Both plug-ins of the bundle, the mono one beside the stereo one, under the project's licence.
+TEST_F (Lv2Data, BothPluginsCarryTheProjectsLicence)
+{
+    for (const auto& [pluginUri, name] : { std::pair (std::string (identity::lv2Uri), std::string (identity::productName)),
+                                           std::pair (std::string (identity::lv2Uri) + ":mono", std::string (identity::productName) + " Mono") })
+    {
+        SCOPED_TRACE (pluginUri);
+        const auto* form = pluginWithUri (pluginUri);
+        ASSERT_NE (form, nullptr);
+        EXPECT_EQ (owned (lilv_plugin_get_name (form)), name);
+        EXPECT_EQ (property (form, doapLicense), "https://spdx.org/licenses/AGPL-3.0-or-later");
+    }
 }
 } // namespace

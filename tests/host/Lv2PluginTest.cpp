@@ -1,6 +1,6 @@
-// The built LV2 bundle through lilv, as LV2 hosts load it: its ports, the values written to them,
-// its saved state (a session of version 1.0.1 included), real-time safety, and the editor's
-// port writes on a virtual display.
+// The built LV2 bundle through lilv, as LV2 hosts load it: its stereo and mono plug-ins, their
+// ports, the values written to them, their saved state (a session of version 1.0.1 included),
+// real-time safety, and the editor on a virtual display.
 #include "support/RealtimeProbe.h"
 #include "tools/lv2host/Lv2HostFeatures.h"
 
@@ -34,9 +34,11 @@
 namespace
 {
 constexpr const char* pluginUri = "urn:velmarok:vyre";
+constexpr const char* monoPluginUri = "urn:velmarok:vyre:mono";
+constexpr const char* pluginUris[] = { pluginUri, monoPluginUri };
 constexpr double sampleRate = 48000.0;
 constexpr uint32_t blockSize = 256;
-constexpr uint32_t channels = 2;
+constexpr uint32_t maxChannels = 2;
 constexpr uint32_t blocksPerRender = 8;
 constexpr float signalAmplitude = 0.25f;
 constexpr double signalFrequencyHz = 220.0;
@@ -58,18 +60,26 @@ public:
     }
 
     LilvWorld* world() const { return lilvWorld; }
-    const LilvPlugin* plugin() const { return lilvPlugin; }
+    const LilvPlugin* plugin (const char* pluginUriText = pluginUri) const
+    {
+        return lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lilvWorld), uri (pluginUriText).get());
+    }
     NodePtr uri (const char* text) const { return { lilv_new_uri (lilvWorld, text), &lilv_node_free }; }
 
-    const LilvPort* port (const char* symbol) const
+    const LilvPort* port (const LilvPlugin* plugin, const char* symbol) const
     {
         const NodePtr symbolNode (lilv_new_string (lilvWorld, symbol), &lilv_node_free);
-        return lilv_plugin_get_port_by_symbol (lilvPlugin, symbolNode.get());
+        return lilv_plugin_get_port_by_symbol (plugin, symbolNode.get());
     }
 
-    bool portIs (const LilvPort* port, const char* classUri) const
+    bool portIs (const LilvPlugin* plugin, const LilvPort* port, const char* classUri) const
     {
-        return lilv_port_is_a (lilvPlugin, port, uri (classUri).get());
+        return lilv_port_is_a (plugin, port, uri (classUri).get());
+    }
+
+    uint32_t numPorts (const LilvPlugin* plugin, const char* firstClassUri, const char* secondClassUri) const
+    {
+        return lilv_plugin_get_num_ports_of_class (plugin, uri (firstClassUri).get(), uri (secondClassUri).get(), nullptr);
     }
 
 private:
@@ -78,20 +88,24 @@ private:
         const std::string folder = VYRE_PLUGINS_DIR "/Velmarok Vyre.lv2/";
         const NodePtr bundleUri (lilv_new_file_uri (lilvWorld, nullptr, folder.c_str()), &lilv_node_free);
         lilv_world_load_bundle (lilvWorld, bundleUri.get());
-        lilvPlugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lilvWorld), uri (pluginUri).get());
     }
 
     LilvWorld* lilvWorld;
-    const LilvPlugin* lilvPlugin = nullptr;
 };
 
-std::vector<float> stereoSine (uint32_t frames)
+// The same sine on every channel, planar.
+std::vector<float> sine (uint32_t frames, uint32_t channels = maxChannels)
 {
     std::vector<float> signal (frames * channels);
     for (uint32_t i = 0; i < frames; ++i)
         for (uint32_t channel = 0; channel < channels; ++channel)
             signal[channel * frames + i] = signalAmplitude * static_cast<float> (std::sin (2.0 * M_PI * signalFrequencyHz * i / sampleRate));
     return signal;
+}
+
+std::vector<float> stereoSine (uint32_t frames)
+{
+    return sine (frames, maxChannels);
 }
 
 float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
@@ -102,27 +116,39 @@ float largestDifference (const std::vector<float>& a, const std::vector<float>& 
     return largest;
 }
 
+/** What the host offers an instance: everything this host has, or no feature at all (as Debian's lv2apply). */
+enum class Offered
+{
+    allFeatures,
+    noFeatures
+};
+
 /** One activated instance with host buffers on every port; control inputs start at their defaults. */
 class Instance
 {
 public:
-    Instance()
+    explicit Instance (const char* uri = pluginUri, Offered offered = Offered::allFeatures)
         : bundle (Bundle::get()),
-          controls (lilv_plugin_get_num_ports (bundle.plugin()), 0.0f)
+          lilvPlugin (bundle.plugin (uri)),
+          controls (lilvPlugin != nullptr ? lilv_plugin_get_num_ports (lilvPlugin) : 0, 0.0f)
     {
-        lilv_plugin_get_port_ranges_float (bundle.plugin(), nullptr, nullptr, controls.data());
-        instance = lilv_plugin_instantiate (bundle.plugin(), sampleRate, features.list());
+        if (lilvPlugin == nullptr)
+            return;
+        channels = bundle.numPorts (lilvPlugin, LV2_CORE__AudioPort, LV2_CORE__InputPort);
+        lilv_plugin_get_port_ranges_float (lilvPlugin, nullptr, nullptr, controls.data());
+        static const LV2_Feature* const noFeatures[] = { nullptr };
+        instance = lilv_plugin_instantiate (lilvPlugin, sampleRate, offered == Offered::allFeatures ? features.list() : noFeatures);
         if (instance == nullptr)
             return;
 
         lv2_atom_forge_init (&forge, features.uridMap());
         for (uint32_t index = 0; index < controls.size(); ++index)
         {
-            const auto* port = lilv_plugin_get_port_by_index (bundle.plugin(), index);
-            const auto isInput = bundle.portIs (port, LV2_CORE__InputPort);
-            if (bundle.portIs (port, LV2_CORE__AudioPort))
+            const auto* port = lilv_plugin_get_port_by_index (lilvPlugin, index);
+            const auto isInput = bundle.portIs (lilvPlugin, port, LV2_CORE__InputPort);
+            if (bundle.portIs (lilvPlugin, port, LV2_CORE__AudioPort))
                 lilv_instance_connect_port (instance, index, (isInput ? inputs : outputs)[audioIndex (index, isInput)].data());
-            else if (bundle.portIs (port, LV2_CORE__ControlPort))
+            else if (bundle.portIs (lilvPlugin, port, LV2_CORE__ControlPort))
                 lilv_instance_connect_port (instance, index, &controls[index]);
             else
                 lilv_instance_connect_port (instance, index, transport.data());
@@ -145,12 +171,16 @@ public:
 
     bool loaded() const { return instance != nullptr; }
     LilvInstance* get() const { return instance; }
+    const LilvPlugin* plugin() const { return lilvPlugin; }
+    uint32_t audioChannels() const { return channels; }
     HostFeatures& hostFeatures() { return features; }
 
     float& control (const char* symbol)
     {
-        return controls[lilv_port_get_index (bundle.plugin(), bundle.port (symbol))];
+        return controls[lilv_port_get_index (lilvPlugin, bundle.port (lilvPlugin, symbol))];
     }
+
+    uint32_t portIndex (const char* symbol) const { return lilv_port_get_index (lilvPlugin, bundle.port (lilvPlugin, symbol)); }
 
     // Runs the whole signal (planar, channels one after the other) in blocks; returns the output.
     std::vector<float> render (const std::vector<float>& signal)
@@ -169,6 +199,12 @@ public:
     }
 
     void runBlock() { lilv_instance_run (instance, blockSize); }
+
+    void reactivate()
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_activate (instance);
+    }
 
     // The host's transport for the next block: one position with this speed.
     void setTransportSpeed (float speed)
@@ -194,7 +230,7 @@ public:
 
     StatePtr save()
     {
-        return { lilv_state_new_from_instance (bundle.plugin(), instance, features.uridMap(), nullptr, nullptr, nullptr,
+        return { lilv_state_new_from_instance (lilvPlugin, instance, features.uridMap(), nullptr, nullptr, nullptr,
                                                nullptr, getPortValue, this, 0, features.list()),
                  &lilv_state_free };
     }
@@ -213,8 +249,8 @@ private:
         uint32_t index = 0;
         for (uint32_t i = 0; i < portIndex; ++i)
         {
-            const auto* port = lilv_plugin_get_port_by_index (bundle.plugin(), i);
-            if (bundle.portIs (port, LV2_CORE__AudioPort) && bundle.portIs (port, LV2_CORE__InputPort) == isInput)
+            const auto* port = lilv_plugin_get_port_by_index (lilvPlugin, i);
+            if (bundle.portIs (lilvPlugin, port, LV2_CORE__AudioPort) && bundle.portIs (lilvPlugin, port, LV2_CORE__InputPort) == isInput)
                 ++index;
         }
         return index;
@@ -223,8 +259,8 @@ private:
     static const void* getPortValue (const char* symbol, void* self, uint32_t* size, uint32_t* type)
     {
         auto& instance = *static_cast<Instance*> (self);
-        const auto* port = instance.bundle.port (symbol);
-        if (port == nullptr || ! instance.bundle.portIs (port, LV2_CORE__InputPort))
+        const auto* port = instance.bundle.port (instance.lilvPlugin, symbol);
+        if (port == nullptr || ! instance.bundle.portIs (instance.lilvPlugin, port, LV2_CORE__InputPort))
         {
             *size = *type = 0;
             return nullptr;
@@ -237,15 +273,17 @@ private:
     static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t)
     {
         auto& instance = *static_cast<Instance*> (self);
-        if (instance.bundle.port (symbol) != nullptr && size == sizeof (float))
+        if (instance.bundle.port (instance.lilvPlugin, symbol) != nullptr && size == sizeof (float))
             instance.control (symbol) = *static_cast<const float*> (value);
     }
 
     const Bundle& bundle;
+    const LilvPlugin* lilvPlugin;
+    uint32_t channels = 0;
     HostFeatures features { 1, blockSize, sampleRate };
     std::vector<float> controls;
-    std::vector<float> inputs[channels] = { std::vector<float> (blockSize), std::vector<float> (blockSize) };
-    std::vector<float> outputs[channels] = { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+    std::vector<float> inputs[maxChannels] = { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+    std::vector<float> outputs[maxChannels] = { std::vector<float> (blockSize), std::vector<float> (blockSize) };
     std::vector<uint64_t> transport = std::vector<uint64_t> (transportCapacityBytes / sizeof (uint64_t));
     LV2_Atom_Forge forge {};
     LilvInstance* instance = nullptr;
@@ -285,75 +323,103 @@ std::string readFile (const std::string& path)
     return { std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>() };
 }
 
-TEST (Lv2Plugin, OffersTheFiveHostParametersAsControlPortsBySymbol)
+// Both plug-ins of the bundle: the stereo one as hosts have stored it since the first release, and the mono one.
+struct Form
+{
+    const char* uri;
+    const char* name;
+    uint32_t audioChannels;
+};
+
+const Form forms[] = { { pluginUri, "Velmarok Vyre", 2 }, { monoPluginUri, "Velmarok Vyre Mono", 1 } };
+
+TEST (Lv2Plugin, BothFormsOfferTheFiveHostParametersAsControlPortsBySymbol)
 {
     const auto& bundle = Bundle::get();
-    ASSERT_NE (bundle.plugin(), nullptr);
-    const auto* plugin = bundle.plugin();
-
-    for (const auto& expected : expectedPorts)
+    for (const auto& form : forms)
     {
-        SCOPED_TRACE (expected.symbol);
-        const auto* port = bundle.port (expected.symbol);
-        ASSERT_NE (port, nullptr);
-        EXPECT_TRUE (bundle.portIs (port, LV2_CORE__InputPort));
-        EXPECT_TRUE (bundle.portIs (port, LV2_CORE__ControlPort));
+        SCOPED_TRACE (form.uri);
+        const auto* plugin = bundle.plugin (form.uri);
+        ASSERT_NE (plugin, nullptr);
+        const NodePtr pluginName (lilv_plugin_get_name (plugin), &lilv_node_free);
+        EXPECT_STREQ (lilv_node_as_string (pluginName.get()), form.name);
+        EXPECT_EQ (bundle.numPorts (plugin, LV2_CORE__AudioPort, LV2_CORE__InputPort), form.audioChannels);
+        EXPECT_EQ (bundle.numPorts (plugin, LV2_CORE__AudioPort, LV2_CORE__OutputPort), form.audioChannels);
 
-        const NodePtr name (lilv_port_get_name (plugin, port), &lilv_node_free);
-        EXPECT_STREQ (lilv_node_as_string (name.get()), expected.name);
-
-        LilvNode *defaultNode = nullptr, *minimumNode = nullptr, *maximumNode = nullptr;
-        lilv_port_get_range (plugin, port, &defaultNode, &minimumNode, &maximumNode);
-        const NodePtr defaultValue (defaultNode, &lilv_node_free), minimum (minimumNode, &lilv_node_free), maximum (maximumNode, &lilv_node_free);
-        EXPECT_EQ (lilv_node_as_float (minimum.get()), expected.minimum);
-        EXPECT_EQ (lilv_node_as_float (maximum.get()), expected.maximum);
-        EXPECT_EQ (lilv_node_as_float (defaultValue.get()), expected.defaultValue);
-
-        EXPECT_EQ (lilv_port_has_property (plugin, port, bundle.uri (LV2_CORE__toggled).get()), expected.toggled);
-        const auto units = lilv_port_get_value (plugin, port, bundle.uri (LV2_UNITS__unit).get());
-        EXPECT_EQ (lilv_nodes_size (units), expected.unit == nullptr ? 0u : 1u);
-        if (expected.unit != nullptr && lilv_nodes_size (units) == 1)
+        for (const auto& expected : expectedPorts)
         {
-            EXPECT_STREQ (lilv_node_as_uri (lilv_nodes_get_first (units)), expected.unit);
-        }
-        lilv_nodes_free (units);
-    }
+            SCOPED_TRACE (expected.symbol);
+            const auto* port = bundle.port (plugin, expected.symbol);
+            ASSERT_NE (port, nullptr);
+            EXPECT_TRUE (bundle.portIs (plugin, port, LV2_CORE__InputPort));
+            EXPECT_TRUE (bundle.portIs (plugin, port, LV2_CORE__ControlPort));
 
-    const auto* enablePort = lilv_plugin_get_port_by_designation (plugin, bundle.uri (LV2_CORE__InputPort).get(),
-                                                                   bundle.uri (LV2_CORE__enabled).get());
-    EXPECT_EQ (enablePort, bundle.port ("bypass"));
+            const NodePtr name (lilv_port_get_name (plugin, port), &lilv_node_free);
+            EXPECT_STREQ (lilv_node_as_string (name.get()), expected.name);
+
+            LilvNode *defaultNode = nullptr, *minimumNode = nullptr, *maximumNode = nullptr;
+            lilv_port_get_range (plugin, port, &defaultNode, &minimumNode, &maximumNode);
+            const NodePtr defaultValue (defaultNode, &lilv_node_free), minimum (minimumNode, &lilv_node_free), maximum (maximumNode, &lilv_node_free);
+            EXPECT_EQ (lilv_node_as_float (minimum.get()), expected.minimum);
+            EXPECT_EQ (lilv_node_as_float (maximum.get()), expected.maximum);
+            EXPECT_EQ (lilv_node_as_float (defaultValue.get()), expected.defaultValue);
+
+            EXPECT_EQ (lilv_port_has_property (plugin, port, bundle.uri (LV2_CORE__toggled).get()), expected.toggled);
+            const auto units = lilv_port_get_value (plugin, port, bundle.uri (LV2_UNITS__unit).get());
+            EXPECT_EQ (lilv_nodes_size (units), expected.unit == nullptr ? 0u : 1u);
+            if (expected.unit != nullptr && lilv_nodes_size (units) == 1)
+            {
+                EXPECT_STREQ (lilv_node_as_uri (lilv_nodes_get_first (units)), expected.unit);
+            }
+            lilv_nodes_free (units);
+        }
+
+        const auto* enablePort = lilv_plugin_get_port_by_designation (plugin, bundle.uri (LV2_CORE__InputPort).get(),
+                                                                       bundle.uri (LV2_CORE__enabled).get());
+        EXPECT_EQ (enablePort, bundle.port (plugin, "bypass"));
+    }
 }
 
 TEST (Lv2Plugin, HasNoMessageOutputAndShowsItsMetersAsControlOutputs)
 {
     const auto& bundle = Bundle::get();
-    ASSERT_NE (bundle.plugin(), nullptr);
-
-    std::vector<std::string> outputs;
-    for (uint32_t index = 0; index < lilv_plugin_get_num_ports (bundle.plugin()); ++index)
+    for (const auto* uri : pluginUris)
     {
-        const auto* port = lilv_plugin_get_port_by_index (bundle.plugin(), index);
-        if (bundle.portIs (port, LV2_CORE__OutputPort) && ! bundle.portIs (port, LV2_CORE__AudioPort))
+        SCOPED_TRACE (uri);
+        const auto* plugin = bundle.plugin (uri);
+        ASSERT_NE (plugin, nullptr);
+
+        std::vector<std::string> outputs;
+        for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
         {
-            EXPECT_TRUE (bundle.portIs (port, LV2_CORE__ControlPort)) << "port " << index;
-            outputs.emplace_back (lilv_node_as_string (lilv_port_get_symbol (bundle.plugin(), port)));
+            const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+            if (bundle.portIs (plugin, port, LV2_CORE__OutputPort) && ! bundle.portIs (plugin, port, LV2_CORE__AudioPort))
+            {
+                EXPECT_TRUE (bundle.portIs (plugin, port, LV2_CORE__ControlPort)) << "port " << index;
+                outputs.emplace_back (lilv_node_as_string (lilv_port_get_symbol (plugin, port)));
+            }
         }
+        EXPECT_EQ (outputs, (std::vector<std::string> { "inputLevelDb", "outputLevelDb" }));
     }
-    EXPECT_EQ (outputs, (std::vector<std::string> { "inputLevelDb", "outputLevelDb" }));
 }
 
-TEST (Lv2Plugin, APortWriteReachesTheProcessorAtTheNextBlock)
+TEST (Lv2Plugin, APortWriteReachesTheProcessorAtTheNextBlockWithOrWithoutTheHostsUridMap)
 {
-    Instance instance;
-    ASSERT_TRUE (instance.loaded());
-    const auto input = stereoSine (blocksPerRender * blockSize);
+    for (const auto* uri : pluginUris)
+        for (const auto offered : { Offered::allFeatures, Offered::noFeatures })
+        {
+            SCOPED_TRACE (std::string (uri) + (offered == Offered::noFeatures ? ", no features" : ""));
+            Instance instance (uri, offered);
+            ASSERT_TRUE (instance.loaded());
+            const auto input = sine (blocksPerRender * blockSize, instance.audioChannels());
 
-    const auto dryOnly = instance.render (input);
-    EXPECT_EQ (largestDifference (dryOnly, input), 0.0f);
+            const auto dryOnly = instance.render (input);
+            EXPECT_EQ (largestDifference (dryOnly, input), 0.0f);
 
-    instance.control ("vyreAmount") = 1.0f;
-    const auto withWet = instance.render (input);
-    EXPECT_GT (largestDifference (withWet, input), audibleDifference);
+            instance.control ("vyreAmount") = 1.0f;
+            const auto withWet = instance.render (input);
+            EXPECT_GT (largestDifference (withWet, input), audibleDifference);
+        }
 }
 
 TEST (Lv2Plugin, TheHostsEnableSwitchBypassesTheProcessor)
@@ -370,27 +436,62 @@ TEST (Lv2Plugin, TheHostsEnableSwitchBypassesTheProcessor)
     EXPECT_GT (largestDifference (instance.render (input), input), audibleDifference);
 }
 
-TEST (Lv2Plugin, StateRestoresEverySettingInAFreshInstance)
+// The first block after instantiation or activation plays the port values from its first sample.
+TEST (Lv2Plugin, TheFirstBlockAfterActivationStartsAtThePortValues)
 {
+    constexpr float mix = 0.8f;
     const auto input = stereoSine (blocksPerRender * blockSize);
-    Instance original;
-    ASSERT_TRUE (original.loaded());
-    setFixtureSettings (original);
-    original.runBlock();
-    const auto state = original.save();
-    ASSERT_NE (state, nullptr);
 
-    Instance reference;
-    setFixtureSettings (reference);
-    const auto expected = reference.render (input);
-    ASSERT_GT (largestDifference (expected, Instance().render (input)), audibleDifference);
+    Instance fresh;
+    ASSERT_TRUE (fresh.loaded());
+    fresh.control ("vyreAmount") = mix;
+    const auto freshOutput = fresh.render (input);
 
-    // With the port values, as hosts save them, and without: the saved block carries every setting.
-    for (const auto withPortValues : { true, false })
+    // Set while the instance was inactive, after blocks at the default.
+    Instance setWhileInactive;
+    setWhileInactive.render (input);
+    lilv_instance_deactivate (setWhileInactive.get());
+    setWhileInactive.control ("vyreAmount") = mix;
+    lilv_instance_activate (setWhileInactive.get());
+    EXPECT_EQ (largestDifference (setWhileInactive.render (input), freshOutput), 0.0f);
+
+    // Playing at the value already before the instance was activated again.
+    Instance alreadyPlaying;
+    alreadyPlaying.control ("vyreAmount") = mix;
+    alreadyPlaying.render (input);
+    alreadyPlaying.reactivate();
+    EXPECT_EQ (largestDifference (alreadyPlaying.render (input), freshOutput), 0.0f);
+}
+
+TEST (Lv2Plugin, StateRestoresEverySettingInAFreshInstanceOfEitherForm)
+{
+    for (const auto* savedBy : pluginUris)
     {
-        Instance restored;
-        restored.restore (*state, withPortValues);
-        EXPECT_EQ (largestDifference (restored.render (input), expected), 0.0f) << "with port values: " << withPortValues;
+        Instance original (savedBy);
+        ASSERT_TRUE (original.loaded());
+        setFixtureSettings (original);
+        original.runBlock();
+        const auto state = original.save();
+        ASSERT_NE (state, nullptr);
+
+        // The state belongs to the settings, not to the form: each form opens the other's.
+        for (const auto* restoredBy : pluginUris)
+        {
+            Instance reference (restoredBy);
+            const auto input = sine (blocksPerRender * blockSize, reference.audioChannels());
+            setFixtureSettings (reference);
+            const auto expected = reference.render (input);
+            ASSERT_GT (largestDifference (expected, Instance (restoredBy).render (input)), audibleDifference);
+
+            // With the port values, as hosts save them, and without: the saved block carries every setting.
+            for (const auto withPortValues : { true, false })
+            {
+                Instance restored (restoredBy);
+                restored.restore (*state, withPortValues);
+                EXPECT_EQ (largestDifference (restored.render (input), expected), 0.0f)
+                    << "saved by " << savedBy << ", restored by " << restoredBy << ", with port values: " << withPortValues;
+            }
+        }
     }
 }
 
@@ -409,39 +510,41 @@ TEST (Lv2Plugin, ASessionSavedByVersion101OpensWithItsSettings)
     EXPECT_EQ (largestDifference (restored.render (input), reference.render (input)), 0.0f);
 }
 
-TEST (Lv2Plugin, RunsWithoutAllocatingOrLockingWhileEveryPortChanges)
+TEST (Lv2Plugin, RunsWithoutAllocatingOrLockingWhileEveryPortChangesFromTheFirstBlockOn)
 {
-    Instance instance;
-    ASSERT_TRUE (instance.loaded());
+    for (const auto* uri : pluginUris)
     {
-        // The probe sees the plug-in's own heap: preparing it again allocates.
-        const vyre::test::RealtimeProbe probe;
-        lilv_instance_deactivate (instance.get());
-        lilv_instance_activate (instance.get());
-        ASSERT_GT (probe.allocations(), 0);
-    }
-    instance.runBlock();
-    // Looking ports up allocates in lilv: the host's side is ready before the probe starts.
-    auto& mix = instance.control ("vyreAmount");
-    auto& stereo = instance.control ("microPitchMacro");
-    auto& wetOnly = instance.control ("wetOnly");
-    auto& outputGain = instance.control ("outputTrimDb");
-    auto& enabled = instance.control ("bypass");
+        SCOPED_TRACE (uri);
+        Instance instance (uri);
+        ASSERT_TRUE (instance.loaded());
+        {
+            // The probe sees the plug-in's own heap: preparing it again allocates.
+            const vyre::test::RealtimeProbe probe;
+            instance.reactivate();
+            ASSERT_GT (probe.allocations(), 0);
+        }
+        // Looking ports up allocates in lilv: the host's side is ready before the probe starts.
+        auto& mix = instance.control ("vyreAmount");
+        auto& stereo = instance.control ("microPitchMacro");
+        auto& wetOnly = instance.control ("wetOnly");
+        auto& outputGain = instance.control ("outputTrimDb");
+        auto& enabled = instance.control ("bypass");
 
-    const vyre::test::RealtimeProbe probe;
-    for (int block = 0; block < 16; ++block)
-    {
-        const auto step = static_cast<float> (block % 4) / 4.0f;
-        mix = step;
-        stereo = 100.0f * step;
-        wetOnly = static_cast<float> (block % 2);
-        outputGain = -12.0f + 24.0f * step;
-        enabled = block % 3 == 0 ? 0.0f : 1.0f;
-        instance.setTransportSpeed (static_cast<float> (block % 2));
-        instance.runBlock();
+        const vyre::test::RealtimeProbe probe;
+        for (int block = 0; block < 16; ++block)
+        {
+            const auto step = static_cast<float> (block % 4) / 4.0f;
+            mix = step;
+            stereo = 100.0f * step;
+            wetOnly = static_cast<float> (block % 2);
+            outputGain = -12.0f + 24.0f * step;
+            enabled = block % 3 == 0 ? 0.0f : 1.0f;
+            instance.setTransportSpeed (static_cast<float> (block % 2));
+            instance.runBlock();
+        }
+        EXPECT_EQ (probe.allocations(), 0);
+        EXPECT_EQ (probe.locks(), 0);
     }
-    EXPECT_EQ (probe.allocations(), 0);
-    EXPECT_EQ (probe.locks(), 0);
 }
 
 //==============================================================================
@@ -634,7 +737,7 @@ protected:
 TEST_F (Lv2Editor, AKnobDragIsWrittenToTheMixPortBetweenTouchGesturesAndHostValuesAreNotEchoed)
 {
     // The amount knob sits in the middle of the window: drag it upwards.
-    constexpr uint32_t mixPort = 4;
+    const auto mixPort = instance->portIndex ("vyreAmount");
     runXdotool (host->window(), "mousemove --window {w} 400 273 mousedown 1");
     host->idleTimes (20);
     runXdotool (host->window(), "mousemove --window {w} 400 233 mousemove --window {w} 400 193 mouseup 1");
@@ -663,6 +766,59 @@ TEST_F (Lv2Editor, AKnobDragIsWrittenToTheMixPortBetweenTouchGesturesAndHostValu
     host->hostSets (mixPort, 0.25f);
     host->idleTimes (20);
     EXPECT_EQ (host->events().size(), eventsBefore);
+}
+
+// Values a host sets on the port between blocks (automation, its own controls) move the knob by
+// the next idle call: a small drag then starts from them.
+TEST_F (Lv2Editor, PortValuesChangedBetweenBlocksReachTheKnob)
+{
+    const auto mixPort = instance->portIndex ("vyreAmount");
+    for (const auto mix : { 0.6f, 0.3f, 0.85f, 0.45f })
+    {
+        SCOPED_TRACE (mix);
+        instance->control ("vyreAmount") = mix;
+        instance->runBlock();
+        host->idleOnce();
+
+        const auto eventsBefore = host->events().size();
+        runXdotool (host->window(), "mousemove --window {w} 400 273 mousedown 1");
+        host->idleTimes (5);
+        runXdotool (host->window(), "mousemove --window {w} 400 283 mousemove --window {w} 400 293 mouseup 1");
+        const auto firstWrite = [&]() -> std::optional<float> {
+            for (auto i = eventsBefore; i < host->events().size(); ++i)
+                if (host->events()[i].kind == HostEvent::Kind::write && host->events()[i].port == mixPort)
+                    return host->events()[i].value;
+            return std::nullopt;
+        };
+        const auto touchEnded = [&] {
+            for (auto i = eventsBefore; i < host->events().size(); ++i)
+                if (host->events()[i].kind == HostEvent::Kind::touchEnd)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE (host->idleUntil (touchEnded));
+        ASSERT_TRUE (firstWrite().has_value());
+        EXPECT_LT (*firstWrite(), mix);
+        EXPECT_GT (*firstWrite(), mix - 0.2f);
+    }
+}
+
+// The processor has one editor: a host that opens a second UI on the same instance is refused,
+// and the first one works on and closes as usual.
+TEST_F (Lv2Editor, ASecondUiOfTheSameInstanceIsRefused)
+{
+    {
+        const EditorHost second (*instance, display);
+        EXPECT_FALSE (second.opened());
+    }
+    host->idleTimes (5);
+    host->hostSets (instance->portIndex ("vyreAmount"), 0.5f);
+    host->idleTimes (5);
+    host.reset();
+
+    EditorHost reopened (*instance, display);
+    EXPECT_TRUE (reopened.opened());
+    reopened.idleTimes (5);
 }
 
 TEST_F (Lv2Editor, ItsCornerShrinksTheHostsWindowAtTheEditorsProportions)

@@ -28,24 +28,22 @@ namespace
     }
 } // namespace
 
-Plugin::Plugin (double sampleRateHz, const LV2_Feature* const* features)
-    : sampleRate (sampleRateHz),
-      map (*featureData<LV2_URID_Map> (features, LV2_URID__map)),
+Plugin::Plugin (Form form, double sampleRateHz, const LV2_Feature* const* features)
+    : ports (portLayout (form)),
+      sampleRate (sampleRateHz),
+      map (featureData<const LV2_URID_Map> (features, LV2_URID__map)),
       maximumBlock (maximumBlockFrom (features, map)),
-      processor (CompactAudioProcessorEditor::create)
+      processor (CompactAudioProcessorEditor::create),
+      route (processor.getPublicParameters())
 {
-    const auto mapUri = [this] (const char* uri) { return map.map (map.handle, uri); };
-    urids = { mapUri (LV2_ATOM__Blank), mapUri (LV2_ATOM__Object), mapUri (LV2_ATOM__Float), mapUri (LV2_ATOM__Double),
-              mapUri (LV2_ATOM__String), mapUri (LV2_TIME__Position), mapUri (LV2_TIME__speed), mapUri (stateKeyUri()) };
-
-    auto& tree = processor.getPublicParameters();
-    for (size_t i = 0; i < parameterInputs.size(); ++i)
+    if (map != nullptr)
     {
-        const auto* id = parameterPorts()[i].parameterId;
-        parameterInputs[i].parameter = tree.getParameter (id);
-        parameterInputs[i].rawValue = tree.getRawParameterValue (id);
+        const auto mapUri = [this] (const char* uri) { return map->map (map->handle, uri); };
+        urids = { mapUri (LV2_ATOM__Blank), mapUri (LV2_ATOM__Object), mapUri (LV2_ATOM__Float), mapUri (LV2_ATOM__Double),
+                  mapUri (LV2_ATOM__String), mapUri (LV2_TIME__Position), mapUri (LV2_TIME__speed), mapUri (stateKeyUri()) };
     }
 
+    processor.setBusesLayout (busesFor (ports));
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (sampleRate, static_cast<int> (maximumBlock));
 }
@@ -55,16 +53,25 @@ Plugin::~Plugin()
     processor.setPlayHead (nullptr);
 }
 
-uint32_t Plugin::maximumBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map& uridMap)
+juce::AudioProcessor::BusesLayout Plugin::busesFor (PortLayout layout)
+{
+    const auto channels = juce::AudioChannelSet::canonicalChannelSet (static_cast<int> (layout.numAudioChannels));
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (channels);
+    buses.outputBuses.add (channels);
+    return buses;
+}
+
+uint32_t Plugin::maximumBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map* uridMap)
 {
     const auto* options = featureData<const LV2_Options_Option> (features, LV2_OPTIONS__options);
-    if (options == nullptr)
+    if (options == nullptr || uridMap == nullptr)
         return defaultMaximumBlock;
 
-    const auto maxBlock = uridMap.map (uridMap.handle, LV2_BUF_SIZE__maxBlockLength);
-    const auto nominalBlock = uridMap.map (uridMap.handle, LV2_BUF_SIZE__nominalBlockLength);
-    const auto atomInt = uridMap.map (uridMap.handle, LV2_ATOM__Int);
-    const auto atomLong = uridMap.map (uridMap.handle, LV2_ATOM__Long);
+    const auto maxBlock = uridMap->map (uridMap->handle, LV2_BUF_SIZE__maxBlockLength);
+    const auto nominalBlock = uridMap->map (uridMap->handle, LV2_BUF_SIZE__nominalBlockLength);
+    const auto atomInt = uridMap->map (uridMap->handle, LV2_ATOM__Int);
+    const auto atomLong = uridMap->map (uridMap->handle, LV2_ATOM__Long);
 
     int64_t largest = 0;
     for (const auto* option = options; option->key != 0; ++option)
@@ -81,23 +88,24 @@ uint32_t Plugin::maximumBlockFrom (const LV2_Feature* const* features, const LV2
 
 void Plugin::connectPort (uint32_t port, void* data) noexcept
 {
-    if (port >= firstAudioInputPort && port < firstAudioInputPort + numAudioChannels)
-        audioInputs[port - firstAudioInputPort] = static_cast<const float*> (data);
-    else if (port >= firstAudioOutputPort && port < firstAudioOutputPort + numAudioChannels)
-        audioOutputs[port - firstAudioOutputPort] = static_cast<float*> (data);
-    else if (port >= firstParameterPort && port < firstParameterPort + numParameterPorts)
-        parameterInputs[port - firstParameterPort].port = static_cast<const float*> (data);
-    else if (port == inputLevelPort)
+    if (port < ports.firstAudioOutputPort())
+        audioInputs[port - ports.firstAudioInputPort()] = static_cast<const float*> (data);
+    else if (port < ports.firstParameterPort())
+        audioOutputs[port - ports.firstAudioOutputPort()] = static_cast<float*> (data);
+    else if (const auto parameter = ports.parameterOfPort (port); parameter < numParameterPorts)
+        route.connect (parameter, static_cast<const float*> (data));
+    else if (port == ports.inputLevelPort())
         inputLevel = static_cast<float*> (data);
-    else if (port == outputLevelPort)
+    else if (port == ports.outputLevelPort())
         outputLevel = static_cast<float*> (data);
-    else if (port == transportPort)
+    else if (port == ports.transportPort())
         transport = static_cast<const LV2_Atom_Sequence*> (data);
 }
 
 void Plugin::activate()
 {
     processor.prepareToPlay (sampleRate, static_cast<int> (maximumBlock));
+    startsAtPortValues = true;
 }
 
 void Plugin::deactivate()
@@ -109,11 +117,13 @@ void Plugin::run (uint32_t frames) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
     readTransport();
-    applyPortValues();
+    route.readPorts();
 
-    // A host may run longer blocks than it announced: they go through in prepared-size pieces.
-    for (uint32_t offset = 0; offset < frames; offset += maximumBlock)
-        processChunk (offset, std::min (maximumBlock, frames - offset));
+    // The values a host set before the first block are where the chain starts, not targets to glide to.
+    if (std::exchange (startsAtPortValues, false))
+        processor.reset();
+
+    process (frames);
 
     if (inputLevel != nullptr)
         *inputLevel = processor.getInputLevelDb();
@@ -121,33 +131,9 @@ void Plugin::run (uint32_t frames) noexcept
         *outputLevel = processor.getOutputLevelDb();
 }
 
-void Plugin::applyPortValues() noexcept
-{
-    for (size_t i = 0; i < parameterInputs.size(); ++i)
-    {
-        auto& input = parameterInputs[i];
-        if (input.port == nullptr || ! std::isfinite (*input.port))
-            continue;
-
-        const auto portValue = *input.port;
-        if (input.hasLastPortValue && juce::exactlyEqual (portValue, input.lastPortValue))
-            continue;
-        const auto adopt = std::exchange (input.adoptNextPortValue, false);
-        input.hasLastPortValue = true;
-        input.lastPortValue = portValue;
-        if (adopt)
-            continue;
-
-        // The raw value is what the chain reads; the tree catches up when the state is saved.
-        auto& parameter = *input.parameter;
-        parameter.setValue (parameter.convertTo0to1 (parameterPorts()[i].parameterValue (portValue)));
-        input.rawValue->store (parameter.convertFrom0to1 (parameter.getValue()), std::memory_order_relaxed);
-    }
-}
-
 void Plugin::readTransport() noexcept
 {
-    if (transport == nullptr)
+    if (transport == nullptr || map == nullptr)
         return;
 
     // The sequence's events, each padded to 8 bytes; a position object carries the speed.
@@ -187,10 +173,11 @@ std::optional<double> Plugin::transportSpeed (const LV2_Atom& atom) const noexce
     return std::nullopt;
 }
 
-void Plugin::processChunk (uint32_t offset, uint32_t frames) noexcept
+void Plugin::process (uint32_t frames) noexcept
 {
-    std::array<float*, numAudioChannels> channels {};
-    for (size_t channel = 0; channel < numAudioChannels; ++channel)
+    // Blocks longer than the prepared size go to the processor whole: it runs them in pieces.
+    std::array<float*, maxAudioChannels> channels {};
+    for (size_t channel = 0; channel < ports.numAudioChannels; ++channel)
     {
         auto* output = audioOutputs[channel];
         const auto* input = audioInputs[channel];
@@ -198,11 +185,11 @@ void Plugin::processChunk (uint32_t offset, uint32_t frames) noexcept
             return;
         // The processor works in place; a host may already have given the same buffer for both.
         if (output != input)
-            std::memmove (output + offset, input + offset, frames * sizeof (float));
-        channels[channel] = output + offset;
+            std::memmove (output, input, frames * sizeof (float));
+        channels[channel] = output;
     }
 
-    buffer.setDataToReferTo (channels.data(), static_cast<int> (numAudioChannels), static_cast<int> (frames));
+    buffer.setDataToReferTo (channels.data(), static_cast<int> (ports.numAudioChannels), static_cast<int> (frames));
     processor.processBlock (buffer, midi);
 }
 
@@ -213,23 +200,13 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> Plugin::TransportPlayHead::get
     return info;
 }
 
-void Plugin::writeParameterValuesToTree()
-{
-    // The audio thread writes host values straight into the parameters; the tree that the saved
-    // state is made from learns them here.
-    auto& tree = processor.getPublicParameters();
-    for (const auto& input : parameterInputs)
-    {
-        auto entry = tree.state.getChildWithProperty ("id", input.parameter->getParameterID());
-        const auto value = input.rawValue->load (std::memory_order_relaxed);
-        if (entry.isValid() && ! juce::exactlyEqual (static_cast<float> (entry.getProperty ("value")), value))
-            entry.setProperty ("value", value, nullptr);
-    }
-}
-
 LV2_State_Status Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
-    writeParameterValuesToTree();
+    if (map == nullptr)
+        return LV2_STATE_ERR_NO_FEATURE;
+
+    // The parameters and the tree the state is made from learn the last port values first.
+    route.deliver();
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     const auto text = block.toBase64Encoding();
@@ -239,6 +216,9 @@ LV2_State_Status Plugin::save (LV2_State_Store_Function store, LV2_State_Handle 
 
 LV2_State_Status Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
+    if (map == nullptr)
+        return LV2_STATE_ERR_NO_FEATURE;
+
     size_t size = 0;
     uint32_t type = 0;
     uint32_t flags = 0;
@@ -251,19 +231,7 @@ LV2_State_Status Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_Stat
     juce::MemoryBlock block;
     if (! block.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (data), static_cast<int> (strnlen (static_cast<const char*> (data), size)))))
         return LV2_STATE_ERR_UNKNOWN;
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-
-    // The ports as they stand now do not overrule the restored state: a host restores its own
-    // copy of the port values with the state, and a session from before the ports existed has none.
-    for (auto& input : parameterInputs)
-    {
-        input.adoptNextPortValue = input.port == nullptr;
-        if (input.port != nullptr)
-        {
-            input.hasLastPortValue = true;
-            input.lastPortValue = *input.port;
-        }
-    }
+    route.restore ([&] { processor.setStateInformation (block.getData(), static_cast<int> (block.getSize())); });
     return LV2_STATE_SUCCESS;
 }
 } // namespace vyre::lv2
@@ -272,11 +240,10 @@ namespace
 {
 using vyre::lv2::Plugin;
 
+template <vyre::lv2::Form form>
 LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features)
 {
-    if (vyre::lv2::featureData<LV2_URID_Map> (features, LV2_URID__map) == nullptr)
-        return nullptr;
-    return new Plugin (sampleRate, features);
+    return new Plugin (form, sampleRate, features);
 }
 
 const void* extensionData (const char* uri)
@@ -289,13 +256,13 @@ const void* extensionData (const char* uri)
     };
     return std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
 }
-} // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+template <vyre::lv2::Form form>
+const LV2_Descriptor* descriptorOf()
 {
     static const LV2_Descriptor descriptor {
-        vyre::lv2::pluginUri(),
-        instantiate,
+        vyre::lv2::pluginUri (form),
+        instantiate<form>,
         [] (LV2_Handle instance, uint32_t port, void* data) { static_cast<Plugin*> (instance)->connectPort (port, data); },
         [] (LV2_Handle instance) { static_cast<Plugin*> (instance)->activate(); },
         [] (LV2_Handle instance, uint32_t frames) { static_cast<Plugin*> (instance)->run (frames); },
@@ -303,5 +270,18 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
         [] (LV2_Handle instance) { delete static_cast<Plugin*> (instance); },
         extensionData
     };
-    return index == 0 ? &descriptor : nullptr;
+    return &descriptor;
+}
+} // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    // The stereo plug-in first, as it always was.
+    using vyre::lv2::Form;
+    switch (index)
+    {
+        case 0: return descriptorOf<Form::stereo>();
+        case 1: return descriptorOf<Form::mono>();
+        default: return nullptr;
+    }
 }

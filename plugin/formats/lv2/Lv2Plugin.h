@@ -2,6 +2,7 @@
 
 #include "plugin/AudioProcessor.h"
 #include "plugin/formats/lv2/Lv2MessageLoop.h"
+#include "plugin/formats/lv2/Lv2ParameterRoute.h"
 #include "plugin/formats/lv2/Lv2Ports.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,15 +18,15 @@
 namespace vyre::lv2
 {
 /**
-    One LV2 instance of the processor. The host's control ports are the five host parameters:
-    a port value that changed since the last block is written into its parameter at the start
-    of the next block, without allocation, lock or message. The processor's whole state travels
-    through LV2 state, in the processor's own saved-state block.
+    One LV2 instance of the processor, in one of the bundle's forms. The host's control ports are
+    the five host parameters, which reach the processor through the parameter route. The
+    processor's whole state travels through LV2 state, in the processor's own saved-state block;
+    state and transport need the host's URID map, audio and control ports do not.
 */
 class Plugin
 {
 public:
-    Plugin (double sampleRate, const LV2_Feature* const* features);
+    Plugin (Form form, double sampleRate, const LV2_Feature* const* features);
     ~Plugin();
 
     void connectPort (uint32_t port, void* data) noexcept;
@@ -38,22 +39,15 @@ public:
 
     /** The processor, for the editor (through the host's instance access). */
     AudioProcessor& getProcessor() noexcept { return processor; }
+    /** Where the host's values reach the parameters, for the editor. */
+    ParameterRoute& getParameterRoute() noexcept { return route; }
+    /** The ports of this instance's form. */
+    PortLayout getPortLayout() const noexcept { return ports; }
 
     Plugin (const Plugin&) = delete;
     Plugin& operator= (const Plugin&) = delete;
 
 private:
-    /** A control port and the parameter it drives. */
-    struct ParameterInput
-    {
-        const float* port = nullptr;
-        juce::RangedAudioParameter* parameter = nullptr;
-        std::atomic<float>* rawValue = nullptr;
-        float lastPortValue = 0.0f;
-        bool hasLastPortValue = false;
-        bool adoptNextPortValue = false; // after a restore that came before the port was connected
-    };
-
     /** The host's transport as the processor's play head: playing or not. */
     class TransportPlayHead final : public juce::AudioPlayHead
     {
@@ -62,25 +56,26 @@ private:
         std::atomic<bool> playing { false };
     };
 
-    static uint32_t maximumBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map& map);
-    void applyPortValues() noexcept;
+    static uint32_t maximumBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map* map);
+    static juce::AudioProcessor::BusesLayout busesFor (PortLayout ports);
     void readTransport() noexcept;
     std::optional<double> transportSpeed (const LV2_Atom& atom) const noexcept;
-    void processChunk (uint32_t offset, uint32_t frames) noexcept;
-    void writeParameterValuesToTree();
+    void process (uint32_t frames) noexcept;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     PluginMessageThread messageThread;
 
+    const PortLayout ports;
     const double sampleRate;
-    LV2_URID_Map map;
+    const LV2_URID_Map* map; // null where the host offers none
     uint32_t maximumBlock;
     AudioProcessor processor;
+    ParameterRoute route;
     TransportPlayHead playHead;
+    bool startsAtPortValues = true; // the first block after activation
 
-    std::array<ParameterInput, numParameterPorts> parameterInputs {};
-    std::array<const float*, numAudioChannels> audioInputs {};
-    std::array<float*, numAudioChannels> audioOutputs {};
+    std::array<const float*, maxAudioChannels> audioInputs {};
+    std::array<float*, maxAudioChannels> audioOutputs {};
     float* inputLevel = nullptr;
     float* outputLevel = nullptr;
     const LV2_Atom_Sequence* transport = nullptr;

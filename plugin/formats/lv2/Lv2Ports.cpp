@@ -11,6 +11,8 @@
 
 namespace vyre::lv2
 {
+static_assert (numParameterPorts == numPublicParameters, "every host parameter is a control port");
+
 namespace
 {
     const char* unitFor (const char* parameterId)
@@ -22,13 +24,13 @@ namespace
         return nullptr;
     }
 
-    ParameterPort makePort (uint32_t index, const char* parameterId)
+    ParameterPort makePort (const char* parameterId)
     {
         const auto& definition = *findParameter (parameterId);
         const auto toggled = definition.kind == ParameterKind::boolValue;
         const auto sense = std::strcmp (parameterId, ParameterIds::bypass) == 0 ? PortSense::enabled : PortSense::parameterValue;
 
-        ParameterPort port { index, definition.id, definition.name, definition.minimum, definition.maximum,
+        ParameterPort port { definition.id, definition.name, definition.minimum, definition.maximum,
                              definition.defaultValue, toggled, unitFor (parameterId), sense };
         if (sense == PortSense::enabled)
         {
@@ -39,9 +41,24 @@ namespace
     }
 } // namespace
 
-const char* pluginUri()
+const char* pluginUri (Form form)
 {
-    return identity::lv2Uri;
+    static const auto monoUri = std::string (identity::lv2Uri) + ":mono";
+    return form == Form::stereo ? identity::lv2Uri : monoUri.c_str();
+}
+
+const char* pluginName (Form form)
+{
+    static const auto monoName = std::string (identity::productName) + " Mono";
+    return form == Form::stereo ? identity::productName : monoName.c_str();
+}
+
+const Form* formWithUri (const char* uri)
+{
+    for (const auto& form : forms)
+        if (uri != nullptr && std::strcmp (uri, pluginUri (form)) == 0)
+            return &form;
+    return nullptr;
 }
 
 const char* uiUri()
@@ -73,7 +90,7 @@ const std::array<ParameterPort, numParameterPorts>& parameterPorts()
         std::array<ParameterPort, numParameterPorts> made {};
         const auto ids = publicParameterIds();
         for (uint32_t i = 0; i < numParameterPorts; ++i)
-            made[i] = makePort (firstParameterPort + i, ids[i]);
+            made[i] = makePort (ids[i]);
         return made;
     }();
     return ports;

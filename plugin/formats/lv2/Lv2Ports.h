@@ -3,26 +3,64 @@
 #include <array>
 #include <cstdint>
 
-// The LV2 plug-in's ports, in index order. The control inputs are the five host parameters,
-// built from the parameter table, so the bundle's description and the running plug-in agree.
+// The bundle's plug-ins and their ports, in index order. The control inputs are the five host
+// parameters, built from the parameter table, so the bundle's description and the running
+// plug-in agree.
 namespace vyre::lv2
 {
-/** The plug-in's URI, which hosts store in their sessions. */
-const char* pluginUri();
-/** The editor's URI. */
+/**
+    The bundle's two plug-ins. The stereo one keeps the URI and ports hosts have stored since the
+    first release; the mono one is a plug-in of its own, with one input and one output, as hosts
+    keep a mono track mono (Ardour's strict I/O keeps only the first output of a plug-in with more).
+*/
+enum class Form
+{
+    stereo,
+    mono
+};
+
+inline constexpr std::array<Form, 2> forms { Form::stereo, Form::mono };
+
+inline constexpr uint32_t numParameterPorts = 5;
+
+/** Where each port of a form sits: audio inputs, audio outputs, parameters, meters, transport. */
+struct PortLayout
+{
+    uint32_t numAudioChannels;
+
+    constexpr uint32_t firstAudioInputPort() const noexcept { return 0; }
+    constexpr uint32_t firstAudioOutputPort() const noexcept { return numAudioChannels; }
+    constexpr uint32_t firstParameterPort() const noexcept { return 2 * numAudioChannels; }
+    constexpr uint32_t inputLevelPort() const noexcept { return firstParameterPort() + numParameterPorts; }
+    constexpr uint32_t outputLevelPort() const noexcept { return inputLevelPort() + 1; }
+    constexpr uint32_t transportPort() const noexcept { return outputLevelPort() + 1; }
+    constexpr uint32_t numPorts() const noexcept { return transportPort() + 1; }
+
+    /** The parameter a port drives (0 to 4), or numParameterPorts for any other port. */
+    constexpr uint32_t parameterOfPort (uint32_t port) const noexcept
+    {
+        return port >= firstParameterPort() && port < inputLevelPort() ? port - firstParameterPort() : numParameterPorts;
+    }
+};
+
+inline constexpr uint32_t maxAudioChannels = 2;
+
+/** The ports of a form. */
+constexpr PortLayout portLayout (Form form) noexcept
+{
+    return { form == Form::stereo ? maxAudioChannels : 1u };
+}
+
+/** A form's URI, which hosts store in their sessions. */
+const char* pluginUri (Form form);
+/** A form's name as hosts list it. */
+const char* pluginName (Form form);
+/** The form with this URI, or null. */
+const Form* formWithUri (const char* uri);
+/** The editor's URI: one editor for both forms. */
 const char* uiUri();
 /** The saved state's key: the processor's state block as text, under the key the plug-in has always used. */
 const char* stateKeyUri();
-
-inline constexpr uint32_t numAudioChannels = 2;
-inline constexpr uint32_t firstAudioInputPort = 0;
-inline constexpr uint32_t firstAudioOutputPort = firstAudioInputPort + numAudioChannels;
-inline constexpr uint32_t firstParameterPort = firstAudioOutputPort + numAudioChannels;
-inline constexpr uint32_t numParameterPorts = 5;
-inline constexpr uint32_t inputLevelPort = firstParameterPort + numParameterPorts;
-inline constexpr uint32_t outputLevelPort = inputLevelPort + 1;
-inline constexpr uint32_t transportPort = outputLevelPort + 1;
-inline constexpr uint32_t numPorts = transportPort + 1;
 
 /** The meters' range in dB, as the processor publishes them. */
 inline constexpr float levelFloorDb = -100.0f;
@@ -35,10 +73,9 @@ enum class PortSense
     enabled // the host's enable switch: 1 while processing, so the parameter's 1 (bypassed) is 0 here
 };
 
-/** One control input: a host parameter as an LV2 port. */
+/** One control input: a host parameter as an LV2 port; its index is the form's first parameter port plus its place. */
 struct ParameterPort
 {
-    uint32_t index;
     const char* parameterId; // also the port's symbol
     const char* name;
     float minimum;

@@ -42,35 +42,45 @@ namespace
         return "<" + iri + ">";
     }
 
-    // The stereo input and output, as port groups: hosts take their channel layout and names from them.
-    std::string groupUri (bool isInput)
+    // The project's licence, as an SPDX licence URI.
+    constexpr const char* licenseUri = "https://spdx.org/licenses/AGPL-3.0-or-later";
+
+    // The input and output, as port groups: hosts take their channel layout and names from them.
+    std::string groupUri (Form form, bool isInput)
     {
-        return std::string ("<") + pluginUri() + (isInput ? ":input_group_1>" : ":output_group_1>");
+        return std::string ("<") + pluginUri (form) + (isInput ? ":input_group_1>" : ":output_group_1>");
     }
 
-    void writeGroups (std::ostream& out)
+    void writeGroups (std::ostream& out, Form form)
     {
         for (const auto isInput : { true, false })
-            out << groupUri (isInput) << "\n"
-                << "\ta pg:" << (isInput ? "InputGroup" : "OutputGroup") << " , pg:StereoGroup ;\n"
+            out << groupUri (form, isInput) << "\n"
+                << "\ta pg:" << (isInput ? "InputGroup" : "OutputGroup") << " , pg:" << (form == Form::stereo ? "StereoGroup" : "MonoGroup") << " ;\n"
                 << "\tlv2:name \"" << (isInput ? "Input" : "Output") << "\" ;\n"
                 << "\tlv2:symbol \"" << (isInput ? "input_group_1" : "output_group_1") << "\" .\n\n";
     }
 
-    void writeAudioPort (std::ostream& out, uint32_t index, bool isInput, uint32_t channel)
+    const char* channelDesignation (Form form, uint32_t channel)
+    {
+        if (form == Form::mono)
+            return "center";
+        return channel == 1 ? "left" : "right";
+    }
+
+    void writeAudioPort (std::ostream& out, Form form, uint32_t index, bool isInput, uint32_t channel)
     {
         out << "\t\ta lv2:" << (isInput ? "InputPort" : "OutputPort") << " , lv2:AudioPort ;\n"
             << "\t\tlv2:index " << index << " ;\n"
             << "\t\tlv2:symbol \"" << (isInput ? "audio_in_" : "audio_out_") << channel << "\" ;\n"
             << "\t\tlv2:name \"" << (isInput ? "Audio In " : "Audio Out ") << channel << "\" ;\n"
-            << "\t\tpg:group " << groupUri (isInput) << " ;\n"
-            << "\t\tlv2:designation pg:" << (channel == 1 ? "left" : "right") << " ;\n";
+            << "\t\tpg:group " << groupUri (form, isInput) << " ;\n"
+            << "\t\tlv2:designation pg:" << channelDesignation (form, channel) << " ;\n";
     }
 
-    void writeParameterPort (std::ostream& out, const ParameterPort& port)
+    void writeParameterPort (std::ostream& out, uint32_t index, const ParameterPort& port)
     {
         out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
-            << "\t\tlv2:index " << port.index << " ;\n"
+            << "\t\tlv2:index " << index << " ;\n"
             << "\t\tlv2:symbol \"" << port.parameterId << "\" ;\n"
             << "\t\tlv2:name \"" << port.name << "\" ;\n"
             << "\t\tlv2:default " << decimal (port.defaultValue) << " ;\n"
@@ -97,10 +107,10 @@ namespace
     }
 
     // The host's transport reaches the editor's meter (a peak readout clears when playback starts).
-    void writeTransportPort (std::ostream& out)
+    void writeTransportPort (std::ostream& out, uint32_t index)
     {
         out << "\t\ta lv2:InputPort , atom:AtomPort ;\n"
-            << "\t\tlv2:index " << transportPort << " ;\n"
+            << "\t\tlv2:index " << index << " ;\n"
             << "\t\tlv2:symbol \"transport\" ;\n"
             << "\t\tlv2:name \"Transport\" ;\n"
             << "\t\tatom:bufferType atom:Sequence ;\n"
@@ -109,9 +119,9 @@ namespace
     }
 
     // The one program hosts list: the host parameters at their defaults.
-    std::string presetUri()
+    std::string presetUri (Form form)
     {
-        return std::string (pluginUri()) + ":preset1";
+        return std::string (pluginUri (form)) + ":preset1";
     }
 
     template <typename WritePort>
@@ -131,80 +141,96 @@ std::string pluginClasses()
 std::string manifestTurtle (const std::string& binaryFileName)
 {
     std::ostringstream out;
-    out << prefixes
-        << "<" << pluginUri() << ">\n"
-        << "\ta " << pluginClasses() << " ;\n"
-        << "\tlv2:binary " << relativeIri (binaryFileName) << " ;\n"
-        << "\trdfs:seeAlso <dsp.ttl> .\n\n"
-        << "<" << presetUri() << ">\n"
-        << "\ta pset:Preset ;\n"
-        << "\tlv2:appliesTo <" << pluginUri() << "> ;\n"
-        << "\trdfs:seeAlso <presets.ttl> .\n\n"
-        << "<" << uiUri() << ">\n"
+    out << prefixes;
+    for (const auto form : forms)
+        out << "<" << pluginUri (form) << ">\n"
+            << "\ta " << pluginClasses() << " ;\n"
+            << "\tlv2:binary " << relativeIri (binaryFileName) << " ;\n"
+            << "\trdfs:seeAlso <dsp.ttl> .\n\n"
+            << "<" << presetUri (form) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << pluginUri (form) << "> ;\n"
+            << "\trdfs:seeAlso <presets.ttl> .\n\n";
+    out << "<" << uiUri() << ">\n"
         << "\ta ui:X11UI ;\n"
         << "\tlv2:binary " << relativeIri (binaryFileName) << " ;\n"
         << "\trdfs:seeAlso <ui.ttl> .\n";
     return out.str();
 }
 
+namespace
+{
+    void writePlugin (std::ostream& out, Form form)
+    {
+        const auto ports = portLayout (form);
+        writeGroups (out, form);
+        out << "<" << pluginUri (form) << ">\n"
+            << "\ta " << pluginClasses() << " ;\n"
+            << "\tdoap:name \"" << pluginName (form) << "\" ;\n"
+            << "\tdoap:description \"" << identity::description << "\" ;\n"
+            << "\tdoap:license <" << licenseUri << "> ;\n"
+            << "\tdoap:maintainer [\n"
+            << "\t\ta foaf:Person ;\n"
+            << "\t\tfoaf:name \"" << identity::manufacturerName << "\" ;\n"
+            << "\t\tfoaf:homepage <" << identity::makerWebAddress << "> ;\n"
+            << "\t\tfoaf:mbox <mailto:" << identity::supportEmail << "> ;\n"
+            << "\t] ;\n"
+            << "\tdoap:release [\n"
+            << "\t\tdoap:revision \"" << identity::versionString << "\" ;\n"
+            << "\t] ;\n"
+            << "\tlv2:minorVersion " << ((identity::versionCode >> 8) & 0xff) << " ;\n"
+            << "\tlv2:microVersion " << (identity::versionCode & 0xff) << " ;\n"
+            << "\tui:ui <" << uiUri() << "> ;\n"
+            // Without URID mapping the plug-in processes and follows its ports; its state and the
+            // host's transport need the map.
+            << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufs:boundedBlockLength ;\n"
+            << "\tlv2:extensionData state:interface ;\n"
+            << "\tpg:mainInput " << groupUri (form, true) << " ;\n"
+            << "\tpg:mainOutput " << groupUri (form, false) << " ;\n";
+
+        auto first = true;
+        for (uint32_t channel = 0; channel < ports.numAudioChannels; ++channel)
+            writePortEntry (out, first, [&] { writeAudioPort (out, form, ports.firstAudioInputPort() + channel, true, channel + 1); });
+        for (uint32_t channel = 0; channel < ports.numAudioChannels; ++channel)
+            writePortEntry (out, first, [&] { writeAudioPort (out, form, ports.firstAudioOutputPort() + channel, false, channel + 1); });
+        for (uint32_t i = 0; i < numParameterPorts; ++i)
+            writePortEntry (out, first, [&] { writeParameterPort (out, ports.firstParameterPort() + i, parameterPorts()[i]); });
+        writePortEntry (out, first, [&] { writeMeterPort (out, ports.inputLevelPort(), "inputLevelDb", "Input Level"); });
+        writePortEntry (out, first, [&] { writeMeterPort (out, ports.outputLevelPort(), "outputLevelDb", "Output Level"); });
+        writePortEntry (out, first, [&] { writeTransportPort (out, ports.transportPort()); });
+        out << "\t] .\n\n";
+    }
+} // namespace
+
 std::string pluginTurtle()
 {
     std::ostringstream out;
     out << prefixes;
-    writeGroups (out);
-    out << "<" << pluginUri() << ">\n"
-        << "\ta " << pluginClasses() << " ;\n"
-        << "\tdoap:name \"" << identity::productName << "\" ;\n"
-        << "\tdoap:description \"" << identity::description << "\" ;\n"
-        << "\tdoap:maintainer [\n"
-        << "\t\ta foaf:Person ;\n"
-        << "\t\tfoaf:name \"" << identity::manufacturerName << "\" ;\n"
-        << "\t\tfoaf:homepage <" << identity::makerWebAddress << "> ;\n"
-        << "\t\tfoaf:mbox <mailto:" << identity::supportEmail << "> ;\n"
-        << "\t] ;\n"
-        << "\tdoap:release [\n"
-        << "\t\tdoap:revision \"" << identity::versionString << "\" ;\n"
-        << "\t] ;\n"
-        << "\tlv2:minorVersion " << ((identity::versionCode >> 8) & 0xff) << " ;\n"
-        << "\tlv2:microVersion " << (identity::versionCode & 0xff) << " ;\n"
-        << "\tui:ui <" << uiUri() << "> ;\n"
-        << "\tlv2:requiredFeature urid:map ;\n"
-        << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufs:boundedBlockLength ;\n"
-        << "\tlv2:extensionData state:interface ;\n"
-        << "\tpg:mainInput " << groupUri (true) << " ;\n"
-        << "\tpg:mainOutput " << groupUri (false) << " ;\n";
-
-    auto first = true;
-    for (uint32_t channel = 0; channel < numAudioChannels; ++channel)
-        writePortEntry (out, first, [&] { writeAudioPort (out, firstAudioInputPort + channel, true, channel + 1); });
-    for (uint32_t channel = 0; channel < numAudioChannels; ++channel)
-        writePortEntry (out, first, [&] { writeAudioPort (out, firstAudioOutputPort + channel, false, channel + 1); });
-    for (const auto& port : parameterPorts())
-        writePortEntry (out, first, [&] { writeParameterPort (out, port); });
-    writePortEntry (out, first, [&] { writeMeterPort (out, inputLevelPort, "inputLevelDb", "Input Level"); });
-    writePortEntry (out, first, [&] { writeMeterPort (out, outputLevelPort, "outputLevelDb", "Output Level"); });
-    writePortEntry (out, first, [&] { writeTransportPort (out); });
-    out << "\t] .\n";
+    for (const auto form : forms)
+        writePlugin (out, form);
     return out.str();
 }
 
 std::string presetsTurtle()
 {
     std::ostringstream out;
-    out << prefixes
-        << "<" << presetUri() << ">\n"
-        << "\ta pset:Preset ;\n"
-        << "\tlv2:appliesTo <" << pluginUri() << "> ;\n"
-        << "\trdfs:label \"" << identity::productName << "\" ;\n";
-    auto first = true;
-    for (const auto& port : parameterPorts())
+    out << prefixes;
+    for (const auto form : forms)
     {
-        out << (first ? "\tlv2:port [\n" : "\t] , [\n")
-            << "\t\tlv2:symbol \"" << port.parameterId << "\" ;\n"
-            << "\t\tpset:value " << decimal (port.defaultValue) << " ;\n";
-        first = false;
+        out << "<" << presetUri (form) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << pluginUri (form) << "> ;\n"
+            << "\trdfs:label \"" << identity::productName << "\" ;\n";
+        auto first = true;
+        for (const auto& port : parameterPorts())
+        {
+            out << (first ? "\tlv2:port [\n" : "\t] , [\n")
+                << "\t\tlv2:symbol \"" << port.parameterId << "\" ;\n"
+                << "\t\tpset:value " << decimal (port.defaultValue) << " ;\n";
+            first = false;
+        }
+        out << "\t] .\n\n";
     }
-    out << "\t] .\n";
     return out.str();
 }
 
@@ -219,15 +245,16 @@ std::string uiTurtle()
         << "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
         << "\tui:portNotification";
     auto first = true;
-    for (const auto& port : parameterPorts())
-    {
-        out << (first ? " [\n" : " , [\n")
-            << "\t\tui:plugin <" << pluginUri() << "> ;\n"
-            << "\t\tlv2:symbol \"" << port.parameterId << "\" ;\n"
-            << "\t\tui:protocol ui:floatProtocol ;\n"
-            << "\t]";
-        first = false;
-    }
+    for (const auto form : forms)
+        for (const auto& port : parameterPorts())
+        {
+            out << (first ? " [\n" : " , [\n")
+                << "\t\tui:plugin <" << pluginUri (form) << "> ;\n"
+                << "\t\tlv2:symbol \"" << port.parameterId << "\" ;\n"
+                << "\t\tui:protocol ui:floatProtocol ;\n"
+                << "\t]";
+            first = false;
+        }
     out << " .\n";
     return out.str();
 }

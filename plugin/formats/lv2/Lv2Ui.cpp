@@ -1,5 +1,6 @@
-// The LV2 editor: the plug-in's own editor in the host's window. Its parameter changes reach the
-// host as port writes, drags framed by touch gestures; the host's changes come back as port events.
+// The LV2 editor: the plug-in's own editor in the host's window, one per instance. Its parameter
+// changes reach the host as port writes, drags framed by touch gestures; the host's values reach
+// it through the parameter route, delivered at each of the host's idle calls.
 #include "plugin/formats/lv2/Lv2Plugin.h"
 #include "plugin/formats/lv2/Lv2Features.h"
 
@@ -29,7 +30,7 @@ namespace
     {
     public:
         Ui (Plugin& pluginToEdit, const HostUi& hostToUse)
-            : plugin (pluginToEdit), host (hostToUse), editor (plugin.getProcessor().createEditorIfNeeded())
+            : plugin (pluginToEdit), host (hostToUse), editor (openEditorAtHostValues (plugin))
         {
             for (const auto& port : parameterPorts())
                 parameterOf (port).addListener (this);
@@ -52,26 +53,21 @@ namespace
             plugin.getProcessor().editorBeingDeleted (editor.get());
         }
 
+        /** The processor takes one editor: a second UI of the same instance is refused. */
+        static bool canOpen (Plugin& plugin) { return plugin.getProcessor().getActiveEditor() == nullptr; }
+
         LV2UI_Widget widget() { return getWindowHandle(); }
 
         // The host's value of a port, after automation, its own controls or a restored session.
         void portEvent (uint32_t index, uint32_t bufferSize, uint32_t format, const void* buffer)
         {
-            if (format != 0 || bufferSize != sizeof (float) || index < firstParameterPort || index >= firstParameterPort + numParameterPorts)
-                return;
-
-            const auto& port = parameterPorts()[index - firstParameterPort];
-            auto& parameter = parameterOf (port);
-            const auto normalised = parameter.convertTo0to1 (port.parameterValue (*static_cast<const float*> (buffer)));
-            if (juce::exactlyEqual (normalised, parameter.getValue()))
-                return;
-
-            const juce::ScopedValueSetter<bool> fromHost (applyingHostValue, true);
-            parameter.setValueNotifyingHost (normalised);
+            if (format == 0 && bufferSize == sizeof (float))
+                plugin.getParameterRoute().hostSets (plugin.getPortLayout().parameterOfPort (index), *static_cast<const float*> (buffer));
         }
 
         int idle()
         {
+            plugin.getParameterRoute().deliver();
             messageLoop.runPendingMessages();
             return 0;
         }
@@ -84,6 +80,17 @@ namespace
         }
 
     private:
+        static juce::AudioProcessorEditor* openEditorAtHostValues (Plugin& plugin)
+        {
+            plugin.getParameterRoute().deliver();
+            return plugin.getProcessor().createEditorIfNeeded();
+        }
+
+        uint32_t portIndexOf (const ParameterPort& port) const
+        {
+            return plugin.getPortLayout().firstParameterPort() + static_cast<uint32_t> (&port - parameterPorts().data());
+        }
+
         juce::RangedAudioParameter& parameterOf (const ParameterPort& port)
         {
             return *plugin.getProcessor().getPublicParameters().getParameter (port.parameterId);
@@ -98,9 +105,9 @@ namespace
         }
 
         // Only the editor's own moves go to the host, and only from the host's editor thread.
-        bool reportsToHost() const
+        static bool reportsToHost()
         {
-            return ! applyingHostValue && juce::MessageManager::existsAndIsCurrentThread();
+            return ! ParameterRoute::isDeliveringHostValue() && juce::MessageManager::existsAndIsCurrentThread();
         }
 
         void parameterValueChanged (int parameterIndex, float normalised) override
@@ -110,14 +117,14 @@ namespace
                 return;
 
             const auto value = port->portValue (parameterOf (*port).convertFrom0to1 (normalised));
-            host.write (host.controller, port->index, sizeof (float), 0, &value);
+            host.write (host.controller, portIndexOf (*port), sizeof (float), 0, &value);
         }
 
         void parameterGestureChanged (int parameterIndex, bool starting) override
         {
             const auto* port = portOf (parameterIndex);
             if (port != nullptr && host.touch != nullptr && reportsToHost())
-                host.touch->touch (host.touch->handle, port->index, starting);
+                host.touch->touch (host.touch->handle, portIndexOf (*port), starting);
         }
 
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
@@ -147,7 +154,6 @@ namespace
         Plugin& plugin;
         const HostUi host;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
-        bool applyingHostValue = false;
         bool hostRequestedResize = false;
     };
 
@@ -156,7 +162,7 @@ namespace
     {
         auto* instance = featureData<void> (features, LV2_INSTANCE_ACCESS_URI);
         auto* parent = featureData<void> (features, LV2_UI__parent);
-        if (instance == nullptr || parent == nullptr || write == nullptr)
+        if (instance == nullptr || parent == nullptr || write == nullptr || ! Ui::canOpen (*static_cast<Plugin*> (instance)))
             return nullptr;
 
         const HostUi host { write, controller, parent, featureData<const LV2UI_Resize> (features, LV2_UI__resize),

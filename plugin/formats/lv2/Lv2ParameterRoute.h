@@ -1,0 +1,84 @@
+#pragma once
+
+#include "plugin/formats/lv2/Lv2Ports.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace vyre::lv2
+{
+/**
+    The one way a host's values reach the five parameters. The audio thread hands a changed port
+    value over with atomic stores alone: into the raw value the chain reads, so that the block
+    which sees it plays it, and into a pending slot. Off the audio thread (the editor's idle
+    calls, a save) the pending values are set on the parameters with notification, so that the
+    editor's controls and the value tree learn them as they learn any change, the tree under its
+    own lock. A restored state replaces the values on the same side.
+*/
+class ParameterRoute final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterRoute (juce::AudioProcessorValueTreeState& publicTree);
+    ~ParameterRoute() override;
+
+    /** Audio thread (or before the first block): the host's buffer for a parameter's port. */
+    void connect (uint32_t parameterIndex, const float* port) noexcept;
+
+    /** Audio thread: each port value that changed since the last call goes to the chain and waits for delivery. */
+    void readPorts() noexcept;
+
+    /** Any thread: a value the host reports for a port (the editor's port events). */
+    void hostSets (uint32_t parameterIndex, float portValue) noexcept;
+
+    /**
+        Not the audio thread: sets the waiting values on the parameters, notifying their listeners.
+        A parameter the editor is dragging keeps the drag's value.
+    */
+    void deliver();
+
+    /** Not the audio thread, never while a block runs: replaces every value with a restored state's. */
+    template <typename RestoreState>
+    void restore (RestoreState&& restoreState)
+    {
+        const std::scoped_lock lock (deliveryLock);
+        restoreState();
+        followPortsFromNowOn();
+    }
+
+    /** True while this thread sets a host's value on a parameter: the editor does not send it back. */
+    static bool isDeliveringHostValue() noexcept;
+
+    ParameterRoute (const ParameterRoute&) = delete;
+    ParameterRoute& operator= (const ParameterRoute&) = delete;
+
+private:
+    struct Slot
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::atomic<float>* rawValue = nullptr;
+        const float* port = nullptr;
+
+        // Audio thread only.
+        float lastPortValue = 0.0f;
+        bool hasLastPortValue = false;
+        bool adoptNextPortValue = false; // after a restore that came before the port was connected
+
+        std::atomic<float> pendingValue { 0.0f }; // the parameter's value, legal for its range
+        std::atomic<bool> hasPendingValue { false };
+        std::atomic<bool> inEditorGesture { false };
+    };
+
+    float legalParameterValue (const Slot& slot, uint32_t parameterIndex, float portValue) const noexcept;
+    void post (Slot& slot, float parameterValue) noexcept;
+    void followPortsFromNowOn() noexcept;
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int parameterIndex, bool starting) override;
+
+    std::array<Slot, numParameterPorts> slots;
+    std::mutex deliveryLock;
+};
+} // namespace vyre::lv2
