@@ -436,31 +436,29 @@ TEST (Lv2Plugin, TheHostsEnableSwitchBypassesTheProcessor)
     EXPECT_GT (largestDifference (instance.render (input), input), audibleDifference);
 }
 
-// The first block after instantiation or activation plays the port values from its first sample.
+// The first block after activation plays the port values from its first sample, as an instance
+// does that was already at them when it was activated again. Empty blocks bring the values in
+// without playing a sample, so that the instances' histories stay alike. (After instantiation:
+// the renders of lv2apply_compare.sh, which start with sound.)
 TEST (Lv2Plugin, TheFirstBlockAfterActivationStartsAtThePortValues)
 {
     constexpr float mix = 0.8f;
     const auto input = stereoSine (blocksPerRender * blockSize);
 
-    Instance fresh;
-    ASSERT_TRUE (fresh.loaded());
-    fresh.control ("vyreAmount") = mix;
-    const auto freshOutput = fresh.render (input);
+    Instance alreadyAtThem;
+    ASSERT_TRUE (alreadyAtThem.loaded());
+    alreadyAtThem.control ("vyreAmount") = mix;
+    lilv_instance_run (alreadyAtThem.get(), 0);
+    alreadyAtThem.reactivate();
+    const auto expected = alreadyAtThem.render (input);
+    ASSERT_GT (largestDifference (expected, input), audibleDifference);
 
-    // Set while the instance was inactive, after blocks at the default.
     Instance setWhileInactive;
-    setWhileInactive.render (input);
+    lilv_instance_run (setWhileInactive.get(), 0);
     lilv_instance_deactivate (setWhileInactive.get());
     setWhileInactive.control ("vyreAmount") = mix;
     lilv_instance_activate (setWhileInactive.get());
-    EXPECT_EQ (largestDifference (setWhileInactive.render (input), freshOutput), 0.0f);
-
-    // Playing at the value already before the instance was activated again.
-    Instance alreadyPlaying;
-    alreadyPlaying.control ("vyreAmount") = mix;
-    alreadyPlaying.render (input);
-    alreadyPlaying.reactivate();
-    EXPECT_EQ (largestDifference (alreadyPlaying.render (input), freshOutput), 0.0f);
+    EXPECT_EQ (largestDifference (setWhileInactive.render (input), expected), 0.0f);
 }
 
 TEST (Lv2Plugin, StateRestoresEverySettingInAFreshInstanceOfEitherForm)
