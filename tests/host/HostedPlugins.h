@@ -107,14 +107,19 @@ protected:
         const auto bundle = bundleOf (GetParam());
         juce::OwnedArray<juce::PluginDescription> found;
         pluginFormat->findAllTypesForFile (found, bundle.getFullPathName());
-        if (found.size() != 1)
+        // The LV2 bundle also holds the mono plug-in ("... Mono"); every format has the stereo one.
+        std::vector<const juce::PluginDescription*> stereo;
+        for (const auto* description : found)
+            if (! description->name.endsWith (" Mono"))
+                stereo.push_back (description);
+        if (stereo.size() != 1)
         {
-            ADD_FAILURE() << "expected one plug-in in " << bundle.getFullPathName() << ", found " << found.size();
+            ADD_FAILURE() << "expected one stereo plug-in in " << bundle.getFullPathName() << ", found " << stereo.size();
             return nullptr;
         }
 
         juce::String error;
-        auto instance = formatManager.createPluginInstance (*found[0], sampleRate, blockSize, error);
+        auto instance = formatManager.createPluginInstance (*stereo.front(), sampleRate, blockSize, error);
         EXPECT_NE (instance, nullptr) << error;
         return instance;
     }
