@@ -29,9 +29,10 @@ test: build
 	@grep -E '^fuzz:|stat::number_of_executed_units' $(BUILD_DIR)/fuzz-smoke.log
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
-# The demo needs only the renderer; the plug-ins come along for those who install them next.
+# The demo needs only the renderer; the plug-ins (VST3, LV2, Standalone) come along for those who
+# install them next, so the demo builds exactly what `make install` and `make package` install.
 # Tests, benchmarks and the other tools are left to `make test`.
-DEMO_TARGETS := vyre-render VyrePlugin_All
+DEMO_TARGETS := vyre-installables
 
 demo: configure
 	@cmake --build $(BUILD_DIR) --target $(DEMO_TARGETS) --parallel $(JOBS)
