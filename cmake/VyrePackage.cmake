@@ -47,11 +47,7 @@ configure_file("${vyre_package_source}/${VYRE_PACKAGE_NAME}.desktop.in" "${vyre_
 string(TIMESTAMP VYRE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${vyre_package_source}/changelog.in" "${vyre_package_build}/changelog" @ONLY)
 
-find_program(VYRE_GZIP gzip REQUIRED)
-add_custom_command(OUTPUT "${vyre_package_build}/changelog.gz"
-    COMMAND "${VYRE_GZIP}" -9 -n -c "${vyre_package_build}/changelog" > "${vyre_package_build}/changelog.gz"
-    DEPENDS "${vyre_package_build}/changelog"
-    VERBATIM)
+vyre_gzip("${vyre_package_build}/changelog" "${vyre_package_build}/changelog.gz")
 add_custom_target(vyre-package-files ALL DEPENDS "${vyre_package_build}/changelog.gz")
 add_dependencies(vyre-installables vyre-package-files)
 
