@@ -1,6 +1,8 @@
 # Two set-up commands: `make demo` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
+# The debug build in which `make test` runs the batch renderer's tests once more.
+DEBUG_BUILD_DIR ?= $(BUILD_DIR)-debug
 JOBS ?= $(shell nproc)
 # Seconds each fuzz target runs as part of `make test`.
 FUZZ_SMOKE_SECONDS ?= 15
@@ -22,16 +24,18 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-# A short fuzzing pass first, then every test of the build.
+# A short fuzzing pass first, the batch renderer's tests in a debug build, then every test of the build.
 test: build
 	@FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh > $(BUILD_DIR)/fuzz-smoke.log 2>&1 \
 		|| { tail -n 60 $(BUILD_DIR)/fuzz-smoke.log; echo "fuzzing found a problem: see $(BUILD_DIR)/fuzz-smoke.log"; exit 1; }
 	@grep -E '^fuzz:|stat::number_of_executed_units' $(BUILD_DIR)/fuzz-smoke.log
+	@JOBS=$(JOBS) bash scripts/check-debug-batch.sh $(DEBUG_BUILD_DIR)
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
-# The demo needs only the renderer; the plug-ins come along for those who install them next.
+# The demo needs only the renderer; the plug-ins (VST3, LV2, Standalone) come along for those who
+# install them next, so the demo builds exactly what `make install` and `make package` install.
 # Tests, benchmarks and the other tools are left to `make test`.
-DEMO_TARGETS := vyre-render VyrePlugin_All
+DEMO_TARGETS := vyre-installables
 
 demo: configure
 	@cmake --build $(BUILD_DIR) --target $(DEMO_TARGETS) --parallel $(JOBS)

@@ -1,5 +1,6 @@
 # Two ways to install the plug-ins and programs, as install components:
-#   user    `make install`: ~/.vst3, ~/.lv2 and ~/.local/bin (installed with the prefix $HOME)
+#   user    `make install`: ~/.vst3, ~/.lv2, ~/.local/bin and ~/.local/share/man (installed with
+#           the prefix $HOME)
 #   system  the Debian package (`make package`): /usr/lib/vst3, /usr/lib/lv2, /usr/bin and
 #           /usr/share (installed with the prefix /usr)
 # Every entry the user component installs is listed in build/vyre-user-install.txt, relative to
@@ -34,6 +35,30 @@ function(vyre_install_program target name user_dir)
     set_property(GLOBAL APPEND PROPERTY VYRE_SYSTEM_BINARIES "bin/${name}")
 endfunction()
 
+# Compresses input into output as Debian wants its documentation: at the highest level, without
+# the file's name and time inside, so that the same input always gives the same bytes.
+find_program(VYRE_GZIP gzip REQUIRED)
+function(vyre_gzip input output)
+    add_custom_command(OUTPUT "${output}"
+        COMMAND "${VYRE_GZIP}" -9 -n -c "${input}" > "${output}"
+        DEPENDS "${input}"
+        VERBATIM)
+endfunction()
+
+# Installs the manual page page (section 1), gzipped: into share/man/man1 for the system and, when
+# user_dir is not empty, into user_dir for the user.
+function(vyre_install_man_page page user_dir)
+    get_filename_component(name "${page}" NAME)
+    vyre_gzip("${page}" "${page}.gz")
+    add_custom_target(vyre-man-${name} ALL DEPENDS "${page}.gz")
+    add_dependencies(vyre-installables vyre-man-${name})
+    install(FILES "${page}.gz" DESTINATION share/man/man1 COMPONENT system)
+    if(user_dir)
+        install(FILES "${page}.gz" DESTINATION "${user_dir}" COMPONENT user)
+        set_property(GLOBAL APPEND PROPERTY VYRE_USER_ENTRIES "${user_dir}/${name}.gz")
+    endif()
+endfunction()
+
 # Strips the system component's binaries when the install strips (the package's does), as
 # Debian's own packaging tools would.
 function(vyre_strip_system_binaries)
@@ -57,6 +82,23 @@ vyre_install_program(vyre-render vyre-render .local/bin)
 # The Standalone under a command name without spaces; a desktop entry starts it.
 set(VYRE_STANDALONE_COMMAND velmarok-vyre)
 vyre_install_program(VyrePlugin_Standalone "${VYRE_STANDALONE_COMMAND}" "")
+
+# The manual pages. vyre-render's is made by help2man from its own --help, with the sections of
+# vyre-render.h2m.in added; the Standalone takes no options, so its page is written whole.
+find_program(VYRE_HELP2MAN help2man REQUIRED)
+set(vyre_man_build "${CMAKE_BINARY_DIR}/man")
+# help2man's own date form; both honour SOURCE_DATE_EPOCH.
+string(TIMESTAMP VYRE_MAN_DATE "%B %Y" UTC)
+configure_file("${PROJECT_SOURCE_DIR}/tools/vyre-render/vyre-render.h2m.in" "${vyre_man_build}/vyre-render.h2m" @ONLY)
+add_custom_command(OUTPUT "${vyre_man_build}/vyre-render.1"
+    COMMAND "${VYRE_HELP2MAN}" --no-info --section=1 --version-string=${PROJECT_VERSION} --source=${VYRE_COMPANY_NAME}
+            "--name=render audio files through the ${VYRE_PRODUCT_NAME} vocal effect"
+            "--include=${vyre_man_build}/vyre-render.h2m" "--output=${vyre_man_build}/vyre-render.1" "$<TARGET_FILE:vyre-render>"
+    DEPENDS vyre-render "${vyre_man_build}/vyre-render.h2m"
+    VERBATIM)
+configure_file("${PROJECT_SOURCE_DIR}/resources/package/${VYRE_STANDALONE_COMMAND}.1.in" "${vyre_man_build}/${VYRE_STANDALONE_COMMAND}.1" @ONLY)
+vyre_install_man_page("${vyre_man_build}/vyre-render.1" .local/share/man/man1)
+vyre_install_man_page("${vyre_man_build}/${VYRE_STANDALONE_COMMAND}.1" "")
 
 vyre_strip_system_binaries()
 

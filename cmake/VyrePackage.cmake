@@ -5,38 +5,49 @@
 set(VYRE_PACKAGE_NAME velmarok-vyre)
 set(VYRE_PACKAGE_MAINTAINER "${VYRE_COMPANY_NAME} <${VYRE_SUPPORT_EMAIL}>")
 set(VYRE_ICON_NAME "${VYRE_PACKAGE_NAME}")
-# The product's own licence, for the copyright file.
-set(VYRE_LICENSE "proprietary")
-set(VYRE_LICENSE_TEXT " Copyright ${VYRE_COMPANY_NAME}. All rights reserved.")
+# The product's own licence, as the copyright file names it; its text is LICENSE.
+set(VYRE_LICENSE "AGPL-3+")
 
 set(vyre_package_source "${PROJECT_SOURCE_DIR}/resources/package")
 set(vyre_package_build "${CMAKE_BINARY_DIR}/package")
 set(vyre_doc_dir "share/doc/${VYRE_PACKAGE_NAME}")
 
-# A copyright file's licence texts are indented by one space, and an empty line is " .".
-function(vyre_copyright_text file result)
+# A licence text for the copyright file, from the licence's own file: from the first occurrence
+# of start on, without the "//" and the dashed rules of a licence kept in a comment, indented by
+# one space, an empty line written " .".
+function(vyre_copyright_text file start result)
     file(READ "${file}" text)
-    string(STRIP "${text}" text)
-    string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}")
-    string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}")
+    string(REGEX REPLACE "(^|\n)//-+[^\n]*" "\\1" text "${text}")
+    string(REGEX REPLACE "(^|\n)// ?" "\\1" text "${text}")
+    string(FIND "${text}" "${start}" begin)
+    if(begin LESS 0)
+        message(FATAL_ERROR "${file} no longer holds '${start}': check its licence")
+    endif()
+    string(SUBSTRING "${text}" ${begin} -1 text)
+    string(REGEX REPLACE "[ \t]+\n" "\n" text "${text}")
+    # Not STRIP: a title's own indentation stays.
+    string(REGEX REPLACE "^\n+|\n+$" "" text "${text}")
+    string(REGEX REPLACE "\n\n+" "\n.\n" text "${text}")
     string(REPLACE "\n" "\n " text " ${text}")
     set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 
-vyre_copyright_text("${PROJECT_SOURCE_DIR}/resources/fonts/OFL-Rubik.txt" vyre_ofl_full)
+set(vyre_juce_modules "${PROJECT_SOURCE_DIR}/third_party/juce/modules")
+vyre_copyright_text("${PROJECT_SOURCE_DIR}/LICENSE" "" VYRE_AGPL_TEXT)
+vyre_copyright_text("${vyre_juce_modules}/juce_audio_processors/format_types/VST3_SDK/base/LICENSE.txt"
+                    "Redistribution and use" VYRE_BSD_TEXT)
+vyre_copyright_text("${vyre_juce_modules}/juce_audio_processors/format_types/LV2_SDK/lv2/COPYING"
+                    "Permission to use" VYRE_ISC_TEXT)
+vyre_copyright_text("${vyre_juce_modules}/juce_graphics/fonts/harfbuzz/COPYING" "Permission is hereby granted" VYRE_MIT_OLD_TEXT)
 # Only the licence itself; each font's copyright line is in its Files paragraph.
-string(REGEX REPLACE "^ [^\n]*\n \\.\n " " " VYRE_OFL_TEXT "${vyre_ofl_full}")
+vyre_copyright_text("${PROJECT_SOURCE_DIR}/resources/fonts/OFL-Rubik.txt" "This Font Software is licensed" VYRE_OFL_TEXT)
 configure_file("${vyre_package_source}/copyright.in" "${vyre_package_build}/copyright" @ONLY)
 configure_file("${vyre_package_source}/${VYRE_PACKAGE_NAME}.desktop.in" "${vyre_package_build}/${VYRE_PACKAGE_NAME}.desktop" @ONLY)
 # The date honours SOURCE_DATE_EPOCH, for reproducible packages.
 string(TIMESTAMP VYRE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${vyre_package_source}/changelog.in" "${vyre_package_build}/changelog" @ONLY)
 
-find_program(VYRE_GZIP gzip REQUIRED)
-add_custom_command(OUTPUT "${vyre_package_build}/changelog.gz"
-    COMMAND "${VYRE_GZIP}" -9 -n -c "${vyre_package_build}/changelog" > "${vyre_package_build}/changelog.gz"
-    DEPENDS "${vyre_package_build}/changelog"
-    VERBATIM)
+vyre_gzip("${vyre_package_build}/changelog" "${vyre_package_build}/changelog.gz")
 add_custom_target(vyre-package-files ALL DEPENDS "${vyre_package_build}/changelog.gz")
 add_dependencies(vyre-installables vyre-package-files)
 

@@ -21,7 +21,7 @@ packages=(
   libgtest-dev libbenchmark-dev calf-plugins
   alsa-utils sox python3 python3-numpy python3-matplotlib
   xvfb xauth xdotool imagemagick jackd2 sndfile-tools
-  lintian qemu-user
+  lintian help2man qemu-user
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -1,15 +1,20 @@
 #include "support/RenderProcess.h"
 #include "support/RenderToolRuns.h"
 #include "support/TestSignals.h"
+#include "tools/render/MessageThreadProcessors.h"
 #include "tools/render/ProgressBar.h"
+#include "tools/render/RenderError.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -210,5 +215,46 @@ TEST (BatchRender, InterruptedRemovesEveryUnfinishedOutput)
     EXPECT_EQ (end.endingSignal, SIGINT);
     EXPECT_EQ (end.err, "vyre-render: interrupted; unfinished output was removed\n");
     EXPECT_TRUE (snapshot (out).empty()) << "an unfinished output was left behind";
+}
+// The framework lets only the message thread start and stop the parameter trees' timers.
+TEST (BatchRender, WorkersGetProcessorsMadeOnTheMessageThread)
+{
+    constexpr size_t numWorkers = 3, processorsPerWorker = 2, failingOrder = 4;
+    std::vector<std::thread::id> makers;
+    vyre::render::MessageThreadProcessors processors ([&makers]() -> std::unique_ptr<::AudioProcessor> {
+        makers.push_back (std::this_thread::get_id());
+        if (makers.size() == failingOrder)
+            throw vyre::render::RenderError ("no processor today");
+        return std::make_unique<::AudioProcessor>();
+    }, numWorkers);
+
+    std::vector<size_t> received (numWorkers, 0);
+    std::vector<std::string> errors (numWorkers);
+    std::vector<std::thread> workers;
+    for (size_t worker = 0; worker < numWorkers; ++worker)
+        workers.emplace_back ([&, worker] {
+            for (size_t order = 0; order < processorsPerWorker; ++order)
+            {
+                try
+                {
+                    if (processors.make() != nullptr)
+                        ++received[worker];
+                }
+                catch (const vyre::render::RenderError& error)
+                {
+                    errors[worker] += error.what();
+                }
+            }
+            processors.workerFinished();
+        });
+    processors.serveUntilWorkersFinish();
+    for (auto& worker : workers)
+        worker.join();
+
+    ASSERT_EQ (makers.size(), numWorkers * processorsPerWorker);
+    for (const auto& maker : makers)
+        EXPECT_EQ (maker, std::this_thread::get_id());
+    EXPECT_EQ (std::accumulate (received.begin(), received.end(), size_t { 0 }), numWorkers * processorsPerWorker - 1);
+    EXPECT_EQ (std::count (errors.begin(), errors.end(), "no processor today"), 1) << "the maker's error reaches the worker that asked, only it";
 }
 } // namespace

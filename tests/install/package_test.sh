@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `make package` (scripts/package.sh, which fails on any lintian error) into a scratch folder;
 # then the package's fields, its file list, and its contents unpacked into a scratch root,
-# where the installed VST3 and LV2 bundles go through the host tests and the installed
-# vyre-render renders exactly as the build's.
+# where the installed VST3 and LV2 bundles go through the host tests, the installed
+# vyre-render renders exactly as the build's, and both manual pages read cleanly.
 #
 # Usage: package_test.sh SOURCE_DIR BUILD_DIR HOST_TESTS VYRE_RENDER
 set -euo pipefail
@@ -22,7 +22,7 @@ done
 
 # Every file in the folders hosts and desktops look in, and nowhere else.
 unexpected=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v -E \
-  '^\./(usr/|usr/bin/|usr/lib/|usr/share/|usr/share/(applications|icons|doc)/.*|usr/lib/(vst3|lv2)/.*|usr/bin/(velmarok-vyre|vyre-render))$' || true)
+  '^\./(usr/|usr/bin/|usr/lib/|usr/share/|usr/share/(applications|icons|doc)/.*|usr/lib/(vst3|lv2)/.*|usr/bin/(velmarok-vyre|vyre-render)|usr/share/man/(man1/((velmarok-vyre|vyre-render)\.1\.gz)?)?)$' || true)
 [ -z "$unexpected" ] || fail "unexpected paths in the package: $unexpected"
 
 root="$work/root"
@@ -33,6 +33,22 @@ for path in "usr/lib/vst3/Velmarok Vyre.vst3/Contents/x86_64-linux/Velmarok Vyre
   [ -e "$root/$path" ] || fail "$path is missing"
 done
 grep -qx 'Exec=velmarok-vyre' "$root/usr/share/applications/velmarok-vyre.desktop" || fail "the desktop entry does not start the Standalone"
+
+# Each page as man shows it, with whatever groff warns about (lintian reports those too).
+for command in velmarok-vyre vyre-render; do
+  page="$root/usr/share/man/man1/$command.1.gz"
+  gzip -t "$page" || fail "$command's manual page is missing or not gzipped"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -P cat -l "$page" > "$work/$command.txt" 2> "$work/$command.warnings"
+  [ ! -s "$work/$command.warnings" ] || fail "man warns about $command's page: $(cat "$work/$command.warnings")"
+  grep -q -E "^ +$command - " "$work/$command.txt" || fail "$command's page has no NAME line for $command"
+done
+echo "man -l vyre-render.1.gz:"
+head -n 12 "$work/vyre-render.txt"
+# The renderer's page describes every option its --help names; wide, so that no option is hyphenated.
+LC_ALL=C MANWIDTH=250 man -P cat -l "$root/usr/share/man/man1/vyre-render.1.gz" > "$work/vyre-render-wide.txt"
+for option in $("$render" --help | grep -o -E -- '--[a-z][a-z-]*' | sort -u); do
+  grep -q -F -- "$option" "$work/vyre-render-wide.txt" || fail "vyre-render's page lacks $option"
+done
 
 # The installed (stripped) renderer renders bit for bit as the build's.
 voice="$source_dir/resources/voice/voice.wav"

@@ -8,22 +8,37 @@
 
 namespace vyre::render
 {
-BatchRenderer::BatchRenderer (const RenderOptions& batchOptions, ProcessorMaker processorMaker)
-    : options (batchOptions), makeProcessor (std::move (processorMaker))
+namespace
 {
-    for (const auto& input : options.batchInputs)
-        results.push_back ({ input, options.batchOutputFor (input), std::nullopt, {} });
-    const auto workers = std::clamp<size_t> (static_cast<size_t> (options.jobs), 1, std::max<size_t> (1, results.size()));
-    fractionOfCurrentFile.assign (workers, 0.0);
+    std::vector<BatchFileResult> unrenderedResults (const RenderOptions& options)
+    {
+        std::vector<BatchFileResult> results;
+        for (const auto& input : options.batchInputs)
+            results.push_back ({ input, options.batchOutputFor (input), std::nullopt, {} });
+        return results;
+    }
+
+    size_t numWorkers (const RenderOptions& options)
+    {
+        return std::clamp<size_t> (static_cast<size_t> (options.jobs), 1, std::max<size_t> (1, options.batchInputs.size()));
+    }
+} // namespace
+
+BatchRenderer::BatchRenderer (const RenderOptions& batchOptions, const ProcessorMaker& makeProcessor)
+    : options (batchOptions),
+      results (unrenderedResults (options)),
+      fractionOfCurrentFile (numWorkers (options), 0.0),
+      processors (makeProcessor, fractionOfCurrentFile.size())
+{
 }
 
 std::vector<BatchFileResult> BatchRenderer::run (const BatchProgressCallback& progressCallback)
 {
     progress = progressCallback;
     std::vector<std::thread> workers;
-    for (size_t worker = 1; worker < fractionOfCurrentFile.size(); ++worker)
+    for (size_t worker = 0; worker < fractionOfCurrentFile.size(); ++worker)
         workers.emplace_back ([this, worker] { work (worker); });
-    work (0);
+    processors.serveUntilWorkersFinish();
     for (auto& worker : workers)
         worker.join();
     return results;
@@ -33,6 +48,7 @@ void BatchRenderer::work (size_t worker)
 {
     for (auto file = nextFile++; file < results.size(); file = nextFile++)
         renderOne (worker, file);
+    processors.workerFinished();
 }
 
 void BatchRenderer::renderOne (size_t worker, size_t file)
@@ -45,7 +61,7 @@ void BatchRenderer::renderOne (size_t worker, size_t file)
     try
     {
         Renderer renderer (fileOptions);
-        const auto processor = makeProcessor();
+        const auto processor = processors.make();
         result.summary = renderer.render (*processor, options.blockSize, [this, worker] (double fraction) {
             reportProgress (worker, fraction, false);
         });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/AudioProcessor.h"
+#include "tools/render/MessageThreadProcessors.h"
 #include "tools/render/Renderer.h"
 
 #include <atomic>
@@ -25,21 +25,19 @@ struct BatchFileResult
 /** Called from the worker threads, one call at a time, with the fraction of the whole batch done and the files finished. */
 using BatchProgressCallback = std::function<void (double fractionDone, int filesFinished)>;
 
-/** Makes a processor with the run's state and settings; called from the worker threads. */
-using ProcessorMaker = std::function<std::unique_ptr<AudioProcessor>()>;
-
 /**
     Renders every input of a batch into its output folder over options.jobs
     worker threads (at most one per file). Each worker takes the next file not
     yet taken and renders it on a processor of its own, made for that file, so
     that every output is exactly what a render of that file alone gives (a
     processor keeps its loudness compensation across a reset). A file that
-    fails is recorded and the others go on.
+    fails is recorded and the others go on. The thread that calls run() must be
+    the message thread: it makes and destroys the processors meanwhile.
 */
 class BatchRenderer
 {
 public:
-    BatchRenderer (const RenderOptions& options, ProcessorMaker makeProcessor);
+    BatchRenderer (const RenderOptions& options, const ProcessorMaker& makeProcessor);
 
     /** Renders every file and returns the results in the order of the inputs. */
     std::vector<BatchFileResult> run (const BatchProgressCallback& progress);
@@ -50,13 +48,13 @@ private:
     void reportProgress (size_t worker, double fractionOfFile, bool fileFinished);
 
     const RenderOptions options;
-    const ProcessorMaker makeProcessor;
     std::vector<BatchFileResult> results;
+    std::vector<double> fractionOfCurrentFile; // per worker
+    MessageThreadProcessors processors;
     std::atomic<size_t> nextFile { 0 };
 
     std::mutex progressLock;
     BatchProgressCallback progress;
-    std::vector<double> fractionOfCurrentFile; // per worker
     int filesFinished = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/render/RenderOptions.h"
 
+#include "tools/render/RenderTool.h"
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -199,9 +201,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
 juce::String helpText()
 {
     return "Usage: vyre-render [options] INPUT OUTPUT\n"
-           "       vyre-render [options] [--jobs N] --out-dir FOLDER INPUT...\n"
-           "       vyre-render [--load-state FILE] [--set ID=VALUE]... --save-state FILE\n"
-           "       vyre-render --list-parameters\n"
+           "  or:  vyre-render [options] [--jobs N] --out-dir FOLDER INPUT...\n"
+           "  or:  vyre-render [--load-state FILE] [--set ID=VALUE]... --save-state FILE\n"
+           "  or:  vyre-render --list-parameters\n"
            "\n"
            "Renders a WAV, AIFF or FLAC file through the Velmarok Vyre processor, block by\n"
            "block, and writes the result as WAV, AIFF or FLAC (chosen by OUTPUT's extension).\n"
@@ -235,8 +237,20 @@ juce::String helpText()
            "  --help                print this text\n"
            "\n"
            "A value outside a parameter's range is refused, never clamped. The output is\n"
-           "written to a temporary file beside OUTPUT and moved into place when complete;\n"
-           "Ctrl-C stops the tool at once and leaves no unfinished file behind.\n";
+           "written to a temporary file beside OUTPUT and moved into place when complete.\n"
+           "Ctrl-C (SIGINT), SIGTERM and SIGHUP stop the tool at once, leave no unfinished\n"
+           "file behind and end it by that signal.\n"
+           "\n"
+           "Exit status:\n"
+           "  " + juce::String (exitSuccess) + "  everything asked for was done\n"
+           "  " + juce::String (exitFailure) + "  something could not be done (in a batch: at least one file failed);\n"
+           "     the reason is on stderr\n"
+           "  " + juce::String (exitUsage) + "  the command line is malformed\n"
+           "\n"
+           "Examples:\n"
+           "  $ vyre-render --set vyreAmount=0.5 take.wav take-vyre.flac\n"
+           "  $ vyre-render --set vyreAmount=0.4 --save-state airy.vyrestate\n"
+           "  $ vyre-render --load-state airy.vyrestate --out-dir out/ *.wav\n";
 }
 
 juce::String usageHint()
