@@ -1,9 +1,9 @@
 # Each layer library sees only its own folder and the folders of the layers it links: its
 # include root holds one link per folder it owns, so "dsp/FilterBank.h" resolves everywhere
-# above the chain while "plugin/Parameters.h" does not resolve inside dsp/. A folder's include
-# root also exposes the folders nested in it, so the includes themselves are checked by
-# scripts/check-layers.py (a test), against a table written from these same links at the end
-# of configuration: the layer graph lives in the targets' links alone.
+# above the chain while "plugin/Parameters.h" does not resolve inside dsp/. An include root also
+# exposes the folders nested in the ones it holds (plugin/formats/ in plugin/), so the includes
+# themselves are checked by scripts/check-layers.py (a test) against a table that the
+# configuration writes from these same links: the layer graph is written once, in the links.
 
 # What the check reads: per layer target, the folders it owns and what its sources may include.
 set(VYRE_LAYER_TABLE "${CMAKE_BINARY_DIR}/layers.json")
@@ -32,8 +32,8 @@ endfunction()
 # Two properties of a target say what of the framework and the system its sources, and those of
 # everything that links it, may include:
 #   VYRE_FRAMEWORK_MODULES      the framework modules, or * for every one
-#   VYRE_STANDARD_LIBRARY_ONLY  no system header but the C++ standard library's, unless some
-#                               other target they reach sets modules without this promise
+#   VYRE_STANDARD_LIBRARY_ONLY  of the system only the C++ standard library; sources keep to it
+#                               when every target they reach that sets modules sets this too
 
 # The targets a target's <property> names. LINK_ONLY entries carry no include folders.
 function(_vyre_linked_targets out target property)
