@@ -37,10 +37,10 @@ target_compile_features(VyreJuce PRIVATE cxx_std_20)
 
 # Two faces of the one library: the layers link a face, never VyreJuce itself. Both carry the
 # definitions every module was compiled with, so that all code agrees on the framework's types.
-#   VyreJuceAudio  juce_core, juce_audio_basics and juce_dsp (with juce_audio_formats, which
-#                  juce_dsp includes): all that the vocal chain may see
-#   VyreJuceGui    every module: the layers that draw, and the processor, whose framework class
-#                  creates editors
+#   VyreJuceAudio  juce_core, juce_audio_basics and juce_dsp, and of the system only the C++
+#                  standard library: all that the vocal chain may see
+#   VyreJuceGui    every module and the whole system: the layers that draw, and the processor,
+#                  whose framework class creates editors
 set(vyre_juce_definitions $<TARGET_GENEX_EVAL:VyreJuce,$<TARGET_PROPERTY:VyreJuce,COMPILE_DEFINITIONS>>)
 
 add_library(VyreJuceAudio INTERFACE)
@@ -50,11 +50,16 @@ target_link_libraries(VyreJuceAudio INTERFACE
     juce::juce_recommended_warning_flags)
 target_compile_definitions(VyreJuceAudio INTERFACE $<FILTER:${vyre_juce_definitions},EXCLUDE,^JucePlugin_>)
 target_compile_features(VyreJuceAudio INTERFACE cxx_std_20)
+set(vyre_juce_audio_modules juce_core juce_audio_basics juce_dsp)
+set_target_properties(VyreJuceAudio PROPERTIES
+    VYRE_FRAMEWORK_MODULES "${vyre_juce_audio_modules}"
+    VYRE_STANDARD_LIBRARY_ONLY ON)
 
 set(vyre_juce_modules "${CMAKE_CURRENT_SOURCE_DIR}/third_party/juce/modules")
 set(vyre_juce_audio_root "${PROJECT_BINARY_DIR}/layers/VyreJuceAudio")
 file(MAKE_DIRECTORY "${vyre_juce_audio_root}")
-foreach(module IN ITEMS juce_core juce_audio_basics juce_audio_formats juce_dsp)
+# juce_dsp's own header includes juce_audio_formats.
+foreach(module IN LISTS vyre_juce_audio_modules ITEMS juce_audio_formats)
     file(CREATE_LINK "${vyre_juce_modules}/${module}" "${vyre_juce_audio_root}/${module}" SYMBOLIC)
 endforeach()
 target_include_directories(VyreJuceAudio INTERFACE "${vyre_juce_audio_root}")
@@ -62,3 +67,4 @@ target_include_directories(VyreJuceAudio INTERFACE "${vyre_juce_audio_root}")
 add_library(VyreJuceGui INTERFACE)
 target_link_libraries(VyreJuceGui INTERFACE VyreJuceAudio)
 target_include_directories(VyreJuceGui INTERFACE $<TARGET_PROPERTY:VyreJuce,INCLUDE_DIRECTORIES>)
+set_target_properties(VyreJuceGui PROPERTIES VYRE_FRAMEWORK_MODULES "*")
