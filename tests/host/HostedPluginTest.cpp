@@ -142,4 +142,74 @@ TEST_P (HostedPlugin, MixOffPassesTheVoiceAndMixFullAddsTheWetVoice)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (formats), formatName);
+
+// Mono and stereo on either side, as VST3 hosts ask for them. Ardour asks stereo in, mono out on a
+// mono track and feeds the track to both inputs; the first input then sounds as on a mono track,
+// whatever comes on the second.
+class HostedVst3Layouts : public HostedPluginTest
+{
+protected:
+    juce::AudioBuffer<float> render (int inputChannels, int outputChannels, const juce::AudioBuffer<float>& input)
+    {
+        const auto instance = load (sampleRate, blockSize);
+        if (instance == nullptr)
+            return {};
+        const auto set = [] (int count) { return count == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set (inputChannels));
+        layout.outputBuses.add (set (outputChannels));
+        EXPECT_TRUE (instance->setBusesLayout (layout)) << inputChannels << " to " << outputChannels;
+        setParameter (*publicParameters (*instance)[mixIndex], mixVoice);
+        instance->prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> buffer (std::max (inputChannels, outputChannels), input.getNumSamples());
+        buffer.clear();
+        for (int channel = 0; channel < inputChannels; ++channel)
+            buffer.copyFrom (channel, 0, input, std::min (channel, input.getNumChannels() - 1), 0, input.getNumSamples());
+        auto output = processBlocks (*instance, buffer);
+        output.setSize (outputChannels, output.getNumSamples(), true);
+        return output;
+    }
+
+    static constexpr float mixVoice = 0.7f;
+};
+
+juce::AudioBuffer<float> voiceLike()
+{
+    auto voice = vyre::test::makeSine (1, blocksToProcess * blockSize, sampleRate, signalFrequencyHz, signalAmplitude);
+    voice.addFrom (0, 0, vyre::test::makeNoise (1, voice.getNumSamples(), signalAmplitude), 0, 0, voice.getNumSamples());
+    return voice;
+}
+
+TEST_P (HostedVst3Layouts, EveryMonoAndStereoLayoutSounds)
+{
+    const auto voice = voiceLike();
+    for (const auto& [inputs, outputs] : { std::pair { 1, 1 }, { 1, 2 }, { 2, 2 }, { 2, 1 } })
+    {
+        const auto output = render (inputs, outputs, voice);
+        ASSERT_EQ (output.getNumChannels(), outputs);
+        EXPECT_TRUE (allFinite (output));
+        for (int channel = 0; channel < outputs; ++channel)
+            EXPECT_GT (output.getMagnitude (channel, 0, output.getNumSamples()), signalAmplitude) << inputs << " to " << outputs << ", channel " << channel;
+    }
+}
+
+TEST_P (HostedVst3Layouts, StereoInMonoOutSoundsAsAMonoTrackWhateverTheSecondInputCarries)
+{
+    const auto voice = voiceLike();
+    const auto monoTrack = render (1, 1, voice);
+
+    juce::AudioBuffer<float> voiceAndCopy (2, voice.getNumSamples());
+    juce::AudioBuffer<float> voiceAndSilence (2, voice.getNumSamples());
+    voiceAndSilence.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        voiceAndCopy.copyFrom (channel, 0, voice, 0, 0, voice.getNumSamples());
+    voiceAndSilence.copyFrom (0, 0, voice, 0, 0, voice.getNumSamples());
+
+    for (const auto* feed : { &voiceAndCopy, &voiceAndSilence })
+        EXPECT_TRUE (vyre::test::identical (render (2, 1, *feed), monoTrack))
+            << "largest difference " << largestDifference (render (2, 1, *feed), monoTrack);
+}
+
+INSTANTIATE_TEST_SUITE_P (Vst3, HostedVst3Layouts, testing::Values (formats[0]), formatName);
 } // namespace
