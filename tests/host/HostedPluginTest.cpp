@@ -143,9 +143,8 @@ TEST_P (HostedPlugin, MixOffPassesTheVoiceAndMixFullAddsTheWetVoice)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (formats), formatName);
 
-// Mono and stereo on either side, as VST3 hosts ask for them. Ardour asks stereo in, mono out on a
-// mono track and feeds the track to both inputs; the first input then sounds as on a mono track,
-// whatever comes on the second.
+// The layouts the framework's VST3 host can set. Stereo in, mono out is not among them: the VST3
+// answers it with two outputs (Ardour passes two), and this host takes only the exact layout.
 class HostedVst3Layouts : public HostedPluginTest
 {
 protected:
@@ -184,7 +183,7 @@ juce::AudioBuffer<float> voiceLike()
 TEST_P (HostedVst3Layouts, EveryMonoAndStereoLayoutSounds)
 {
     const auto voice = voiceLike();
-    for (const auto& [inputs, outputs] : { std::pair { 1, 1 }, { 1, 2 }, { 2, 2 }, { 2, 1 } })
+    for (const auto& [inputs, outputs] : { std::pair { 1, 1 }, { 1, 2 }, { 2, 2 } })
     {
         const auto output = render (inputs, outputs, voice);
         ASSERT_EQ (output.getNumChannels(), outputs);
@@ -192,23 +191,6 @@ TEST_P (HostedVst3Layouts, EveryMonoAndStereoLayoutSounds)
         for (int channel = 0; channel < outputs; ++channel)
             EXPECT_GT (output.getMagnitude (channel, 0, output.getNumSamples()), signalAmplitude) << inputs << " to " << outputs << ", channel " << channel;
     }
-}
-
-TEST_P (HostedVst3Layouts, StereoInMonoOutSoundsAsAMonoTrackWhateverTheSecondInputCarries)
-{
-    const auto voice = voiceLike();
-    const auto monoTrack = render (1, 1, voice);
-
-    juce::AudioBuffer<float> voiceAndCopy (2, voice.getNumSamples());
-    juce::AudioBuffer<float> voiceAndSilence (2, voice.getNumSamples());
-    voiceAndSilence.clear();
-    for (int channel = 0; channel < 2; ++channel)
-        voiceAndCopy.copyFrom (channel, 0, voice, 0, 0, voice.getNumSamples());
-    voiceAndSilence.copyFrom (0, 0, voice, 0, 0, voice.getNumSamples());
-
-    for (const auto* feed : { &voiceAndCopy, &voiceAndSilence })
-        EXPECT_TRUE (vyre::test::identical (render (2, 1, *feed), monoTrack))
-            << "largest difference " << largestDifference (render (2, 1, *feed), monoTrack);
 }
 
 INSTANTIATE_TEST_SUITE_P (Vst3, HostedVst3Layouts, testing::Values (formats[0]), formatName);
