@@ -6,8 +6,12 @@
 
 namespace vyre::dsp
 {
-void VocalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& current)
+void VocalChain::prepare (const juce::dsp::ProcessSpec& hostSpec, const ChainSettings& current)
 {
+    // Prepared for pieces, not host blocks: a render at any longer block then equals one at this size.
+    auto spec = hostSpec;
+    spec.maximumBlockSize = std::min (spec.maximumBlockSize, static_cast<juce::uint32> (maxPieceSamples));
+
     const auto channels = static_cast<int> (spec.numChannels);
     const auto maximumBlockSize = static_cast<int> (spec.maximumBlockSize);
     dryBuffer.setSize (channels, maximumBlockSize);
@@ -51,7 +55,7 @@ void VocalChain::process (const ChainSettings& settings, juce::AudioBuffer<float
         return;
     }
 
-    // A longer block runs as consecutive blocks of the prepared size, so nothing grows here.
+    // A longer block runs as consecutive pieces of the prepared size, so nothing grows here.
     if (preparedSamples == 0)
         return;
 

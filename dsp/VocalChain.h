@@ -30,8 +30,15 @@ struct ChainSettings
 class VocalChain
 {
 public:
-    /** Sizes the working buffers and prepares every stage for the sample rate, block size and channel count, then resets at these settings. */
-    void prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& current);
+    /**
+        The longest piece the stages see at once. They read their settings and decide once per
+        piece (the de-esser's gain, the loudness compensation), so a longer host block, as offline
+        renders use, runs as pieces of this size and sounds as it does at this block size.
+    */
+    static constexpr int maxPieceSamples = 512;
+
+    /** Sizes the working buffers and prepares every stage for the sample rate, block size (at most maxPieceSamples) and channel count, then resets at these settings. */
+    void prepare (const juce::dsp::ProcessSpec& hostSpec, const ChainSettings& current);
     /** Every stage back to rest; amount and trim settle at these settings. */
     void reset (const ChainSettings& current) noexcept;
     /** Frees the working buffers' memory; the stages keep theirs. */
@@ -41,7 +48,8 @@ public:
         One block, in place. The buffer's first numInputChannels channels are the input: output
         channel c hears input c, or input 0 where the input has no channel c, with NaN and
         infinity read as 0. Its first numOutputChannels channels receive the output. A block
-        longer than the prepared size runs as consecutive blocks of that size; nothing allocates.
+        longer than the prepared size (which is at most maxPieceSamples) runs as consecutive
+        pieces of that size; nothing allocates.
     */
     void process (const ChainSettings& settings, juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels) noexcept;
 

@@ -12,6 +12,20 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
 }
+
+juce::AudioProcessor::BusesLayout monoInStereoOut()
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return layout;
+}
+
+bool isStereoInMonoOut (const juce::AudioProcessor::BusesLayout& layout)
+{
+    return layout.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
+        && layout.getMainOutputChannelSet() == juce::AudioChannelSet::mono();
+}
 } // namespace
 
 juce::AudioProcessor::BusesProperties AudioProcessor::stereoInAndOut()
@@ -72,11 +86,9 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto bypassOn = vyre::isOn (bypassParameter);
     bypassed.store (bypassOn, std::memory_order_relaxed);
     if (! bypassOn)
-    {
-        mirrorMacro();
-        chain.process (chainParameters.read(), buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    }
+        processChain (buffer);
 
+    copyMonoResultToSecondOutput (buffer);
     outputMeter.update (buffer);
 }
 
@@ -84,7 +96,21 @@ void AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juc
 {
     bypassed.store (true, std::memory_order_relaxed);
     inputMeter.update (buffer);
+    copyMonoResultToSecondOutput (buffer);
     outputMeter.update (buffer);
+}
+
+void AudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexcept
+{
+    mirrorMacro();
+    const auto outputs = monoResultOnTwoOutputs.load (std::memory_order_relaxed) ? 1 : getTotalNumOutputChannels();
+    chain.process (chainParameters.read(), buffer, getTotalNumInputChannels(), outputs);
+}
+
+void AudioProcessor::copyMonoResultToSecondOutput (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    if (monoResultOnTwoOutputs.load (std::memory_order_relaxed) && buffer.getNumChannels() > 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
 bool AudioProcessor::readHostPlaying() const noexcept
@@ -171,11 +197,24 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     vyre::state::restore (publicParameters, internalParameters, data, sizeInBytes);
 }
 
+// Stereo in, mono out processes the first input channel alone: hosts that ask for it on a mono
+// track (Ardour) feed that track to the first input and a copy of it, or silence, to the second.
 bool AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto input = layouts.getMainInputChannelSet();
-    const auto output = layouts.getMainOutputChannelSet();
-    if (! isMonoOrStereo (input) || ! isMonoOrStereo (output))
-        return false;
-    return input != juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::stereo();
+    return isMonoOrStereo (layouts.getMainInputChannelSet()) && isMonoOrStereo (layouts.getMainOutputChannelSet());
+}
+
+// Ardour 7 asks a VST3 on a mono track for stereo in and mono out, then keeps passing the two
+// output channels the plug-in showed at first, and the framework's wrapper silences an output
+// bus given more channels than its layout has. So the VST3 keeps two outputs, reads the first
+// input alone and sends the mono result to both outputs, until the host sets another layout.
+void AudioProcessor::processorLayoutsChanged()
+{
+    monoResultOnTwoOutputs.store (false, std::memory_order_relaxed);
+    if (wrapperType != wrapperType_VST3 || ! isStereoInMonoOut (getBusesLayout()))
+        return;
+
+    // Applying the wider layout calls this again, which finds nothing to do.
+    if (setBusesLayout (monoInStereoOut()))
+        monoResultOnTwoOutputs.store (true, std::memory_order_relaxed);
 }

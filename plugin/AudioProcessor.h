@@ -44,6 +44,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processorLayoutsChanged() override;
 
     /** The host-facing tree: "Mix", "Stereo", "Wet Only", "Output Gain", "Bypass". */
     juce::AudioProcessorValueTreeState& getPublicParameters() noexcept { return publicParameters; }
@@ -65,6 +66,8 @@ public:
 private:
     static BusesProperties stereoInAndOut();
     bool readHostPlaying() const noexcept;
+    void processChain (juce::AudioBuffer<float>& buffer) noexcept;
+    void copyMonoResultToSecondOutput (juce::AudioBuffer<float>& buffer) const noexcept;
     void mirrorMacro() noexcept;
 
     EditorFactory makeEditor;
@@ -81,6 +84,8 @@ private:
     vyre::dsp::LevelMeter inputMeter;
     vyre::dsp::LevelMeter outputMeter;
 
+    // A VST3 host asked for a mono output but is given two channels, the mono result on both.
+    std::atomic<bool> monoResultOnTwoOutputs { false };
     std::atomic<bool> bypassed { false };
     std::atomic<bool> hostPlaying { false };
 

@@ -44,7 +44,7 @@ TEST_F (AaxRegistration, NamesCodesAndPackageAreTheProductIdentity)
     EXPECT_EQ (registration.category, 0);
 }
 
-TEST_F (AaxRegistration, OneComponentForEachOfMonoToMonoMonoToStereoAndStereoToStereo)
+TEST_F (AaxRegistration, OneComponentForEachPairOfMonoAndStereo)
 {
     struct Expected
     {
@@ -55,6 +55,7 @@ TEST_F (AaxRegistration, OneComponentForEachOfMonoToMonoMonoToStereoAndStereoToS
     };
     const Expected expected[] = { { Set::mono(), Set::mono(), 1, 1 },
                                   { Set::mono(), Set::stereo(), 1, 2 },
+                                  { Set::stereo(), Set::mono(), 2, 1 },
                                   { Set::stereo(), Set::stereo(), 2, 2 } };
 
     ASSERT_EQ (registration.components.size(), std::size (expected));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 namespace
 {
 namespace id = vyre::ParameterIds;
@@ -129,14 +132,14 @@ struct LayoutCase
     bool supported;
 };
 
-TEST (AudioProcessor, AcceptsMonoAndStereoLayoutsButNeverStereoToMono)
+TEST (AudioProcessor, AcceptsMonoAndStereoOnEitherSideAndNothingElse)
 {
     using Set = juce::AudioChannelSet;
     const std::vector<LayoutCase> cases {
         { Set::mono(), Set::mono(), true },
         { Set::mono(), Set::stereo(), true },
         { Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },
+        { Set::stereo(), Set::mono(), true },
         { Set::disabled(), Set::stereo(), false },
         { Set::stereo(), Set::disabled(), false },
         { Set::create5point1(), Set::create5point1(), false },
@@ -152,6 +155,49 @@ TEST (AudioProcessor, AcceptsMonoAndStereoLayoutsButNeverStereoToMono)
         layout.outputBuses.add (c.output);
         EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
             << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+}
+
+// Hosts that ask for stereo in, mono out on a mono track feed the track to the first input and a
+// copy of it, or silence, to the second; the output is the mono track's either way.
+TEST (AudioProcessor, StereoInMonoOutProcessesTheFirstInputAsAMonoTrack)
+{
+    const auto render = [] (int inputChannels, const juce::AudioBuffer<float>& input)
+    {
+        AudioProcessor processor;
+        EXPECT_TRUE (vyre::test::setLayout (processor, inputChannels, 1));
+        setParameter (processor, id::vyreAmount, 0.7f);
+        processor.prepareToPlay (sampleRate, blockSize);
+        auto output = input;
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, blockSize);
+            process (processor, block);
+        }
+        return output;
+    };
+
+    const auto length = 8 * blockSize;
+    const auto voice = makeNoise (1, length, 0.5f);
+    const auto monoTrack = render (1, voice);
+
+    const auto voiceWith = [&] (const juce::AudioBuffer<float>& second)
+    {
+        juce::AudioBuffer<float> feed (2, length);
+        feed.copyFrom (0, 0, voice, 0, 0, length);
+        feed.copyFrom (1, 0, second, 0, 0, length);
+        return feed;
+    };
+    juce::AudioBuffer<float> silence (1, length);
+    silence.clear();
+    const std::pair<const char*, juce::AudioBuffer<float>> feeds[] { { "a copy", voiceWith (voice) },
+                                                                      { "silence", voiceWith (silence) },
+                                                                      { "other audio", voiceWith (makeNoise (1, length, 0.5f, 7)) } };
+    for (const auto& [secondInput, feed] : feeds)
+    {
+        const auto output = render (2, feed);
+        EXPECT_EQ (0, std::memcmp (output.getReadPointer (0), monoTrack.getReadPointer (0), sizeof (float) * static_cast<size_t> (length)))
+            << "second input: " << secondInput;
     }
 }
 

@@ -172,7 +172,7 @@ std::string caseName (const testing::TestParamInfo<Case>& testCase)
 
 INSTANTIATE_TEST_SUITE_P (LayoutsSettingsAndBypass,
                           RealtimeSafety,
-                          testing::Combine (testing::Values (Layout { 1, 1 }, Layout { 1, 2 }, Layout { 2, 2 }),
+                          testing::Combine (testing::Values (Layout { 1, 1 }, Layout { 1, 2 }, Layout { 2, 2 }, Layout { 2, 1 }),
                                             testing::Bool(),
                                             testing::Bool()),
                           caseName);

@@ -514,6 +514,28 @@ TEST_F (RenderTool, BlockSizeDoesNotChangeTheOutputAtAmountZero)
     }
 }
 
+// Offline renders run long blocks; the bundled voice, fully mixed in, renders at them exactly as at 512.
+TEST_F (RenderTool, LongBlocksRenderTheVoiceExactlyAsBlocksOf512)
+{
+    const auto renderAt = [&] (const char* blockSize)
+    {
+        const auto outputName = juce::String ("voice") + blockSize + ".wav";
+        const auto result = runRenderTool (folder, { "--quiet", "--set", "vyreAmount=1", "--sample-format", "float",
+                                                     "--block-size", blockSize, VYRE_VOICE_CLIP, outputName });
+        EXPECT_EQ (result.exitCode, exitSuccess) << result.err;
+        return readAudio (folder.file (outputName)).samples;
+    };
+
+    const auto reference = renderAt ("512");
+    ASSERT_GT (reference.getNumSamples(), 8192);
+    for (const auto* blockSize : { "4096", "8192" })
+    {
+        const auto output = renderAt (blockSize);
+        ASSERT_EQ (output.getNumSamples(), reference.getNumSamples()) << blockSize;
+        EXPECT_EQ (differingSamples (reference, output), 0) << blockSize;
+    }
+}
+
 TEST_F (RenderTool, SavedStateReproducesTheRender)
 {
     const auto direct = renderWith ({ "--set", "vyreAmount=0.5", "--set", "microPitchMacro=40", "--set", "outputTrimDb=-3",

@@ -3,6 +3,7 @@
 #include "support/DoublePrecisionChain.h"
 #include "support/RealtimeProbe.h"
 #include "support/TestSignals.h"
+#include "support/VoiceClip.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,34 @@ TEST (VocalChain, ABlockLongerThanPreparedEqualsItsPreparedSizePiecesOneByOne)
                     << "block of " << size << ", piece at " << start << ", channel " << channel;
         }
     }
+}
+
+// Offline renders use long host blocks. The stages decide once per block, so a chain prepared for
+// a long block runs it as pieces of the longest piece size, and renders exactly what the same
+// voice gives at that block size, the doubler's delay lines included.
+TEST (VocalChain, ALongHostBlockRendersAsBlocksOfTheLongestPieceSize)
+{
+    constexpr int piece = VocalChain::maxPieceSamples;
+    auto settings = vyre::defaultChainSettings();
+    settings.outputStage.amount = 1.0f;
+    const auto voice = vyre::test::voiceClip (sampleRate, 2.0);
+
+    const auto render = [&] (int blockSize)
+    {
+        VocalChain chain;
+        chain.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 }, settings);
+        auto output = voice;
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (blockSize, output.getNumSamples() - start));
+            chain.process (settings, block, 2, 2);
+        }
+        return output;
+    };
+
+    const auto atPieceSize = render (piece);
+    for (const int blockSize : { 2 * piece, 4096, 8192 })
+        EXPECT_TRUE (vyre::test::identical (render (blockSize), atPieceSize)) << "block of " << blockSize;
 }
 
 // The wet path alone, fully mixed in, against the same chain in double precision: the chain's

@@ -142,4 +142,56 @@ TEST_P (HostedPlugin, MixOffPassesTheVoiceAndMixFullAddsTheWetVoice)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (formats), formatName);
+
+// The layouts the framework's VST3 host can set. Stereo in, mono out is not among them: the VST3
+// answers it with two outputs (Ardour passes two), and this host takes only the exact layout.
+class HostedVst3Layouts : public HostedPluginTest
+{
+protected:
+    juce::AudioBuffer<float> render (int inputChannels, int outputChannels, const juce::AudioBuffer<float>& input)
+    {
+        const auto instance = load (sampleRate, blockSize);
+        if (instance == nullptr)
+            return {};
+        const auto set = [] (int count) { return count == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set (inputChannels));
+        layout.outputBuses.add (set (outputChannels));
+        EXPECT_TRUE (instance->setBusesLayout (layout)) << inputChannels << " to " << outputChannels;
+        setParameter (*publicParameters (*instance)[mixIndex], mixVoice);
+        instance->prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> buffer (std::max (inputChannels, outputChannels), input.getNumSamples());
+        buffer.clear();
+        for (int channel = 0; channel < inputChannels; ++channel)
+            buffer.copyFrom (channel, 0, input, std::min (channel, input.getNumChannels() - 1), 0, input.getNumSamples());
+        auto output = processBlocks (*instance, buffer);
+        output.setSize (outputChannels, output.getNumSamples(), true);
+        return output;
+    }
+
+    static constexpr float mixVoice = 0.7f;
+};
+
+juce::AudioBuffer<float> voiceLike()
+{
+    auto voice = vyre::test::makeSine (1, blocksToProcess * blockSize, sampleRate, signalFrequencyHz, signalAmplitude);
+    voice.addFrom (0, 0, vyre::test::makeNoise (1, voice.getNumSamples(), signalAmplitude), 0, 0, voice.getNumSamples());
+    return voice;
+}
+
+TEST_P (HostedVst3Layouts, EveryMonoAndStereoLayoutSounds)
+{
+    const auto voice = voiceLike();
+    for (const auto& [inputs, outputs] : { std::pair { 1, 1 }, { 1, 2 }, { 2, 2 } })
+    {
+        const auto output = render (inputs, outputs, voice);
+        ASSERT_EQ (output.getNumChannels(), outputs);
+        EXPECT_TRUE (allFinite (output));
+        for (int channel = 0; channel < outputs; ++channel)
+            EXPECT_GT (output.getMagnitude (channel, 0, output.getNumSamples()), signalAmplitude) << inputs << " to " << outputs << ", channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Vst3, HostedVst3Layouts, testing::Values (formats[0]), formatName);
 } // namespace
