@@ -199,8 +199,11 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 // Stereo in, mono out processes the first input channel alone: hosts that ask for it on a mono
 // track (Ardour) feed that track to the first input and a copy of it, or silence, to the second.
+// AAX keeps its three configurations: its hosts give a mono track a mono or mono-to-stereo insert.
 bool AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+    if (wrapperType == wrapperType_AAX && isStereoInMonoOut (layouts))
+        return false;
     return isMonoOrStereo (layouts.getMainInputChannelSet()) && isMonoOrStereo (layouts.getMainOutputChannelSet());
 }
 

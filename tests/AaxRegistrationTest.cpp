@@ -7,10 +7,19 @@ namespace
 {
 using Set = juce::AudioChannelSet;
 
+// The processor as the AAX client makes it: its wrapper type is set while it is constructed.
+AudioProcessor* makeAsTheAaxClientDoes()
+{
+    const juce::ScopedValueSetter<juce::AudioProcessor::WrapperType> asAax (juce::PluginHostType::jucePlugInClientCurrentWrapperType,
+                                                                           juce::AudioProcessor::wrapperType_AAX);
+    return new AudioProcessor();
+}
+
 class AaxRegistration : public testing::Test
 {
 protected:
-    AudioProcessor processor;
+    std::unique_ptr<AudioProcessor> aaxProcessor { makeAsTheAaxClientDoes() };
+    AudioProcessor& processor = *aaxProcessor;
     vyre::aax::Registration registration = vyre::aax::describe (processor);
 };
 
@@ -44,7 +53,7 @@ TEST_F (AaxRegistration, NamesCodesAndPackageAreTheProductIdentity)
     EXPECT_EQ (registration.category, 0);
 }
 
-TEST_F (AaxRegistration, OneComponentForEachPairOfMonoAndStereo)
+TEST_F (AaxRegistration, OneComponentForEachOfMonoToMonoMonoToStereoAndStereoToStereo)
 {
     struct Expected
     {
@@ -55,7 +64,6 @@ TEST_F (AaxRegistration, OneComponentForEachPairOfMonoAndStereo)
     };
     const Expected expected[] = { { Set::mono(), Set::mono(), 1, 1 },
                                   { Set::mono(), Set::stereo(), 1, 2 },
-                                  { Set::stereo(), Set::mono(), 2, 1 },
                                   { Set::stereo(), Set::stereo(), 2, 2 } };
 
     ASSERT_EQ (registration.components.size(), std::size (expected));
