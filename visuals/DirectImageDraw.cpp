@@ -1,6 +1,5 @@
 #include "visuals/DirectImageDraw.h"
 
-#include "dsp/Simd.h"
 #include "visuals/PixelBlend.h"
 
 #include <algorithm>
@@ -155,9 +154,31 @@ void DirectImageDraw::packIntoRgb (const uint8* argb, uint8* rgb, int pixelCount
         std::memcpy (rgb + rgbBytes * pixel, argb + argbBytes * pixel, rgbBytes);
 }
 
-VYRE_DSP_HOT_LOOP void DirectImageDraw::blendRow (const uint8* source, uint8* destination, int pixelCount) noexcept
+void DirectImageDraw::blendRow (const uint8* source, uint8* destination, int pixelCount) noexcept
 {
-    for (int byte = 0; byte < argbBytes * pixelCount; byte += argbBytes)
+    const auto byteCount = argbBytes * pixelCount;
+    auto byte = 0;
+#if VYRE_DSP_IN_SSE2
+    const auto zero = _mm_setzero_si128();
+    const auto allOpaque = _mm_set1_epi32 (static_cast<int> (0xFF000000u));
+    for (; byte + vyre::pixels::vectorBytes <= byteCount; byte += vyre::pixels::vectorBytes)
+    {
+        const auto over = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + byte));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (over, zero)) == 0xFFFF)
+            continue; // transparent: nothing changes
+        auto* out = reinterpret_cast<__m128i*> (destination + byte);
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (over, allOpaque), allOpaque)) == 0xFFFF)
+        {
+            _mm_storeu_si128 (out, over); // opaque: the source replaces the destination
+            continue;
+        }
+        const auto under = _mm_loadu_si128 (out);
+        const auto low = vyre::pixels::premultipliedOver (_mm_unpacklo_epi8 (over, zero), _mm_unpacklo_epi8 (under, zero));
+        const auto high = vyre::pixels::premultipliedOver (_mm_unpackhi_epi8 (over, zero), _mm_unpackhi_epi8 (under, zero));
+        _mm_storeu_si128 (out, _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; byte < byteCount; byte += argbBytes)
     {
         const auto alpha = source[byte + juce::PixelARGB::indexA];
         for (int channel = 0; channel < argbBytes; ++channel)

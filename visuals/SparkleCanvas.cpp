@@ -1,6 +1,5 @@
 #include "visuals/SparkleCanvas.h"
 
-#include "dsp/Simd.h"
 #include "visuals/DirectImageDraw.h"
 #include "visuals/PixelBlend.h"
 
@@ -36,9 +35,153 @@ struct SpriteWeights
 };
 
 
+#if VYRE_DSP_IN_SSE2
+using vyre::pixels::vectorBytes;
+constexpr int vectorPixels = vectorBytes / bytesPerPixel;
+
+// The same rule on eight 16-bit channels, given 3 x nearer + 2 already.
+inline __m128i mixThreeToOne (__m128i nearerTimesThreePlusTwo, __m128i neighbour) noexcept
+{
+    return _mm_srli_epi16 (_mm_add_epi16 (nearerTimesThreePlusTwo, neighbour), 2);
+}
+
+inline __m128i timesThreePlusTwo (__m128i channels) noexcept
+{
+    return _mm_add_epi16 (_mm_add_epi16 (channels, _mm_slli_epi16 (channels, 1)), _mm_set1_epi16 (2));
+}
+
+// Four source pixels (those at in) into eight doubled ones at out.
+inline void doubleFourPixels (const uint8* in, uint8* out) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto centre = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in));
+    const auto left = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in - bytesPerPixel));
+    const auto right = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + bytesPerPixel));
+
+    const auto doubleTwo = [&] (__m128i centre16, __m128i left16, __m128i right16, uint8* pairs)
+    {
+        const auto scaled = timesThreePlusTwo (centre16);
+        const auto towardsLeft = mixThreeToOne (scaled, left16);
+        const auto towardsRight = mixThreeToOne (scaled, right16);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (pairs),
+                          _mm_packus_epi16 (_mm_unpacklo_epi64 (towardsLeft, towardsRight),
+                                            _mm_unpackhi_epi64 (towardsLeft, towardsRight)));
+    };
+    doubleTwo (_mm_unpacklo_epi8 (centre, zero), _mm_unpacklo_epi8 (left, zero), _mm_unpacklo_epi8 (right, zero), out);
+    doubleTwo (_mm_unpackhi_epi8 (centre, zero), _mm_unpackhi_epi8 (left, zero), _mm_unpackhi_epi8 (right, zero), out + vectorBytes);
+}
+
+// Interior columns from x while four whole pixels fit before interiorEnd; returns the next column.
+int doubleColumnsInVectors (const uint8* __restrict in, uint8* __restrict out, int begin, int x, int interiorEnd) noexcept
+{
+    for (; x + vectorPixels <= interiorEnd; x += vectorPixels)
+        doubleFourPixels (in + bytesPerPixel * x, out + 2 * bytesPerPixel * (x - begin));
+    return x;
+}
+
+// The row's doubling along y with its neighbour row, blended over the background (when there is
+// one) as the framework blends a premultiplied pixel, four pixels at a time; returns the first
+// byte left to do.
+int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
+                         uint8* __restrict out, int byte, int byteCount) noexcept
+{
+    static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
+    const auto zero = _mm_setzero_si128();
+    const auto load = [] (const uint8* bytes, int at) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + at)); };
+
+    for (; byte + vectorBytes <= byteCount; byte += vectorBytes)
+    {
+        const auto nearer = load (row, byte);
+        const auto other = load (neighbour, byte);
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (nearer, other), zero)) == 0xFFFF)
+        {
+            // Nothing drawn here: the background shows as it is.
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), behind != nullptr ? load (behind, byte) : zero);
+            continue;
+        }
+        auto low = mixThreeToOne (timesThreePlusTwo (_mm_unpacklo_epi8 (nearer, zero)), _mm_unpacklo_epi8 (other, zero));
+        auto high = mixThreeToOne (timesThreePlusTwo (_mm_unpackhi_epi8 (nearer, zero)), _mm_unpackhi_epi8 (other, zero));
+        if (behind != nullptr)
+        {
+            const auto destination = load (behind, byte);
+            low = vyre::pixels::premultipliedOver (low, _mm_unpacklo_epi8 (destination, zero));
+            high = vyre::pixels::premultipliedOver (high, _mm_unpackhi_epi8 (destination, zero));
+        }
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), _mm_packus_epi16 (low, high));
+    }
+    return byte;
+}
+
+// blendSpritePixel on two pixels of 16-bit channels.
+struct SpriteVectorWeights
+{
+    explicit SpriteVectorWeights (const SpriteWeights& w) noexcept
+        : nearX (_mm_set1_epi16 (static_cast<short> (w.nearX))), farX (_mm_set1_epi16 (static_cast<short> (w.farX))),
+          nearY (_mm_set1_epi16 (static_cast<short> (w.nearY))), farY (_mm_set1_epi16 (static_cast<short> (w.farY))),
+          alphaScale (_mm_set1_epi16 (static_cast<short> (w.alphaScale)))
+    {
+    }
+
+    __m128i nearX, farX, nearY, farY, alphaScale;
+};
+
+inline __m128i interpolate (__m128i near, __m128i far, __m128i nearWeight, __m128i farWeight) noexcept
+{
+    const auto sum = _mm_add_epi16 (_mm_mullo_epi16 (near, nearWeight), _mm_mullo_epi16 (far, farWeight));
+    return _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (fixedRounding)), fixedBits);
+}
+
+inline __m128i blendTwoSpritePixels (__m128i aboveNear, __m128i aboveFar, __m128i currentNear, __m128i currentFar,
+                                     __m128i destination, const SpriteVectorWeights& w) noexcept
+{
+    static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
+    const auto fromAbove = interpolate (aboveNear, aboveFar, w.nearX, w.farX);
+    const auto fromCurrent = interpolate (currentNear, currentFar, w.nearX, w.farX);
+    const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
+    const auto source = _mm_srli_epi16 (_mm_mullo_epi16 (mixed, w.alphaScale), fixedBits);
+    const auto blended = vyre::pixels::premultipliedOver (source, destination);
+    return _mm_and_si128 (blended, _mm_set1_epi16 (0xFF)); // each channel wraps to 8 bits, as in the scalar form
+}
+
+inline void blendFourSpritePixels (const uint8* above, const uint8* current, uint8* destination, const SpriteVectorWeights& w) noexcept
+{
+    const auto load = [] (const uint8* bytes) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes)); };
+    const auto zero = _mm_setzero_si128();
+    const auto aboveNear = load (above + bytesPerPixel);
+    const auto aboveFar = load (above);
+    const auto currentNear = load (current + bytesPerPixel);
+    const auto currentFar = load (current);
+    const auto target = load (destination);
+    const auto low = blendTwoSpritePixels (_mm_unpacklo_epi8 (aboveNear, zero), _mm_unpacklo_epi8 (aboveFar, zero),
+                                           _mm_unpacklo_epi8 (currentNear, zero), _mm_unpacklo_epi8 (currentFar, zero),
+                                           _mm_unpacklo_epi8 (target, zero), w);
+    const auto high = blendTwoSpritePixels (_mm_unpackhi_epi8 (aboveNear, zero), _mm_unpackhi_epi8 (aboveFar, zero),
+                                            _mm_unpackhi_epi8 (currentNear, zero), _mm_unpackhi_epi8 (currentFar, zero),
+                                            _mm_unpackhi_epi8 (target, zero), w);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm_packus_epi16 (low, high));
+}
+
+// blendSpriteRow's columns from column in groups of four; returns the first column left to do.
+int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* destination, int column, int count,
+                             const SpriteWeights& weights) noexcept
+{
+    const SpriteVectorWeights vectorWeights (weights);
+    for (; column + vectorPixels <= count; column += vectorPixels)
+    {
+        const auto byte = bytesPerPixel * column;
+        blendFourSpritePixels (above + byte, current + byte, destination + byte, vectorWeights);
+    }
+    return column;
+}
+#else
+int doubleColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
+int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int byte, int) noexcept { return byte; }
+int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int column, int, const SpriteWeights&) noexcept { return column; }
+#endif
+
 
 // Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
-VYRE_DSP_HOT_LOOP void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
+void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
 {
     const auto doublePixel = [&] (int x, int left, int right)
     {
@@ -55,34 +198,29 @@ VYRE_DSP_HOT_LOOP void doubleColumns (const uint8* __restrict in, uint8* __restr
     const auto interiorEnd = std::min (end, width - 1);
     if (begin < interiorBegin)
         doublePixel (begin, 0, std::min (1, width - 1));
-    // Byte by byte, so that the compiler runs it in vector registers.
-    const auto* centre = in + bytesPerPixel * interiorBegin;
-    auto* pairs = out + 2 * bytesPerPixel * (interiorBegin - begin);
-    for (int byte = 0; byte < bytesPerPixel * (interiorEnd - interiorBegin); ++byte)
-    {
-        const auto pixel = byte / bytesPerPixel;
-        const auto channel = byte % bytesPerPixel;
-        const auto nearer = centre[byte];
-        pairs[2 * bytesPerPixel * pixel + channel] = mixThreeToOne (nearer, centre[byte - bytesPerPixel]);
-        pairs[2 * bytesPerPixel * pixel + bytesPerPixel + channel] = mixThreeToOne (nearer, centre[byte + bytesPerPixel]);
-    }
+    auto x = interiorBegin;
+    x = doubleColumnsInVectors (in, out, begin, x, interiorEnd);
+    for (; x < interiorEnd; ++x)
+        doublePixel (x, x - 1, x + 1);
     if (std::max (interiorEnd, interiorBegin) < end)
         doublePixel (end - 1, std::max (end - 2, 0), end - 1);
 }
 
 // A doubled row from the row it is nearer to and its neighbour row, blended over the background
 // row behind (or over transparent black when there is none) into out.
-VYRE_DSP_HOT_LOOP void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
-                                   uint8* __restrict out, int byteCount) noexcept
+void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
+                 uint8* __restrict out, int byteCount) noexcept
 {
-    for (int byte = 0; byte < byteCount; byte += bytesPerPixel)
+    auto byte = 0;
+    for (byte = composeRowInVectors (row, neighbour, behind, out, byte, byteCount); byte < byteCount; byte += bytesPerPixel)
     {
-        const auto alpha = mixThreeToOne (row[byte + juce::PixelARGB::indexA], neighbour[byte + juce::PixelARGB::indexA]);
+        uint8 source[bytesPerPixel];
         for (int channel = 0; channel < bytesPerPixel; ++channel)
-        {
-            const auto source = mixThreeToOne (row[byte + channel], neighbour[byte + channel]);
-            out[byte + channel] = behind != nullptr ? vyre::pixels::premultipliedOverChannel (source, behind[byte + channel], alpha) : source;
-        }
+            source[channel] = mixThreeToOne (row[byte + channel], neighbour[byte + channel]);
+
+        const auto alpha = source[juce::PixelARGB::indexA];
+        for (int channel = 0; channel < bytesPerPixel; ++channel)
+            out[byte + channel] = behind != nullptr ? vyre::pixels::premultipliedOverChannel (source[channel], behind[byte + channel], alpha) : source[channel];
     }
 }
 
@@ -139,7 +277,7 @@ inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::
 // One sprite pixel from padded rows above and current, where byte 4 of each holds source
 // column k and byte 0 column k - 1, blended over the destination pixel. Premultiplied "over":
 // the destination keeps (256 - source alpha) / 256 of itself.
-forcedinline void blendSpritePixel (const uint8* above, const uint8* current, uint8* destination, const SpriteWeights& w) noexcept
+inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* destination, const SpriteWeights& w) noexcept
 {
     uint8 source[bytesPerPixel];
     for (int channel = 0; channel < bytesPerPixel; ++channel)
@@ -157,10 +295,11 @@ forcedinline void blendSpritePixel (const uint8* above, const uint8* current, ui
 
 
 // Output columns [0, count) of one sprite row into destination.
-VYRE_DSP_HOT_LOOP void blendSpriteRow (const uint8* __restrict above, const uint8* __restrict current, uint8* __restrict destination, int count,
-                                       const SpriteWeights& weights) noexcept
+void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
 {
-    for (int column = 0; column < count; ++column)
+    auto column = 0;
+    column = blendSpriteRowInVectors (above, current, destination, column, count, weights);
+    for (; column < count; ++column)
     {
         const auto byte = bytesPerPixel * column;
         blendSpritePixel (above + byte, current + byte, destination + byte, weights);

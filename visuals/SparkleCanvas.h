@@ -18,7 +18,8 @@
     the component covers its parent's own background, so that the frame replaces it and is
     copied into the window as it is, or absent (transparent) when the frame is blended over
     whatever lies below. Clearing and composing cover
-    only given areas; the pixels are the same as if every pass covered the whole image.
+    only given areas; the pixels are the same as if every pass covered the whole image. On x86
+    the pixel loops use SSE2 where the chain's loops do.
 */
 class SparkleCanvas
 {
