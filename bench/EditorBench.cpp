@@ -38,7 +38,7 @@ struct Window
         for (int frame = 0; frame < warmUpFrames; ++frame)
             step();
         // The first paint fills every cache; the timed frames are the ones that follow.
-        paint ({ width, height });
+        paint (juce::Rectangle<int> (width, height));
     }
 
     // The window painted within the area (window units) onto the display's pixels.
@@ -120,7 +120,7 @@ void editorPaint (benchmark::State& state)
     Window window (state, 0.0f);
     for (auto _ : state)
     {
-        window.paint ({ window.width, window.height });
+        window.paint (juce::Rectangle<int> (window.width, window.height));
         benchmark::ClobberMemory();
     }
 }
