@@ -44,10 +44,12 @@ demo: configure
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
 
-# The editor drawn without a display, with the bundled voice playing: out/editor-*.png.
+# The editor drawn without a display, with the bundled voice playing: out/editor-*.png, the
+# default size once more as a display of scale 2 draws it.
 screenshot: configure
 	@cmake --build $(BUILD_DIR) --target vyre-screenshot --parallel $(JOBS)
 	@$(BUILD_DIR)/bin/vyre-screenshot --voice resources/voice/voice.wav out
+	@$(BUILD_DIR)/bin/vyre-screenshot --voice resources/voice/voice.wav --size 800x572 --scale 2 out
 
 # libFuzzer targets in their own clang build (build-fuzz), FUZZ_SECONDS each (default 60).
 fuzz:

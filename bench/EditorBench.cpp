@@ -22,11 +22,13 @@ constexpr float voiceLevel = 0.1f;
 constexpr double frameSeconds = 0.04;
 constexpr int warmUpFrames = 150;
 
-// The window at the default and the largest size, with the processor running at the given Mix.
+// The window at the default and the largest size, on a display of the given scale, with the
+// processor running at the given Mix.
 struct Window
 {
     Window (const benchmark::State& state, float mix)
-        : width (static_cast<int> (state.range (0))), height (static_cast<int> (state.range (1)))
+        : width (static_cast<int> (state.range (0))), height (static_cast<int> (state.range (1))),
+          scale (static_cast<int> (state.range (2)))
     {
         processor.prepareToPlay (sampleRate, blockSize);
         setParameter (id::vyreAmount, mix);
@@ -36,7 +38,15 @@ struct Window
         for (int frame = 0; frame < warmUpFrames; ++frame)
             step();
         // The first paint fills every cache; the timed frames are the ones that follow.
+        paint (juce::Rectangle<int> (width, height));
+    }
+
+    // The window painted within the area (window units) onto the display's pixels.
+    void paint (const juce::RectangleList<int>& area)
+    {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
+        g.reduceClipRegion (area);
         editor->paintEntireComponent (g, true);
     }
 
@@ -66,9 +76,10 @@ struct Window
     vyre::test::TemporaryHome home;
     int width;
     int height;
+    int scale;
     AudioProcessor processor { CompactAudioProcessorEditor::create };
     std::unique_ptr<CompactAudioProcessorEditor> editor;
-    juce::Image image { juce::Image::ARGB, width, height, true };
+    juce::Image image { juce::Image::ARGB, scale * width, scale * height, true };
     juce::AudioBuffer<float> block { 2, blockSize };
     juce::MidiBuffer midi;
     double time = 1.0;
@@ -88,9 +99,7 @@ juce::RectangleList<int> particleRepaints (const CompactAudioProcessorEditor& ed
 void Window::animateFrame()
 {
     step();
-    juce::Graphics g (image);
-    g.reduceClipRegion (particleRepaints (*editor));
-    editor->paintEntireComponent (g, true);
+    paint (particleRepaints (*editor));
 }
 
 // One animation step of the whole window at Mix 50: the frame callback, then the repaint that the
@@ -109,14 +118,26 @@ void editorFrame (benchmark::State& state)
 void editorPaint (benchmark::State& state)
 {
     Window window (state, 0.0f);
-    juce::Graphics g (window.image);
     for (auto _ : state)
     {
-        window.editor->paintEntireComponent (g, true);
+        window.paint (juce::Rectangle<int> (window.width, window.height));
         benchmark::ClobberMemory();
     }
 }
 } // namespace
 
-BENCHMARK (editorFrame)->Apply (vyre::bench::windowSizes);
-BENCHMARK (editorPaint)->Apply (vyre::bench::windowSizes);
+// The default and the largest window at a display scale of 1, and the default one at a scale
+// of 2, five repetitions and their minimum, in milliseconds.
+void windowsOnDisplays (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "width", "height", "scale" })
+        ->Args ({ 800, 572, 1 })
+        ->Args ({ 1920, 1373, 1 })
+        ->Args ({ 800, 572, 2 })
+        ->Unit (benchmark::kMillisecond)
+        ->Repetitions (5)
+        ->ComputeStatistics ("min", vyre::bench::minimum);
+}
+
+BENCHMARK (editorFrame)->Apply (windowsOnDisplays);
+BENCHMARK (editorPaint)->Apply (windowsOnDisplays);

@@ -1,5 +1,7 @@
 #include "editor/BandedComponentCache.h"
 
+#include "visuals/DirectImageDraw.h"
+
 #include <algorithm>
 
 void BandedComponentCache::attachTo (juce::Component& component)
@@ -9,8 +11,8 @@ void BandedComponentCache::attachTo (juce::Component& component)
 
 void BandedComponentCache::paint (juce::Graphics& g)
 {
-    // The framework's buffering step by step, at the display's pixel scale.
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    // The framework's buffering step by step, at the display's pixel scale, drawn pixel for pixel.
+    const auto scale = DirectImageDraw::pixelScaleOf (g);
     const auto componentBounds = owner.getLocalBounds();
     const auto imageBounds = componentBounds * scale;
     if (image.getImage().isNull() || image.getImage().getBounds() != imageBounds)
@@ -39,12 +41,7 @@ void BandedComponentCache::paint (juce::Graphics& g)
     validArea = componentBounds;
 
     g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
-    if (imageBounds == componentBounds)
-        image.drawAt (g, {});
-    else
-        g.drawImageTransformed (image.getImage(),
-                                juce::AffineTransform::scale (static_cast<float> (componentBounds.getWidth()) / static_cast<float> (imageBounds.getWidth()),
-                                                              static_cast<float> (componentBounds.getHeight()) / static_cast<float> (imageBounds.getHeight())));
+    image.drawAt (g, {});
 }
 
 bool BandedComponentCache::invalidateAll()

@@ -109,14 +109,6 @@ CompactAudioProcessorEditor::CompactAudioProcessorEditor (AudioProcessor& proces
     restoreWindowSize();
     if (resizableCorner != nullptr)
         resizableCorner->setLookAndFeel (&invisibleCorner);
-    // Whether the window is minimised is a round trip to the X server on Linux: it is asked only
-    // when a step is due, and while the window shows, once a second.
-    frameAttachment = juce::VBlankAttachment (this, [this] (double timeSeconds)
-    {
-        if (framePacer.isStepDue (timeSeconds))
-            frameCallback (timeSeconds, windowShowing.isShowing (*this, timeSeconds));
-    });
-
     setOpaque (true);
 }
 
@@ -127,7 +119,7 @@ juce::AudioProcessorEditor* CompactAudioProcessorEditor::create (AudioProcessor&
 
 CompactAudioProcessorEditor::~CompactAudioProcessorEditor()
 {
-    frameAttachment = {};
+    frameClock.stop();
     stereoSlider.setLookAndFeel (nullptr);
     menuButton.setLookAndFeel (nullptr);
     if (resizableCorner != nullptr)
@@ -227,6 +219,7 @@ void CompactAudioProcessorEditor::toggleParticleEffects (bool on)
 {
     sparkles.setVisible (on);
     settingsFile->setParticleEffectsEnabled (on);
+    frameClock.wake();
 }
 
 void CompactAudioProcessorEditor::runMenuAction (DropdownMenuComponent::Action action)
@@ -279,8 +272,8 @@ void CompactAudioProcessorEditor::resized()
 
     // The particles are blended over the background in one pass, and they need not be drawn
     // where the knob's disc covers them whatever they do.
-    backgroundCache = layout.content.isEmpty() ? juce::Image() : drawBackground();
-    sparkles.setBackground (backgroundCache);
+    background.setPainter ([this] (juce::Graphics& g) { paintBackground (g); }, { layout.content.getWidth(), layout.content.getHeight() });
+    sparkles.setBackground (layout.content.isEmpty() ? nullptr : &background);
     auto underKnob = amountKnob.getOpaqueArea();
     underKnob.offsetAll (amountKnob.getPosition() - sparkles.getPosition());
     sparkles.setHiddenArea (underKnob);
@@ -307,10 +300,10 @@ void CompactAudioProcessorEditor::paint (juce::Graphics& g)
     // While the particles show, they draw the background with them.
     if (content.isEmpty() || ! g.clipRegionIntersects (content))
         return;
-    g.drawImageAt (backgroundCache, content.getX(), content.getY());
+    background.drawAt (g, content.getPosition());
 }
 
-juce::Image CompactAudioProcessorEditor::drawBackground() const
+void CompactAudioProcessorEditor::paintBackground (juce::Graphics& g) const
 {
     const auto& content = layout.content;
     const BackgroundGradient gradients[] = {
@@ -319,10 +312,8 @@ juce::Image CompactAudioProcessorEditor::drawBackground() const
         { 0.3137f, -0.1402f, 0.4555f, 0.5235f, palette.brand.withAlpha (juce::uint8 { 0x1A }), palette.base0.withAlpha (juce::uint8 { 0 }), 0.5f },
     };
 
-    // Everything behind the controls that does not move, drawn once per size into an image that
-    // is opaque throughout: repainting it is then a copy, and no text is set again.
-    juce::Image image (juce::Image::ARGB, content.getWidth(), content.getHeight(), false);
-    juce::Graphics g (image);
+    // Everything behind the controls that does not move, drawn once per size and display scale
+    // into an image that is opaque throughout: repainting it is then a copy, and no text is set again.
     g.fillAll (palette.base0);
 
     const auto w = static_cast<float> (content.getWidth());
@@ -339,7 +330,6 @@ juce::Image CompactAudioProcessorEditor::drawBackground() const
     paintTitle (g, unit);
     paintMakerName (g, unit);
     paintStereoSymbols (g, unit);
-    return image;
 }
 
 void CompactAudioProcessorEditor::paintTitle (juce::Graphics& g, float unit) const
@@ -391,6 +381,30 @@ void CompactAudioProcessorEditor::paintStereoSymbols (juce::Graphics& g, float u
         g.drawEllipse (origin.x + left * unit, top, diameter, diameter, stereoSymbolStroke * unit);
 }
 
+// Whether the window is minimised is a round trip to the X server on Linux: it is asked only when
+// a step is due, and while the window shows, once a second.
+void CompactAudioProcessorEditor::verticalBlank (double timeSeconds)
+{
+    if (framePacer.isStepDue (timeSeconds))
+        frameCallback (timeSeconds, windowShowing.isShowing (*this, timeSeconds));
+}
+
+bool CompactAudioProcessorEditor::isAnythingMoving() const
+{
+    const auto particlesMove = sparkles.isVisible() && ! (sparkles.isAtRest() && particleTargets().amount <= 0.0f);
+    // The meter rests at its floor only: a level above it may move with the next block.
+    const auto levelDb = audioProcessor.getOutputLevelDb();
+    const auto meterMoves = levelDb > vyre::dsp::minusInfinityDb || ! peakHold.isSettledAt (levelDb);
+    return particlesMove || meterMoves || audioProcessor.wasBypassed() != lastBypassed || audioProcessor.wasHostPlaying() != lastHostPlaying;
+}
+
+// After a sleep the first step is timed as one frame, as after the window shows again.
+void CompactAudioProcessorEditor::forgetFrameTiming()
+{
+    framePacer.restart();
+    peakHold.forgetClock();
+}
+
 void CompactAudioProcessorEditor::frameCallback (double timeSeconds, bool showing)
 {
     const auto elapsedSeconds = framePacer.nextStep (timeSeconds, showing);
@@ -398,12 +412,16 @@ void CompactAudioProcessorEditor::frameCallback (double timeSeconds, bool showin
         return;
 
     if (sparkles.isVisible())
-        sparkles.advanceFrame (*elapsedSeconds, SparkleComponent::Targets::fromProcessor (audioProcessor.wasBypassed(),
-                                                                                          audioProcessor.getInputLevelDb(),
-                                                                                          amountValue.load (std::memory_order_relaxed),
-                                                                                          stereoValue.load (std::memory_order_relaxed)));
+        sparkles.advanceFrame (*elapsedSeconds, particleTargets());
     updateMeter (timeSeconds);
     updateBypassOverlay();
+}
+
+SparkleComponent::Targets CompactAudioProcessorEditor::particleTargets() const
+{
+    return SparkleComponent::Targets::fromProcessor (audioProcessor.wasBypassed(), audioProcessor.getInputLevelDb(),
+                                                     amountValue.load (std::memory_order_relaxed),
+                                                     stereoValue.load (std::memory_order_relaxed));
 }
 
 void CompactAudioProcessorEditor::updateMeter (double timeSeconds)

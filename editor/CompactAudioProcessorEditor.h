@@ -5,6 +5,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorSettings.h"
 #include "editor/FontRegistry.h"
+#include "editor/FrameClock.h"
 #include "editor/HostBypassOverlay.h"
 #include "editor/InvisibleCorner.h"
 #include "editor/KnobComponent.h"
@@ -19,6 +20,7 @@
 #include "editor/WindowShowing.h"
 #include "visuals/FramePacer.h"
 #include "visuals/Palette.h"
+#include "visuals/ScaledPicture.h"
 #include "visuals/SparkleComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -67,6 +69,12 @@ public:
         tools that draw without a display call it themselves, with showing set.
     */
     void frameCallback (double timeSeconds, bool showing);
+    /** True while something on the window moves or is about to: the particles live or are being
+        born, the meter's level or held peak changes, the bypass or the host's transport changed.
+        While nothing does, the frame callback sleeps. */
+    bool isAnythingMoving() const;
+    /** The clock of the frame callback. */
+    const FrameClock& getFrameClock() const noexcept { return frameClock; }
 
 private:
     void configureControls();
@@ -80,11 +88,14 @@ private:
     void toggleParticleEffects (bool on);
     void runMenuAction (DropdownMenuComponent::Action action);
 
+    void verticalBlank (double timeSeconds);
+    void forgetFrameTiming();
+    SparkleComponent::Targets particleTargets() const;
     void updateMeter (double timeSeconds);
     void updateBypassOverlay();
 
     void setLabelFonts (const juce::Font& font);
-    juce::Image drawBackground() const;
+    void paintBackground (juce::Graphics& g) const;
     void paintTitle (juce::Graphics& g, float unit) const;
     void paintMakerName (juce::Graphics& g, float unit) const;
     void paintStereoSymbols (juce::Graphics& g, float unit) const;
@@ -129,7 +140,7 @@ private:
     std::optional<juce::AudioProcessorValueTreeState::SliderAttachment> stereoAttachment;
 
     EditorLayout layout;  // contentBounds and stereoRowBounds among the rest
-    juce::Image backgroundCache;  // everything behind the controls that does not move, per size
+    ScaledPicture background;  // everything behind the controls that does not move
 
     FramePacer framePacer;
     WindowShowing windowShowing;
@@ -138,7 +149,9 @@ private:
     bool lastBypassed = false;
     bool lastHostPlaying = false;
 
-    juce::VBlankAttachment frameAttachment;
+    FrameClock frameClock { *this, { [this] (double timeSeconds) { verticalBlank (timeSeconds); },
+                                     [this] { return isAnythingMoving(); },
+                                     [this] { forgetFrameTiming(); } } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompactAudioProcessorEditor)
 };

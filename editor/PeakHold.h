@@ -2,6 +2,8 @@
 
 #include "dsp/Decibels.h"
 
+#include <juce_core/juce_core.h>
+
 /**
     The output meter's held peak: it jumps up to every new maximum, stays for two seconds,
     then falls at 15 dB per second until it meets the level.
@@ -13,6 +15,10 @@ public:
     void reset() noexcept;
     /** One frame at timeSeconds with the current level; returns the held peak in dB. */
     float advance (float levelDb, double timeSeconds) noexcept;
+    /** Forgets when the last frame was, so that the next one counts no time passed. */
+    void forgetClock() noexcept { lastMeterTime = 0.0; }
+    /** True when the held peak equals this level, so that it stays while the level does. */
+    bool isSettledAt (float levelDb) const noexcept { return juce::exactlyEqual (peakHoldDb, levelDb); }
     /** The held peak in dB. */
     float getPeakDb() const noexcept { return peakHoldDb; }
 

@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # The editor's share of one core in the Standalone on a virtual display, in three phases: Mix 0
 # with silence (nothing on the window moves), Mix 50 with silence (the particles drift) and Mix 50
-# with the bundled voice playing through it. Audio comes from a JACK server on its dummy
+# with the bundled voice playing through it. Audio comes from a realtime JACK server on its dummy
 # (timer-paced) driver; the voice is played into the Standalone's inputs with sndfile-jackplay.
-# The message thread, which runs the editor, is measured apart from the audio thread.
-# The editor opens at the given window size (the size it restores from its settings file).
-# Usage: measure-editor-cpu.sh [BUILD_DIR] [SECONDS] [WIDTHxHEIGHT]
-#        (default build/, 20 s per phase, 800x572; sizes as the editor restores them, 349x250 to
-#        1920x1373 at its aspect ratio of 1.39794 within 0.01)
+# The editor's side is every thread of the Standalone but its audio thread (the one SCHED_FIFO
+# thread), measured from the scheduler's run time; the whole process is reported beside it.
+# The editor opens at the given window size (the size it restores from its settings file), on a
+# display of the given scale: a whole scale through XSETTINGS (Gdk/WindowScalingFactor), any other
+# through the per-output scale that the framework reads with dconf.
+# Usage: measure-editor-cpu.sh [BUILD_DIR] [SECONDS] [WIDTHxHEIGHT] [SCALE]
+#        (default build/, 20 s per phase, 800x572, scale 1; sizes as the editor restores them,
+#        349x250 to 1920x1373 at its aspect ratio of 1.39794 within 0.01; scales 1 to 3 in eighths)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-20}
 size=${3:-800x572}
+scale=${4:-1}
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "measure-editor-cpu: SECONDS must be a whole number above 0, not '$seconds'" >&2; exit 2; }
 [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "measure-editor-cpu: the size must be WIDTHxHEIGHT, not '$size'" >&2; exit 2; }
 width=$((10#${BASH_REMATCH[1]}))
 height=$((10#${BASH_REMATCH[2]}))
 awk -v w="$width" -v h="$height" 'BEGIN { r = w / h - 1.39794; exit !(w >= 349 && w <= 1920 && h >= 250 && h <= 1373 && r < 0.01 && r > -0.01) }' \
   || { echo "measure-editor-cpu: the editor does not open at $size (349x250 to 1920x1373, width / height 1.39794 within 0.01)" >&2; exit 2; }
+[[ $scale =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "measure-editor-cpu: SCALE must be a number, not '$scale'" >&2; exit 2; }
+# The framework takes a per-output scale in eighths.
+eighths=$(awk -v s="$scale" 'BEGIN { e = s * 8; if (e != int(e) || s < 1 || s > 3) exit 1; print e }') \
+  || { echo "measure-editor-cpu: SCALE must be 1 to 3 in steps of 1/8, not '$scale'" >&2; exit 2; }
 standalone="$build/plugins/Velmarok Vyre"
 voice=$root/resources/voice/voice.wav
 [ -x "$standalone" ] || { echo "measure-editor-cpu: build the Standalone first ($standalone)" >&2; exit 1; }
@@ -46,18 +54,37 @@ mkdir -p "$XDG_CONFIG_HOME"
 export JACK_DEFAULT_SERVER=vyre-cpu-$$
 export JACK_NO_AUDIO_RESERVATION=1
 
-jackd --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
+jackd -R -d dummy -r 48000 -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
 jackd_pid=$!
 for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
 jack_lsp > /dev/null 2>&1 || { cat "$work/jackd.log" >&2; exit 1; }
 
 exec 3> "$work/display"
-# Room for the largest window and the Standalone's own bar and frame.
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# Room for the largest window, at the largest scale, and the Standalone's own bar and frame.
+screen_width=$(( (2000 * eighths + 7) / 8 ))
+screen_height=$(( (1500 * eighths + 7) / 8 ))
+Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.2; done
 export DISPLAY=:$(head -n 1 "$work/display")
+
+# The framework reads a display's scale on its RandR path, which needs a work area on the root
+# window, and takes it from XSETTINGS (whole scales) or else from dconf's per-output setting.
+if [ "$eighths" -ne 8 ]; then
+  if [ $((eighths % 8)) -eq 0 ]; then
+    echo "Gdk/WindowScalingFactor $((eighths / 8))" > "$work/xsettingsd.conf"
+    xsettingsd -c "$work/xsettingsd.conf" > "$work/xsettingsd.log" 2>&1 &
+    pids+=($!)
+    sleep 1
+  else
+    output=$(xrandr | awk '/ connected/ { print $1; exit }')
+    mkdir -p "$work/dconf.d" "$XDG_CONFIG_HOME/dconf"
+    printf "[com/ubuntu/user-interface]\nscale-factor={'%s': %d}\n" "$output" "$eighths" > "$work/dconf.d/scale"
+    dconf compile "$XDG_CONFIG_HOME/dconf/user" "$work/dconf.d"
+  fi
+fi
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, $screen_width, $screen_height"
 
 # Input not muted, and the JACK device at 48 kHz, 512 samples.
 cat > "$XDG_CONFIG_HOME/Velmarok Vyre.settings" <<'XML'
@@ -87,33 +114,43 @@ pids+=($app)
 window=$(xdotool search --sync --onlyvisible --name "Velmarok Vyre" | head -n 1)
 sleep 3
 
-ticks=$(getconf CLK_TCK)
-# CPU seconds (user + system) used so far by one thread of the Standalone.
-thread_cpu() { awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$app/task/$1/stat"; }
+# Per thread of the Standalone: its id, whether it is the audio thread (scheduled SCHED_FIFO)
+# and the nanoseconds it has run so far. Threads that end between two readings are not counted.
+thread_times() {
+  local task
+  for task in /proc/"$app"/task/*; do
+    # The policy is the stat line's 41st field, the 39th after the name in brackets.
+    { sed 's/^.*) //' "$task/stat"; cat "$task/schedstat"; } 2>/dev/null \
+      | awk -v id="${task##*/}" 'NR == 1 { policy = $39; next } { print id, (policy == 1 ? "audio" : "editor"), $1 }' || true
+  done
+}
 measure() {
-  local phase=$1 before_main before_all after_main after_all
-  before_main=$(thread_cpu "$app")
-  before_all=$(awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$app/stat")
+  local phase=$1
+  thread_times > "$work/before"
   sleep "$seconds"
-  after_main=$(thread_cpu "$app")
-  after_all=$(awk -v t="$ticks" '{ print ($14 + $15) / t }' "/proc/$app/stat")
-  awk -v p="$phase" -v s="$seconds" -v m0="$before_main" -v m1="$after_main" -v a0="$before_all" -v a1="$after_all" \
-    'BEGIN { printf "%-17s editor (message thread) %5.1f %% of one core; whole Standalone %5.1f %%\n", p, 100 * (m1 - m0) / s, 100 * (a1 - a0) / s }'
+  thread_times > "$work/after"
+  awk -v p="$phase" -v s="$seconds" '
+    NR == FNR { before[$1] = $3; next }
+    { used = ($3 - before[$1]) / 1e9; side[$2] += used; all += used; if ($2 == "audio") audio = 1 }
+    END {
+      if (! audio) { print "measure-editor-cpu: no audio thread runs SCHED_FIFO" > "/dev/stderr"; exit 1 }
+      printf "%-17s editor side %5.2f %% of one core; whole Standalone %5.2f %%\n", p, 100 * side["editor"] / s, 100 * all / s
+    }' "$work/before" "$work/after"
 }
 
 jack_lsp | grep -q "^Velmarok Vyre:" || { echo "measure-editor-cpu: the Standalone did not join JACK" >&2; cat "$work/standalone.log" >&2; exit 1; }
-echo "window $size"
+echo "window $size at scale $scale"
 measure "Mix 0, silence:"
 
 # Mix 50 %, typed into the knob as a user would. The editor fills the bottom of the window, inside
 # an equal border; the knob's centre is the design's point (746.5, 510), the design scaled to the
-# editor and centred in it (at (399, 272) in an editor of 800 x 572).
+# editor and centred in it (at (399, 272) in an editor of 800 x 572), then to the display's pixels.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(( (WIDTH - width) / 2 ))
-read -r knobX knobY < <(awk -v w="$width" -v h="$height" 'BEGIN {
+read -r knobX knobY < <(awk -v w="$width" -v h="$height" -v k="$scale" -v W="$WIDTH" -v H="$HEIGHT" 'BEGIN {
   s = (w / 1493 < h / 1068) ? w / 1493 : h / 1068
-  printf "%d %d\n", int(w / 2) - int(1493 * s / 2) + 746.5 * s, int(h / 2) - int(1068 * s / 2) + 510 * s }')
-xdotool mousemove --sync $(( X + border + knobX )) $(( Y + HEIGHT - border - height + knobY )) click --repeat 2 --delay 80 1
+  border = (W - w * k) / 2
+  printf "%d %d\n", border + k * (int(w / 2) - int(1493 * s / 2) + 746.5 * s), H - border - k * h + k * (int(h / 2) - int(1068 * s / 2) + 510 * s) }')
+xdotool mousemove --sync $(( X + knobX )) $(( Y + knobY )) click --repeat 2 --delay 80 1
 sleep 0.5
 xdotool type --delay 60 50
 xdotool key Return

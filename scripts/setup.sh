@@ -21,6 +21,7 @@ packages=(
   libgtest-dev libbenchmark-dev calf-plugins
   alsa-utils sox python3 python3-numpy python3-matplotlib
   xvfb xauth xdotool imagemagick jackd2 sndfile-tools
+  xsettingsd x11-utils x11-xserver-utils dconf-cli
   lintian help2man qemu-user
 )
 

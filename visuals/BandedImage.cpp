@@ -45,15 +45,16 @@ void BandedImage::skipTransparentColumns()
     }
 }
 
-void BandedImage::drawAt (juce::Graphics& g, juce::Point<int> origin) const
+void BandedImage::drawAt (juce::Graphics& g, juce::Point<int> pixelOrigin) const
 {
     // The window's pixels are looked for once; every band is drawn under the same clip.
     const auto target = DirectImageDraw::targetOf (g);
+    const auto scale = DirectImageDraw::pixelScaleOf (g);
     for (const auto& band : bands)
     {
-        const auto position = origin + band.position;
-        if (band.pixels.isValid() && g.clipRegionIntersects (band.pixels.getBounds() + position)
-            && ! DirectImageDraw::blendInto (target, band.pixels, position))
-            g.drawImageAt (band.pixels, position.x, position.y);
+        const auto position = pixelOrigin + band.position;
+        const auto drawn = ((band.pixels.getBounds() + position).toFloat() / scale).getSmallestIntegerContainer();
+        if (band.pixels.isValid() && g.clipRegionIntersects (drawn) && ! DirectImageDraw::blendInto (target, band.pixels, position))
+            DirectImageDraw::drawPixelsAt (g, band.pixels, position);
     }
 }

@@ -25,8 +25,9 @@ public:
     void skipTransparentColumns();
     /** The whole image. */
     const juce::Image& getImage() const noexcept { return whole; }
-    /** Draws the image with its top-left corner at the origin, as Graphics::drawImageAt does. */
-    void drawAt (juce::Graphics& g, juce::Point<int> origin) const;
+    /** Draws the image pixel for pixel onto the display's pixels, its top-left corner at
+        pixelOrigin (display pixels from g's origin), as Graphics::drawImageAt does at a scale of 1. */
+    void drawAt (juce::Graphics& g, juce::Point<int> pixelOrigin) const;
 
 private:
     struct Band

@@ -6,6 +6,12 @@
 #include <bit>
 #include <cstring>
 
+// What follows names the software renderer's saved state, whose members differ between versions
+// of the framework: it is checked against this one alone.
+#if ! (JUCE_MAJOR_VERSION == 8 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 6)
+ #error "DirectImageDraw reaches into the software renderer of JUCE 8.0.6: check it against this version first"
+#endif
+
 namespace
 {
 using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
@@ -58,15 +64,49 @@ bool drawRows (const std::optional<DirectImageDraw::Target>& target, const juce:
 std::optional<DirectImageDraw::Target> DirectImageDraw::targetOf (juce::Graphics& g)
 {
     auto* state = SoftwareRendererState::of (g.getInternalContext());
-    if (state == nullptr || ! state->transform.isOnlyTranslated || state->fillType.colour.getAlpha() != 0xFF)
+    if (state == nullptr || state->fillType.colour.getAlpha() != 0xFF)
         return std::nullopt;
+
+    // A scale the same along both axes (a display's), with g's origin where the framework puts
+    // an image drawn at it pixel for pixel.
+    const auto transform = state->transform.getTransform();
+    const auto scale = transform.mat00;
+    if (! (scale > 0.0f && juce::exactlyEqual (transform.mat11, scale) && juce::exactlyEqual (transform.mat01, 0.0f)
+           && juce::exactlyEqual (transform.mat10, 0.0f)))
+        return std::nullopt;
+    const juce::Point<int> offset (pixelPositionOf (transform.getTranslationX()), pixelPositionOf (transform.getTranslationY()));
     if (state->clip == nullptr)
-        return Target { state->image, state->transform.offset, nullptr };
+        return Target { state->image, offset, nullptr, scale };
 
     const auto* rectangles = dynamic_cast<const SavedState::RectangleListRegionType*> (state->clip.get());
     if (rectangles == nullptr)
         return std::nullopt; // clipped to a path
-    return Target { state->image, state->transform.offset, &rectangles->clip };
+    return Target { state->image, offset, &rectangles->clip, scale };
+}
+
+int DirectImageDraw::pixelPositionOf (float position) noexcept
+{
+    // As the framework rounds an image's place when it draws it without resampling.
+    constexpr auto subPixels = 256.0f;
+    return (static_cast<int> (position * subPixels) + 128) >> 8;
+}
+
+float DirectImageDraw::pixelScaleOf (juce::Graphics& g)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor();
+}
+
+void DirectImageDraw::drawPixelsAt (juce::Graphics& g, const juce::Image& image, juce::Point<int> pixelPosition)
+{
+    const auto scale = pixelScaleOf (g);
+    if (juce::exactlyEqual (scale, 1.0f))
+    {
+        g.drawImageAt (image, pixelPosition.x, pixelPosition.y);
+        return;
+    }
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (pixelPosition.toFloat() / scale));
 }
 
 bool DirectImageDraw::copyOpaque (juce::Graphics& g, const juce::Image& opaqueArgb, juce::Point<int> origin)
@@ -114,45 +154,11 @@ void DirectImageDraw::packIntoRgb (const uint8* argb, uint8* rgb, int pixelCount
         std::memcpy (rgb + rgbBytes * pixel, argb + argbBytes * pixel, rgbBytes);
 }
 
-namespace
-{
-#if VYRE_PIXELS_IN_AVX2
-// blendRow eight pixels at a time; returns the first byte left to do.
-[[gnu::target ("avx2")]] int blendRowInWideVectors (const uint8* source, uint8* destination, int byteCount) noexcept
-{
-    using namespace vyre::pixels;
-    const auto zero = _mm256_setzero_si256();
-    const auto allOpaque = _mm256_set1_epi32 (static_cast<int> (0xFF000000u));
-    auto byte = 0;
-    for (; byte + wideBytes <= byteCount; byte += wideBytes)
-    {
-        const auto over = loadWide (source + byte);
-        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (over, zero)) == -1)
-            continue;
-        auto* out = reinterpret_cast<__m256i*> (destination + byte);
-        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (_mm256_and_si256 (over, allOpaque), allOpaque)) == -1)
-        {
-            _mm256_storeu_si256 (out, over);
-            continue;
-        }
-        const auto under = _mm256_loadu_si256 (out);
-        _mm256_storeu_si256 (out, _mm256_packus_epi16 (premultipliedOverWide (spreadWide (over, 0), spreadWide (under, 0)),
-                                                       premultipliedOverWide (spreadWide (over, 1), spreadWide (under, 1))));
-    }
-    return byte;
-}
-#endif
-} // namespace
-
 void DirectImageDraw::blendRow (const uint8* source, uint8* destination, int pixelCount) noexcept
 {
     const auto byteCount = argbBytes * pixelCount;
     auto byte = 0;
-#if VYRE_PIXELS_IN_AVX2
-    if (vyre::pixels::processorHasAvx2())
-        byte = blendRowInWideVectors (source, destination, byteCount);
-#endif
-#if VYRE_PIXELS_IN_SSE2
+#if VYRE_DSP_IN_SSE2
     const auto zero = _mm_setzero_si128();
     const auto allOpaque = _mm_set1_epi32 (static_cast<int> (0xFF000000u));
     for (; byte + vyre::pixels::vectorBytes <= byteCount; byte += vyre::pixels::vectorBytes)

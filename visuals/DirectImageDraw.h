@@ -5,11 +5,13 @@
 #include <optional>
 
 /**
-    Draws an ARGB image at a whole-pixel position by working on the rows of a software-rendered
-    target's pixels, clipped to the target's rectangles, instead of through the framework's edge
-    tables, which convert and blend pixel by pixel. The pixels are the same to the bit as the
-    framework's. Anything else (another renderer, a scale or rotation, an opacity, a clip to a
-    path) is left to the framework: then nothing is drawn and the call returns false.
+    Draws an ARGB image pixel for pixel into the display's pixels, at any display scale, by
+    working on the rows of a software-rendered target's pixels, clipped to the target's
+    rectangles, instead of through the framework's edge tables, which convert and blend pixel by
+    pixel. The pixels are the same to the bit as the framework's (drawPixelsAt). Anything else
+    (another renderer, a rotation, an opacity, a clip to a path) is left to the framework: then
+    nothing is drawn and the call returns false. Positions are in the target's pixels from g's
+    origin. The one file that reaches into the framework's internals, for its version alone.
 */
 class DirectImageDraw
 {
@@ -21,10 +23,19 @@ public:
         juce::Image image;                               // what g draws into
         juce::Point<int> offset;                         // of g's origin in the image's pixels
         const juce::RectangleList<int>* clip = nullptr;  // in the image's pixels; null for nothing
+        float scale = 1.0f;                              // the image's pixels per unit of g
     };
     /** g's target, or nothing when g is not one whose pixels can be reached like this; valid
         while g draws with the same origin and clip. */
     static std::optional<Target> targetOf (juce::Graphics& g);
+
+    /** The image's pixels drawn one to one onto the display's pixels through the framework, at
+        pixelPosition (display pixels from g's origin), as the functions below draw them. */
+    static void drawPixelsAt (juce::Graphics& g, const juce::Image& image, juce::Point<int> pixelPosition);
+    /** The display's pixels per unit of g's coordinates. */
+    static float pixelScaleOf (juce::Graphics& g);
+    /** Where the framework puts an image drawn without resampling at this position (pixels). */
+    static int pixelPositionOf (float position) noexcept;
 
     /** Draws an image whose alpha is 255 throughout, with its top-left corner at the origin of
         g's coordinates, as Graphics::drawImageAt does, by copying its rows into an ARGB or RGB

@@ -4,7 +4,7 @@ std::optional<float> FramePacer::nextStep (double timeSeconds, bool editorShowin
 {
     if (! editorShowing)
     {
-        lastFrameTime = nextFrameTime = 0.0;
+        restart();
         return std::nullopt;
     }
 

@@ -19,6 +19,8 @@ public:
     /** True when nextStep at time stamp t would hand out a step if the editor shows, so that
         asking whether it shows, which may cost a round trip to the window system, can wait. */
     bool isStepDue (double timeSeconds) const noexcept { return nextFrameTime <= timeSeconds; }
+    /** Forgets the timing, so that the next step assumes one frame, as after the editor shows again. */
+    void restart() noexcept { lastFrameTime = nextFrameTime = 0.0; }
 
 private:
     double lastFrameTime = 0.0;

@@ -35,7 +35,7 @@ struct SpriteWeights
 };
 
 
-#if VYRE_PIXELS_IN_SSE2
+#if VYRE_DSP_IN_SSE2
 using vyre::pixels::vectorBytes;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
 
@@ -179,112 +179,6 @@ int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int b
 int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int column, int, const SpriteWeights&) noexcept { return column; }
 #endif
 
-#if VYRE_PIXELS_IN_AVX2
-// The SSE2 loops eight pixels at a time, where the processor has AVX2. Unpacking and packing work
-// within each half of the register, so every channel still meets its own neighbours.
-using vyre::pixels::wideBytes;
-constexpr int widePixels = wideBytes / bytesPerPixel;
-
-[[gnu::target ("avx2")]] inline __m256i interpolateWide (__m256i near, __m256i far, __m256i nearWeight, __m256i farWeight) noexcept
-{
-    const auto sum = _mm256_add_epi16 (_mm256_mullo_epi16 (near, nearWeight), _mm256_mullo_epi16 (far, farWeight));
-    return _mm256_srli_epi16 (_mm256_add_epi16 (sum, _mm256_set1_epi16 (fixedRounding)), fixedBits);
-}
-
-// doubleColumnsInVectors eight source pixels at a time. Each 128-bit half doubles its own four
-// pixels into two halves of output, which then swap places so that the output runs in order.
-[[gnu::target ("avx2")]] int doubleColumnsInWideVectors (const uint8* __restrict in, uint8* __restrict out, int begin, int x,
-                                                          int interiorEnd) noexcept
-{
-    const auto two = _mm256_set1_epi16 (2);
-    for (; x + widePixels <= interiorEnd; x += widePixels)
-    {
-        const auto* source = in + bytesPerPixel * x;
-        const auto centre = vyre::pixels::loadWide (source);
-        const auto left = vyre::pixels::loadWide (source - bytesPerPixel);
-        const auto right = vyre::pixels::loadWide (source + bytesPerPixel);
-        __m256i pairs[2];
-        for (int half = 0; half < 2; ++half)
-        {
-            const auto centre16 = vyre::pixels::spreadWide (centre, half);
-            const auto scaled = _mm256_add_epi16 (_mm256_add_epi16 (centre16, _mm256_slli_epi16 (centre16, 1)), two);
-            const auto towardsLeft = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, vyre::pixels::spreadWide (left, half)), 2);
-            const auto towardsRight = _mm256_srli_epi16 (_mm256_add_epi16 (scaled, vyre::pixels::spreadWide (right, half)), 2);
-            pairs[half] = _mm256_packus_epi16 (_mm256_unpacklo_epi64 (towardsLeft, towardsRight),
-                                               _mm256_unpackhi_epi64 (towardsLeft, towardsRight));
-        }
-        auto* target = out + 2 * bytesPerPixel * (x - begin);
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (target), _mm256_permute2x128_si256 (pairs[0], pairs[1], 0x20));
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (target + wideBytes), _mm256_permute2x128_si256 (pairs[0], pairs[1], 0x31));
-    }
-    return x;
-}
-
-[[gnu::target ("avx2")]] int composeRowInWideVectors (const uint8* __restrict row, const uint8* __restrict neighbour,
-                                                       const uint8* __restrict behind, uint8* __restrict out, int byteCount) noexcept
-{
-    const auto zero = _mm256_setzero_si256();
-    const auto two = _mm256_set1_epi16 (2);
-    auto byte = 0;
-    for (; byte + wideBytes <= byteCount; byte += wideBytes)
-    {
-        const auto nearer = vyre::pixels::loadWide (row + byte);
-        const auto other = vyre::pixels::loadWide (neighbour + byte);
-        auto* target = reinterpret_cast<__m256i*> (out + byte);
-        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (_mm256_or_si256 (nearer, other), zero)) == -1)
-        {
-            _mm256_storeu_si256 (target, behind != nullptr ? vyre::pixels::loadWide (behind + byte) : zero);
-            continue;
-        }
-
-        const auto under = behind != nullptr ? vyre::pixels::loadWide (behind + byte) : zero;
-        __m256i halves[2];
-        for (int half = 0; half < 2; ++half)
-        {
-            const auto near16 = vyre::pixels::spreadWide (nearer, half);
-            const auto nearTimesThreePlusTwo = _mm256_add_epi16 (_mm256_add_epi16 (near16, _mm256_slli_epi16 (near16, 1)), two);
-            halves[half] = _mm256_srli_epi16 (_mm256_add_epi16 (nearTimesThreePlusTwo, vyre::pixels::spreadWide (other, half)), 2);
-            if (behind != nullptr)
-                halves[half] = vyre::pixels::premultipliedOverWide (halves[half], vyre::pixels::spreadWide (under, half));
-        }
-        _mm256_storeu_si256 (target, _mm256_packus_epi16 (halves[0], halves[1]));
-    }
-    return byte;
-}
-
-[[gnu::target ("avx2")]] int blendSpriteRowInWideVectors (const uint8* above, const uint8* current, uint8* destination, int count,
-                                                           const SpriteWeights& w) noexcept
-{
-    const auto weight = [] (std::uint16_t value) { return static_cast<short> (value); };
-    const auto nearX = _mm256_set1_epi16 (weight (w.nearX));
-    const auto farX = _mm256_set1_epi16 (weight (w.farX));
-    const auto nearY = _mm256_set1_epi16 (weight (w.nearY));
-    const auto farY = _mm256_set1_epi16 (weight (w.farY));
-    const auto alphaScale = _mm256_set1_epi16 (weight (w.alphaScale));
-    const auto lowByte = _mm256_set1_epi16 (0xFF);
-    auto column = 0;
-    for (; column + widePixels <= count; column += widePixels)
-    {
-        const auto byte = bytesPerPixel * column;
-        const auto aboveNear = vyre::pixels::loadWide (above + byte + bytesPerPixel);
-        const auto aboveFar = vyre::pixels::loadWide (above + byte);
-        const auto currentNear = vyre::pixels::loadWide (current + byte + bytesPerPixel);
-        const auto currentFar = vyre::pixels::loadWide (current + byte);
-        const auto target = vyre::pixels::loadWide (destination + byte);
-        __m256i halves[2];
-        for (int half = 0; half < 2; ++half)
-        {
-            const auto fromAbove = interpolateWide (vyre::pixels::spreadWide (aboveNear, half), vyre::pixels::spreadWide (aboveFar, half), nearX, farX);
-            const auto fromCurrent = interpolateWide (vyre::pixels::spreadWide (currentNear, half), vyre::pixels::spreadWide (currentFar, half), nearX, farX);
-            const auto mixed = interpolateWide (fromCurrent, fromAbove, nearY, farY);
-            const auto source = _mm256_srli_epi16 (_mm256_mullo_epi16 (mixed, alphaScale), fixedBits);
-            halves[half] = _mm256_and_si256 (vyre::pixels::premultipliedOverWide (source, vyre::pixels::spreadWide (target, half)), lowByte);
-        }
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (destination + byte), _mm256_packus_epi16 (halves[0], halves[1]));
-    }
-    return column;
-}
-#endif
 
 // Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
 void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
@@ -305,10 +199,6 @@ void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width
     if (begin < interiorBegin)
         doublePixel (begin, 0, std::min (1, width - 1));
     auto x = interiorBegin;
-#if VYRE_PIXELS_IN_AVX2
-    if (vyre::pixels::processorHasAvx2())
-        x = doubleColumnsInWideVectors (in, out, begin, x, interiorEnd);
-#endif
     x = doubleColumnsInVectors (in, out, begin, x, interiorEnd);
     for (; x < interiorEnd; ++x)
         doublePixel (x, x - 1, x + 1);
@@ -322,10 +212,6 @@ void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour,
                  uint8* __restrict out, int byteCount) noexcept
 {
     auto byte = 0;
-#if VYRE_PIXELS_IN_AVX2
-    if (vyre::pixels::processorHasAvx2())
-        byte = composeRowInWideVectors (row, neighbour, behind, out, byteCount);
-#endif
     for (byte = composeRowInVectors (row, neighbour, behind, out, byte, byteCount); byte < byteCount; byte += bytesPerPixel)
     {
         uint8 source[bytesPerPixel];
@@ -412,10 +298,6 @@ inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* d
 void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
 {
     auto column = 0;
-#if VYRE_PIXELS_IN_AVX2
-    if (vyre::pixels::processorHasAvx2())
-        column = blendSpriteRowInWideVectors (above, current, destination, count, weights);
-#endif
     column = blendSpriteRowInVectors (above, current, destination, column, count, weights);
     for (; column < count; ++column)
     {
@@ -602,11 +484,15 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     return true;
 }
 
-void SparkleCanvas::setBackground (const juce::Image& image)
+bool SparkleCanvas::setBackground (const juce::Image& image)
 {
-    background = image.isValid() ? image.convertedToFormat (juce::Image::ARGB) : juce::Image();
+    auto argb = image.isValid() ? image.convertedToFormat (juce::Image::ARGB) : juce::Image();
+    if (argb == background)
+        return false;
+    background = std::move (argb);
     if (getFrame().isValid())
         makeFrame (getFrame().getBounds());
+    return true;
 }
 
 void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)

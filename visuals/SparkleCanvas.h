@@ -19,7 +19,7 @@
     copied into the window as it is, or absent (transparent) when the frame is blended over
     whatever lies below. Clearing and composing cover
     only given areas; the pixels are the same as if every pass covered the whole image. On x86
-    the pixel loops use SSE2, and AVX2 where the processor has it.
+    the pixel loops use SSE2 where the chain's loops do.
 */
 class SparkleCanvas
 {
@@ -74,8 +74,8 @@ public:
     int getHalfHeight() const noexcept { return halfHeight; }
 
     /** What the particles are blended over: an ARGB image of the component's size, or a null
-        image for transparent black. Shared, not copied. */
-    void setBackground (const juce::Image& image);
+        image for transparent black. Shared, not copied. Returns false when it is the one set already. */
+    bool setBackground (const juce::Image& image);
     /** True when an opaque background is set, so that the frame covers the component. */
     bool hasBackground() const noexcept { return background.isValid(); }
 

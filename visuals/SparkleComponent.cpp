@@ -1,6 +1,7 @@
 #include "visuals/SparkleComponent.h"
 
 #include "visuals/DesignSpace.h"
+#include "visuals/DirectImageDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,11 +115,11 @@ void SparkleComponent::setColours (const Palette& palette)
     repaint();
 }
 
-void SparkleComponent::setBackground (const juce::Image& image)
+void SparkleComponent::setBackground (ScaledPicture* picture)
 {
-    jassert (! image.isValid() || image.getBounds() == getLocalBounds());
-    canvas.setBackground (image);
-    setOpaque (image.isValid());
+    background = picture;
+    canvas.setBackground ({});
+    setOpaque (picture != nullptr);
     staleTiles.markAll();
     repaint();
 }
@@ -126,8 +127,30 @@ void SparkleComponent::setBackground (const juce::Image& image)
 void SparkleComponent::setHiddenArea (const juce::RectangleList<int>& area)
 {
     hiddenArea = area;
+    setGridHiddenArea();
+}
+
+void SparkleComponent::setGridHiddenArea()
+{
+    // In display pixels, the whole pixels within each rectangle.
+    juce::RectangleList<int> hiddenPixels;
+    for (const auto& rectangle : hiddenArea)
+        hiddenPixels.add ((rectangle.toFloat() * pixelScale).getLargestIntegerWithin());
     for (auto* grid : { &movedTiles, &staleTiles, &shownTiles })
-        grid->setHiddenArea (hiddenArea);
+        grid->setHiddenArea (hiddenPixels);
+}
+
+juce::Point<int> SparkleComponent::getPixelSize() const noexcept
+{
+    return { juce::roundToInt (static_cast<float> (getWidth()) * pixelScale), juce::roundToInt (static_cast<float> (getHeight()) * pixelScale) };
+}
+
+void SparkleComponent::setPixelScale (float scale)
+{
+    if (juce::exactlyEqual (scale, pixelScale))
+        return;
+    pixelScale = scale;
+    fitToPixels();
 }
 
 void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
@@ -176,18 +199,20 @@ void SparkleComponent::repaintMovedParticles()
     repaintedAreas.clear();
     movedTiles.forEachArea ([this] (juce::Rectangle<int> area)
     {
-        repaintedAreas.push_back (area);
-        repaint (area);
+        const auto inUnits = (area.toFloat() / pixelScale).getSmallestIntegerContainer();
+        repaintedAreas.push_back (inUnits);
+        repaint (inUnits);
     });
 }
 
 void SparkleComponent::findShownTiles()
 {
     shownTiles.clear();
-    if (getWidth() <= 0 || getHeight() <= 0)
+    const auto pixels = getPixelSize();
+    if (pixels.x <= 0 || pixels.y <= 0)
         return;
 
-    const auto halfSize = SparkleCanvas::halfSizeFor (getWidth(), getHeight());
+    const auto halfSize = SparkleCanvas::halfSizeFor (pixels.x, pixels.y);
     ensureScaledSprites (halfSize.x, halfSize.y);
     // The same arithmetic as rendering, so that the origins are the ones drawn.
     const auto halfSizeInPixels = halfSize.toFloat();
@@ -321,6 +346,7 @@ SparkleComponent::Placement SparkleComponent::place (const Particle& particle, c
 
 void SparkleComponent::paint (juce::Graphics& g)
 {
+    setPixelScale (DirectImageDraw::pixelScaleOf (g));
     if (! renderHalfImage())
         return;
 
@@ -345,14 +371,18 @@ bool SparkleComponent::renderFrame()
 bool SparkleComponent::renderHalfImage()
 {
     // An opaque overlay draws its background even while no particle lives.
-    if (getWidth() <= 0 || getHeight() <= 0 || ! (hadLiveParticles || canvas.hasBackground()))
+    const auto pixels = getPixelSize();
+    if (pixels.x <= 0 || pixels.y <= 0 || ! (hadLiveParticles || background != nullptr))
         return false;
 
-    if (canvas.setComponentSize (getWidth(), getHeight()))
+    if (canvas.setComponentSize (pixels.x, pixels.y))
     {
         halfImageDirty = true;
         staleTiles.markAll();
     }
+
+    if (background != nullptr && canvas.setBackground (background->at (pixelScale)))
+        staleTiles.markAll();
 
     if (halfImageDirty)
     {
@@ -373,13 +403,18 @@ void SparkleComponent::composeStaleTiles() noexcept
 
 void SparkleComponent::resized()
 {
+    pixelScale = juce::Component::getApproximateScaleFactorForComponent (this);
+    fitToPixels();
+}
+
+void SparkleComponent::fitToPixels()
+{
+    const auto pixels = getPixelSize();
     for (auto* grid : { &movedTiles, &staleTiles, &shownTiles })
-    {
-        grid->setSize (getWidth(), getHeight());
-        grid->setHiddenArea (hiddenArea);
-    }
+        grid->setSize (pixels.x, pixels.y);
+    setGridHiddenArea();
     staleTiles.markAll();
-    repaintedAreas.reserve (static_cast<size_t> (getWidth() / repaintTileSide + 1) * static_cast<size_t> (getHeight() / repaintTileSide + 1));
+    repaintedAreas.reserve (static_cast<size_t> (pixels.x / repaintTileSide + 1) * static_cast<size_t> (pixels.y / repaintTileSide + 1));
     findShownTiles();
     halfImageDirty = true;
     repaint();

@@ -2,6 +2,7 @@
 
 #include "dsp/Decibels.h"
 #include "visuals/Palette.h"
+#include "visuals/ScaledPicture.h"
 #include "visuals/SparkleCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -106,10 +107,10 @@ public:
 
     /** Builds the two sprites from the palette's brand and accent roles and redraws. */
     void setColours (const Palette& palette);
-    /** What lies behind the particles: an opaque image of the component's size, shared with the
-        parent, over which the component then draws itself as an opaque one; or a null image for
-        a transparent overlay. */
-    void setBackground (const juce::Image& image);
+    /** What lies behind the particles: an opaque picture of the component's size, shared with
+        the parent, over which the component then draws itself as an opaque one; or none for a
+        transparent overlay. */
+    void setBackground (ScaledPicture* picture);
     /** Where something opaque always covers the overlay (component pixels): tiles wholly inside
         it are neither composed nor repainted when particles pass. */
     void setHiddenArea (const juce::RectangleList<int>& area);
@@ -124,6 +125,12 @@ public:
         there is nothing to draw. Allocates only when the size changes. */
     bool renderFrame();
 
+    /** Display pixels per unit of the component, as the last paint found them (or the window
+        suggests before the first); the frame is drawn at this scale. */
+    void setPixelScale (float scale);
+    /** The component's size in display pixels. */
+    juce::Point<int> getPixelSize() const noexcept;
+
     /** The half-size image as the last render drew it, every particle in it. */
     const juce::Image& getHalfImage() const noexcept { return canvas.getHalfImage(); }
     /** The tuning values. */
@@ -136,7 +143,10 @@ public:
     float getSpawnAccumulator() const noexcept { return spawnAccumulator; }
     /** Whether any particle lived during the last step. */
     bool hasLiveParticles() const noexcept { return hadLiveParticles; }
-    /** The areas the last step repainted, which do not overlap: the tiles where the particles
+    /** True when no particle lives and none can be born until the amount rises: steps then
+        change nothing that shows. */
+    bool isAtRest() const noexcept { return ! hadLiveParticles && juce::exactlyEqual (smoothed.amount, 0.0f); }
+    /** The areas the last step repainted (component units), which do not overlap at a scale of 1: the tiles where the particles
         were shown before the step or are after it, except hidden ones. Elsewhere the background
         shows, which differs by at most SparkleCanvas::leftOutDifference per channel from the
         particles composed over it. */
@@ -169,6 +179,8 @@ private:
     const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;
     DrawnSprite drawnSprite (size_t slot, juce::Point<float> halfPixelsPerUnit) const noexcept;
     void repaintMovedParticles();
+    void fitToPixels();
+    void setGridHiddenArea();
     void findShownTiles();
 
     Settings settings;
@@ -187,7 +199,9 @@ private:
     TileGrid movedTiles { repaintTileSide };      // where the last step changed the picture
     TileGrid staleTiles { repaintTileSide };      // where the frame is older than the picture
     TileGrid shownTiles { repaintTileSide };      // where the particles add more than the left-out difference
-    juce::RectangleList<int> hiddenArea;
+    juce::RectangleList<int> hiddenArea;          // component units
+    ScaledPicture* background = nullptr;
+    float pixelScale = 1.0f;
     std::vector<juce::Rectangle<int>> repaintedAreas;
     bool halfImageDirty = true;
     SparkleCanvas canvas;

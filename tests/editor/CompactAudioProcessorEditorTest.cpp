@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -321,6 +322,49 @@ TEST_F (EditorTest, MeterHoldsThePeakAndClearsWhenTheHostStartsPlaying)
     framesOf (1, 0.0f);
     EXPECT_EQ (meter.getReadoutText(), "-inf");
     EXPECT_EQ (std::count (meter.getRowStates().begin(), meter.getRowStates().end(), vyre::MeterComponent::dotPeakOrOver), 0);
+}
+
+TEST_F (EditorTest, NothingMovesOnceTheSoundAndTheHeldPeakHaveSettledAtMixZero)
+{
+    auto& window = openEditor();
+    setParameter (id::vyreAmount, 0.0f);
+    auto t = 1.0;
+    const auto framesOf = [&] (int frames, float amplitude) {
+        for (int frame = 0; frame < frames; ++frame, t += frameSeconds)
+        {
+            processBlock (amplitude);
+            frameAt (t);
+        }
+    };
+
+    // The level falls to the floor; the held peak stays two seconds, then falls at 15 dB a second.
+    framesOf (5, 0.5f);
+    EXPECT_TRUE (window.isAnythingMoving());
+    framesOf (100, 0.0f);
+    EXPECT_TRUE (window.isAnythingMoving());
+    framesOf (400, 0.0f);
+    EXPECT_FALSE (window.isAnythingMoving());
+
+    // A level arrives, the amount moves, the host bypasses or starts playing: each wakes it.
+    struct Change
+    {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    const Change changes[] = {
+        { "level", [&] { processBlock (0.1f); }, [&] { framesOf (500, 0.0f); } },
+        { "amount", [&] { setParameter (id::vyreAmount, 0.5f); }, [&] { setParameter (id::vyreAmount, 0.0f); framesOf (2, 0.0f); } },
+        { "bypass", [&] { setParameter (id::bypass, 1.0f); processBlock (0.0f); }, [&] { framesOf (2, 0.0f); } },
+        { "transport", [&] { transport.playing = true; processBlock (0.0f); }, [&] { framesOf (2, 0.0f); } },
+    };
+    for (const auto& change : changes)
+    {
+        change.make();
+        EXPECT_TRUE (window.isAnythingMoving()) << change.name;
+        change.undo();
+        EXPECT_FALSE (window.isAnythingMoving()) << change.name;
+    }
 }
 
 TEST_F (EditorTest, MenuFollowsTheMenuButtonWhenTheWindowResizes)

@@ -96,11 +96,39 @@ TEST (DirectImageDraw, DrawsWhatTheFrameworkDrawsWheneverItCan)
         }
 }
 
-TEST (DirectImageDraw, LeavesScalesOpacitiesAndPathClipsToTheFramework)
+TEST (DirectImageDraw, DrawsPixelForPixelOnAScaledDisplayAsTheFrameworkDoes)
+{
+    // Display scales that put g's origin on a whole pixel and between two.
+    for (const auto scale : { 2.0f, 1.5f })
+        for (const auto opaque : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << "scale " << scale << (opaque ? ", copied" : ", blended"));
+            const auto source = makeImage (opaque);
+            auto expected = makeDestination (juce::Image::ARGB);
+            auto actual = expected.createCopy();
+            const auto setUp = [scale] (juce::Graphics& g)
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setOrigin ({ 7, 3 });
+                g.reduceClipRegion ({ 2, 1, 40, 30 });
+            };
+            {
+                juce::Graphics g (expected);
+                setUp (g);
+                DirectImageDraw::drawPixelsAt (g, source, { 5, 9 });
+            }
+            juce::Graphics g (actual);
+            setUp (g);
+            EXPECT_TRUE (opaque ? DirectImageDraw::copyOpaque (g, source, { 5, 9 }) : DirectImageDraw::blend (g, source, { 5, 9 }));
+            EXPECT_TRUE (samePixels (expected, actual));
+        }
+}
+
+TEST (DirectImageDraw, LeavesRotationsOpacitiesAndPathClipsToTheFramework)
 {
     const auto source = makeImage (true);
     const std::pair<const char*, GraphicsSetUp> cases[] = {
-        { "scaled", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.5f)); } },
+        { "rotated", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::rotation (0.3f)); } },
         { "half opacity", [] (juce::Graphics& g) { g.setOpacity (0.5f); } },
         { "clipped to a path", [] (juce::Graphics& g)
           {

@@ -1,4 +1,5 @@
 #include "../support/RealtimeProbe.h"
+#include "visuals/DesignSpace.h"
 #include "visuals/SparkleComponent.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 namespace
@@ -371,14 +373,17 @@ TEST (SparkleComponent, RenderedFrameMatchesTheReferenceImage)
     EXPECT_TRUE (matches) << "differs from " << fixture ("frame.png").getFullPathName() << "; the actual frame is beside it";
 }
 // An opaque background with a gradient in it, as the editor's is.
-juce::Image makeBackground (juce::Rectangle<int> size)
+ScaledPicture makeBackground (juce::Rectangle<int> size)
 {
-    juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), false);
-    juce::Graphics g (image);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xffe0d0c0),
-                                             static_cast<float> (size.getWidth()), static_cast<float> (size.getHeight()), false));
-    g.fillAll();
-    return image;
+    ScaledPicture picture;
+    picture.setPainter ([size] (juce::Graphics& g)
+                        {
+                            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xffe0d0c0),
+                                                                     static_cast<float> (size.getWidth()), static_cast<float> (size.getHeight()), false));
+                            g.fillAll();
+                        },
+                        { size.getWidth(), size.getHeight() });
+    return picture;
 }
 
 // The overlay painted within the given clip: over the background as a transparent overlay is,
@@ -413,12 +418,13 @@ TEST (SparkleComponent, RepaintingOnlyTheMovedAreasGivesTheWholeFrame)
     // the last particle has faded, the background is left as it is.
     for (const auto& size : { juce::Rectangle<int> (0, 0, 800, 572), juce::Rectangle<int> (0, 0, 301, 215) })
     {
-        const auto background = makeBackground (size);
+        auto picture = makeBackground (size);
+        const auto background = picture.at (1.0f);
         Driver transparent;
         Driver opaque;
         for (auto* driver : { &transparent, &opaque })
             driver->sparkles.setBounds (size);
-        opaque.sparkles.setBackground (background);
+        opaque.sparkles.setBackground (&picture);
         ASSERT_TRUE (opaque.sparkles.isOpaque());
 
         auto leftOutAnything = false;
@@ -471,7 +477,8 @@ TEST (SparkleComponent, WhatAlwaysCoversTheOverlayIsNeitherRepaintedNorComposed)
     Driver driver;
     juce::RectangleList<int> covered ({ 300, 160, 200, 220 });
     driver.sparkles.setHiddenArea (covered);
-    driver.sparkles.setBackground (makeBackground (driver.sparkles.getLocalBounds()));
+    auto background = makeBackground (driver.sparkles.getLocalBounds());
+    driver.sparkles.setBackground (&background);
 
     auto repaintedAnything = false;
     for (int frame = 0; frame < 90; ++frame)
@@ -487,3 +494,127 @@ TEST (SparkleComponent, WhatAlwaysCoversTheOverlayIsNeitherRepaintedNorComposed)
     EXPECT_TRUE (repaintedAnything);
 }
 } // namespace
+
+// A source sprite as the particles' own: a soft glow and a bright core in one colour.
+juce::Image sourceSprite (juce::Colour colour)
+{
+    juce::Image sprite (juce::Image::ARGB, 40, 40, true);
+    juce::Graphics g (sprite);
+    juce::ColourGradient glow (colour.withAlpha (juce::uint8 { 0x6B }), 20.0f, 20.0f, colour.withAlpha (juce::uint8 { 0 }), 40.0f, 20.0f, true);
+    glow.addColour (0.2, colour.withAlpha (juce::uint8 { 0x29 }));
+    glow.addColour (0.55, colour.withAlpha (juce::uint8 { 0x09 }));
+    g.setGradientFill (glow);
+    g.fillEllipse (0.0f, 0.0f, 40.0f, 40.0f);
+    g.setColour (colour.withAlpha (juce::uint8 { 0xE6 }));
+    g.fillEllipse (17.75f, 17.75f, 4.5f, 4.5f);
+    return sprite;
+}
+
+// The particles as the framework draws them at the display's full resolution: each sprite scaled
+// to its size there and drawn, bilinear, at its place with its opacity.
+juce::Image fullResolutionLayer (const SparkleComponent& sparkles, juce::Point<int> pixels)
+{
+    juce::Image layer (juce::Image::ARGB, pixels.x, pixels.y, true);
+    juce::Graphics g (layer);
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    const auto unitsAcross = static_cast<float> (pixels.x) / 1493.0f;
+    const auto unitsDown = static_cast<float> (pixels.y) / 1068.0f;
+    const auto scale = std::min (unitsAcross, unitsDown);
+    const juce::Image sources[] = { sourceSprite (Palette::shared().brand), sourceSprite (Palette::shared().accent) };
+    const auto& settings = sparkles.getSettings();
+    for (const auto& particle : sparkles.getParticles())
+    {
+        if (! particle.isLive())
+            continue;
+        const auto placement = SparkleComponent::place (particle, settings, sparkles.getSmoothed());
+        const auto sizeIndex = std::clamp (vyre::roundHalfEven (particle.size - 22.0f), 0, SparkleComponent::spriteSizeCount - 1);
+        const auto side = std::max (vyre::roundHalfEven ((static_cast<float> (sizeIndex) + 22.0f) * settings.size * scale), 1);
+        const auto sprite = sources[particle.colourIndex].rescaled (side, side, juce::Graphics::mediumResamplingQuality);
+        g.setOpacity (placement.alpha);
+        g.drawImageTransformed (sprite, juce::AffineTransform::translation (placement.x * unitsAcross - static_cast<float> (side) / 2.0f,
+                                                                            placement.y * unitsDown - static_cast<float> (side) / 2.0f));
+    }
+    return layer;
+}
+
+void writeForAPerson (const juce::Image& left, const juce::Image& right, const juce::String& name)
+{
+    juce::Image sideBySide (juce::Image::RGB, left.getWidth() + right.getWidth(), left.getHeight(), false);
+    {
+        juce::Graphics g (sideBySide);
+        g.drawImageAt (left, 0, 0);
+        g.drawImageAt (right, left.getWidth(), 0);
+    }
+    const juce::File folder (VYRE_OUT_DIR);
+    folder.createDirectory();
+    // Written beside, then moved into place whole.
+    juce::TemporaryFile file (folder.getChildFile (name));
+    {
+        juce::FileOutputStream stream (file.getFile());
+        juce::PNGImageFormat().writeImageToStream (sideBySide, stream);
+    }
+    EXPECT_TRUE (file.overwriteTargetFileWithTemporary());
+}
+
+struct CoarseCase
+{
+    juce::Point<int> size;
+    float scale;
+    const char* name;
+};
+
+TEST (SparkleComponent, CoarseLayerLooksLikeTheFullResolutionOne)
+{
+    // The half-resolution layer, doubled and composed over the background, against the particles
+    // drawn at the display's full resolution over the same background, on a frame with the pool
+    // about full and the particles spread at full amount.
+    const CoarseCase cases[] = {
+        { { 1920, 1373 }, 1.0f, "sparkles-coarse-and-full-1920x1373.png" },
+        { { 800, 572 }, 2.0f, "sparkles-coarse-and-full-800x572@2x.png" },
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        Driver driver;
+        driver.sparkles.setBounds (0, 0, testCase.size.x, testCase.size.y);
+        auto background = makeBackground (driver.sparkles.getLocalBounds());
+        driver.sparkles.setBackground (&background);
+        driver.run (90, { -20.0f, 1.0f, 40.0f });
+        ASSERT_GT (driver.countLive(), 40);
+
+        const auto pixels = background.pixelSizeAt (testCase.scale);
+        juce::Image coarse (juce::Image::ARGB, pixels.x, pixels.y, true);
+        {
+            juce::Graphics g (coarse);
+            g.addTransform (juce::AffineTransform::scale (testCase.scale));
+            driver.sparkles.paint (g);
+        }
+        auto full = background.at (testCase.scale).createCopy();
+        {
+            juce::Graphics g (full);
+            g.drawImageAt (fullResolutionLayer (driver.sparkles, pixels), 0, 0);
+        }
+        writeForAPerson (coarse, full, testCase.name);
+
+        const juce::Image::BitmapData a (coarse, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (full, juce::Image::BitmapData::readOnly);
+        double differenceSum = 0.0;
+        auto farApart = 0;
+        for (int y = 0; y < pixels.y; ++y)
+            for (int x = 0; x < pixels.x; ++x)
+            {
+                auto largest = 0;
+                for (int channel = 0; channel < 3; ++channel)
+                {
+                    const auto difference = std::abs (a.getPixelPointer (x, y)[channel] - b.getPixelPointer (x, y)[channel]);
+                    differenceSum += difference;
+                    largest = std::max (largest, difference);
+                }
+                farApart += largest > 16 ? 1 : 0;
+            }
+        const auto pixelCount = static_cast<double> (pixels.x) * pixels.y;
+        EXPECT_LE (differenceSum / (3.0 * pixelCount), 1.0);
+        EXPECT_LE (farApart, pixelCount / 1000.0);
+        std::cout << testCase.name << ": mean difference " << differenceSum / (3.0 * pixelCount) << ", pixels more than 16 apart " << farApart << " of " << pixelCount << "\n";
+    }
+}

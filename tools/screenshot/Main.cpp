@@ -35,16 +35,19 @@ struct ScreenshotOptions
     std::vector<vyre::render::ParameterSetting> settings;
     std::vector<juce::Rectangle<int>> sizes;
     double secondsPerShot = defaultSecondsPerShot;
+    float displayScale = 1.0f;
     juce::File outputFolder;
     bool showHelp = false;
 };
 
 const char* const usage =
-    "usage: vyre-screenshot [--voice FILE] [--set ID=VALUE]... [--size WIDTHxHEIGHT]... [--seconds S] OUTPUT_FOLDER\n"
+    "usage: vyre-screenshot [--voice FILE] [--set ID=VALUE]... [--size WIDTHxHEIGHT]... [--seconds S] [--scale K] OUTPUT_FOLDER\n"
     "       vyre-screenshot --help\n"
     "Renders the editor into OUTPUT_FOLDER/editor-WIDTHxHEIGHT.png, one file per size (800x572 and\n"
     "1493x1068 unless --size is given), each after S seconds (default 3) of FILE playing through the\n"
-    "processor (silence without --voice). Without --set the amount is 0.5 and the stereo macro 40.\n";
+    "processor (silence without --voice). Without --set the amount is 0.5 and the stereo macro 40.\n"
+    "--scale draws as a display of K pixels per unit does (1 to 4), into editor-WIDTHxHEIGHT@Kx.png\n"
+    "of K times the size.\n";
 
 juce::Rectangle<int> parseSize (const juce::String& text)
 {
@@ -90,6 +93,13 @@ ScreenshotOptions parseArguments (const juce::StringArray& arguments)
             options.secondsPerShot = text.getDoubleValue();
             if (! text.containsOnly ("0123456789.") || options.secondsPerShot <= 0.0 || options.secondsPerShot > 600.0)
                 throw RenderError ("--seconds takes a number of seconds from 0 to 600, not '" + text.toStdString() + "'");
+        }
+        else if (argument == "--scale")
+        {
+            const auto text = valueAfter (index);
+            options.displayScale = text.getFloatValue();
+            if (! text.containsOnly ("0123456789.") || options.displayScale < 1.0f || options.displayScale > 4.0f)
+                throw RenderError ("--scale takes a display scale from 1 to 4, not '" + text.toStdString() + "'");
         }
         else if (argument.startsWith ("-") || options.outputFolder != juce::File())
             throw RenderError ("unexpected argument '" + argument.toStdString() + "'");
@@ -248,9 +258,10 @@ void render (const ScreenshotOptions& options)
             editor.frameCallback (firstBlankSeconds + seconds, true);
         }
 
-        const auto name = "editor-" + juce::String (size.getWidth()) + "x" + juce::String (size.getHeight()) + ".png";
+        const auto scaleSuffix = juce::exactlyEqual (options.displayScale, 1.0f) ? juce::String() : "@" + juce::String (options.displayScale) + "x";
+        const auto name = "editor-" + juce::String (size.getWidth()) + "x" + juce::String (size.getHeight()) + scaleSuffix + ".png";
         const auto file = options.outputFolder.getChildFile (name);
-        writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file);
+        writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, options.displayScale), file);
         std::cout << file.getFullPathName() << "\n";
     }
     processor.editorBeingDeleted (hostedEditor.get());
