@@ -1,7 +1,7 @@
 #include "dsp/DeEsser.h"
 
+#include "dsp/Biquad.h"
 #include "dsp/Decibels.h"
-#include "dsp/FeedbackLastBiquad.h"
 #include "dsp/OnePole.h"
 #include "dsp/Simd.h"
 
@@ -165,17 +165,18 @@ VYRE_DSP_HOT_LOOP float DeEsser::detect (const DeEsserSettings& settings, float 
     }
 
     // The band filter and both followers in one pass, their states in locals, so that the three recursions overlap.
-    FeedbackLastBiquad<double> bandFilter (band, 0);
+    FilterBank* const bandBank[] { &band };
+    Biquad<1, BiquadForm::feedbackLast> bandFilter (bandBank, 0);
     auto bandFollower = bandEnvelope;
     auto fullFollower = fullEnvelope;
     for (int i = 0; i < numSamples; ++i)
     {
         const auto fullSample = sidechain[static_cast<size_t> (i)];
-        const auto bandSample = static_cast<float> (bandFilter.process (fullSample));
+        const auto bandSample = static_cast<float> (bandFilter.process (Lanes<1>::all (fullSample))[0]);
         bandFollower.step (bandSample * bandSample);
         fullFollower.step (fullSample * fullSample);
     }
-    bandFilter.keepMemory (band, 0);
+    bandFilter.keepMemory (bandBank, 0);
     bandEnvelope = bandFollower;
     fullEnvelope = fullFollower;
 

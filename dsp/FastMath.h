@@ -15,15 +15,13 @@ namespace fastMath
     constexpr double ln2 = 0.69314718055994531;
 
     // 2 / ln 2 x atanh (s) / s, by its series in s^2.
-    template <typename Value>
-    Value log2Series (Value s2) noexcept
+    inline double log2Series (double s2) noexcept
     {
         return 1.0 + s2 * (1.0 / 3.0 + s2 * (1.0 / 5.0 + s2 * (1.0 / 7.0 + s2 * (1.0 / 9.0 + s2 * (1.0 / 11.0)))));
     }
 
     // e^f by its Taylor series to the eighth power.
-    template <typename Value>
-    Value expSeries (Value f) noexcept
+    inline double expSeries (double f) noexcept
     {
         return 1.0 + f * (1.0 + f * (1.0 / 2.0 + f * (1.0 / 6.0 + f * (1.0 / 24.0 + f * (1.0 / 120.0 + f * (1.0 / 720.0 + f * (1.0 / 5040.0 + f * (1.0 / 40320.0))))))));
     }
@@ -65,9 +63,9 @@ inline double fastExp2 (double x) noexcept
     return expSeries (f) * powerOfTwo;
 }
 
-/** fastLog2 of each of n values, bit for bit, two at a time where the processor allows. */
+/** fastLog2 of each of n values, bit for bit, in the processor's vectors. */
 void fastLog2 (const double* x, double* log2Out, int n) noexcept;
-/** fastExp2 of each of n values, bit for bit, two at a time where the processor allows. */
+/** fastExp2 of each of n values, bit for bit, in the processor's vectors. */
 void fastExp2 (const double* x, double* out, int n) noexcept;
 
 /**

@@ -1,9 +1,7 @@
 #include "dsp/FilterBank.h"
 
-#include "dsp/FeedbackLastBiquad.h"
-#include "dsp/QuadDouble.h"
+#include "dsp/Biquad.h"
 #include "dsp/Simd.h"
-#include "dsp/StereoDouble.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -28,125 +26,60 @@ namespace
     // Banks fused into one pass at most; longer series run in consecutive groups.
     constexpr size_t longestFusedSeries = 4;
 
-    // NumChannels adjacent channels, from firstChannel on, through NumBanks banks in one loop.
-    // Each sample steps through the banks with all its channels side by side, the order that lets
-    // the compiler keep every filter in registers.
-    template <size_t NumBanks, size_t NumChannels>
-    VYRE_DSP_HOT_LOOP void filterAdjacentChannels (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int firstChannel, int numSamples) noexcept
+    // A series of one to four banks on C adjacent channels (one, or a stereo pair) in one loop,
+    // two neighbouring banks at a time: each bank runs a sample behind the one before it, so that
+    // the two share registers and a step, and their recursions overlap. Every bank still filters
+    // every sample in order with its own arithmetic. Step t feeds sample t to the first bank and
+    // each bank's output of step t - 1 to the next; the first and last NumBanks - 1 steps leave the
+    // banks without a sample as they are. A bank left over runs on its own lanes, and a lone bank
+    // (nothing to overlap with) runs with the feedback last.
+    template <size_t C, size_t NumBanks>
+    VYRE_DSP_HOT_LOOP void filterSeries (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int firstChannel, int numSamples) noexcept
     {
-        const auto filterIndex = [] (size_t bank, size_t channel) { return bank * NumChannels + channel; };
-
-        std::array<Biquad, NumBanks * NumChannels> filters;
-        for (size_t k = 0; k < NumBanks; ++k)
-            for (size_t c = 0; c < NumChannels; ++c)
-                filters[filterIndex (k, c)] = banks[k]->channelFilter (firstChannel + static_cast<int> (c));
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::array<double, NumChannels> samples;
-            for (size_t c = 0; c < NumChannels; ++c)
-                samples[c] = static_cast<double> (channels[c][i]);
-
-            for (size_t k = 0; k < NumBanks; ++k)
-                for (size_t c = 0; c < NumChannels; ++c)
-                    samples[c] = filters[filterIndex (k, c)].process (samples[c]);
-
-            for (size_t c = 0; c < NumChannels; ++c)
-                channels[c][i] = static_cast<float> (samples[c]);
-        }
-
-        for (size_t k = 0; k < NumBanks; ++k)
-            for (size_t c = 0; c < NumChannels; ++c)
-                banks[k]->keepMemory (firstChannel + static_cast<int> (c), filters[filterIndex (k, c)]);
-    }
-
-    // Two channels of a buffer filtered side by side by the same channels' memories in each bank of a series.
-    struct ChannelPair
-    {
-        std::span<FilterBank* const> banks;
-        float* left = nullptr;
-        float* right = nullptr;
-        int firstChannel = 0;
-    };
-
-    template <size_t NumBanks, size_t NumPairs>
-    VYRE_DSP_HOT_LOOP void filterPairs (const std::array<ChannelPair, NumPairs>& pairs, int numSamples) noexcept
-    {
-        std::array<std::array<StereoBiquad, NumBanks>, NumPairs> series;
-        for (size_t p = 0; p < NumPairs; ++p)
-            for (size_t k = 0; k < NumBanks; ++k)
-                series[p][k] = StereoBiquad (*pairs[p].banks[k], pairs[p].firstChannel);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            StereoDouble samples[NumPairs];
-            for (size_t p = 0; p < NumPairs; ++p)
-                samples[p] = loadStereo (pairs[p].left, pairs[p].right, i);
-
-            // Bank by bank with every pair side by side, so that the pairs' recursions overlap.
-            for (size_t k = 0; k < NumBanks; ++k)
-                for (size_t p = 0; p < NumPairs; ++p)
-                    samples[p] = series[p][k].process (samples[p]);
-
-            for (size_t p = 0; p < NumPairs; ++p)
-                storeStereo (samples[p], pairs[p].left, pairs[p].right, i);
-        }
-
-        for (size_t p = 0; p < NumPairs; ++p)
-            for (size_t k = 0; k < NumBanks; ++k)
-                series[p][k].keepMemory (*pairs[p].banks[k], pairs[p].firstChannel);
-    }
-
-#if VYRE_DSP_QUAD_LANES
-    // A series of two to four banks on a stereo pair, two neighbouring banks at a time: each bank
-    // runs a sample behind the one before it, so that the two share a register and a step. Every
-    // bank still filters every sample in order with Biquad's arithmetic. Step t feeds sample t to
-    // the first bank and each bank's output of step t - 1 to the next; the first and last
-    // NumBanks - 1 steps leave the banks without a sample as they are.
-    template <size_t NumBanks>
-    VYRE_DSP_HOT_LOOP void filterSkewedSeries (std::span<FilterBank* const, NumBanks> banks, float* left, float* right, int firstChannel, int numSamples) noexcept
-    {
-        static_assert (NumBanks >= 2 && NumBanks <= 4);
         constexpr auto numPairs = NumBanks / 2;
         constexpr auto lastBank = static_cast<int> (NumBanks) - 1;
+        constexpr auto leftOverForm = NumBanks == 1 ? BiquadForm::feedbackLast : BiquadForm::transposed;
+        using LeftOver = Biquad<C, leftOverForm>;
 
-        std::array<QuadBiquad, numPairs> pairs;
+        std::array<Biquad<2 * C>, numPairs> pairs;
         for (size_t p = 0; p < numPairs; ++p)
-            pairs[p] = QuadBiquad (*banks[2 * p], *banks[2 * p + 1], firstChannel);
-        auto odd = NumBanks % 2 == 1 ? StereoBiquad (*banks[lastBank], firstChannel) : StereoBiquad {};
+            pairs[p] = Biquad<2 * C> (banks.subspan (2 * p, 2), firstChannel);
+        auto leftOver = NumBanks % 2 == 1 ? LeftOver (banks.last (1), firstChannel) : LeftOver {};
 
-        std::array<StereoDouble, NumBanks> outputs {};
+        std::array<Lanes<C>, NumBanks> outputs {};
         const auto step = [&] (int t, auto edge) noexcept
         {
             // Each bank's input is the output of the bank before at the step before.
-            std::array<StereoDouble, NumBanks> inputs;
-            inputs[0] = t < numSamples ? loadStereo (left, right, t) : bothLanes (0.0);
+            std::array<Lanes<C>, NumBanks> inputs;
+            inputs[0] = t < numSamples ? Lanes<C>::load (channels, t) : Lanes<C>::all (0.0);
             for (size_t k = 1; k < NumBanks; ++k)
                 inputs[k] = outputs[k - 1];
 
             const auto hasSample = [t, numSamples] (size_t bank) { return t - static_cast<int> (bank) >= 0 && t - static_cast<int> (bank) < numSamples; };
             for (size_t p = 0; p < numPairs; ++p)
             {
-                const auto joined = joinLanes (inputs[2 * p], inputs[2 * p + 1]);
-                QuadLanes filtered;
+                const auto joined = join (inputs[2 * p], inputs[2 * p + 1]);
+                Lanes<2 * C> filtered;
                 if constexpr (decltype (edge)::value)
                 {
-                    const long long earlier = hasSample (2 * p) ? -1 : 0, later = hasSample (2 * p + 1) ? -1 : 0;
-                    filtered = pairs[p].process (joined, QuadMask { earlier, earlier, later, later });
+                    std::array<bool, 2 * C> moves;
+                    for (size_t k = 0; k < moves.size(); ++k)
+                        moves[k] = hasSample (2 * p + k / C);
+                    filtered = pairs[p].process (joined, moves);
                 }
                 else
                 {
                     filtered = pairs[p].process (joined);
                 }
-                outputs[2 * p] = firstPair (filtered);
-                outputs[2 * p + 1] = secondPair (filtered);
+                outputs[2 * p] = half (filtered, 0);
+                outputs[2 * p + 1] = half (filtered, 1);
             }
             if constexpr (NumBanks % 2 == 1)
                 if (! decltype (edge)::value || hasSample (lastBank))
-                    outputs[lastBank] = odd.process (inputs[lastBank]);
+                    outputs[lastBank] = leftOver.process (inputs[lastBank]);
 
             if (t >= lastBank)
-                storeStereo (outputs[lastBank], left, right, t - lastBank);
+                outputs[lastBank].store (channels, t - lastBank);
         };
 
         const auto middleEnd = std::max (numSamples, lastBank);
@@ -158,42 +91,9 @@ namespace
             step (t, std::true_type {});
 
         for (size_t p = 0; p < numPairs; ++p)
-            pairs[p].keepMemory (*banks[2 * p], *banks[2 * p + 1], firstChannel);
+            pairs[p].keepMemory (banks.subspan (2 * p, 2), firstChannel);
         if constexpr (NumBanks % 2 == 1)
-            odd.keepMemory (*banks[lastBank], firstChannel);
-    }
-#endif
-
-    // One bank alone, on one channel or a pair: its own recursion is all that its loop waits on,
-    // so it runs with the feedback last.
-    VYRE_DSP_HOT_LOOP void filterLoneChannel (FilterBank& bank, float* samples, int channel, int numSamples) noexcept
-    {
-        FeedbackLastBiquad<double> filter (bank, channel);
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = static_cast<float> (filter.process (static_cast<double> (samples[i])));
-        filter.keepMemory (bank, channel);
-    }
-
-    VYRE_DSP_HOT_LOOP void filterLonePair (FilterBank& bank, float* left, float* right, int firstChannel, int numSamples) noexcept
-    {
-        FeedbackLastBiquad<StereoDouble> filter (bank, firstChannel);
-        for (int i = 0; i < numSamples; ++i)
-            storeStereo (filter.process (loadStereo (left, right, i)), left, right, i);
-        filter.keepMemory (bank, firstChannel);
-    }
-
-    template <size_t NumBanks>
-    void filterChannelPair (std::span<FilterBank* const, NumBanks> banks, float* const* channels, int firstChannel, int numSamples) noexcept
-    {
-        if constexpr (NumBanks == 1)
-            filterLonePair (*banks[0], channels[0], channels[1], firstChannel, numSamples);
-#if VYRE_DSP_QUAD_LANES
-        else
-            filterSkewedSeries<NumBanks> (banks, channels[0], channels[1], firstChannel, numSamples);
-#else
-        else
-            filterPairs<NumBanks, 1> ({ ChannelPair { banks, channels[0], channels[1], firstChannel } }, numSamples);
-#endif
+            leftOver.keepMemory (banks.last (1), firstChannel);
     }
 
     template <size_t NumBanks>
@@ -201,14 +101,9 @@ namespace
     {
         int channel = 0;
         for (; channel + 1 < numChannels; channel += 2)
-            filterChannelPair<NumBanks> (banks, channels + channel, channel, numSamples);
+            filterSeries<2> (banks, channels + channel, channel, numSamples);
         if (channel < numChannels)
-        {
-            if constexpr (NumBanks == 1)
-                filterLoneChannel (*banks[0], channels[channel], channel, numSamples);
-            else
-                filterAdjacentChannels<NumBanks, 1> (banks, channels + channel, channel, numSamples);
-        }
+            filterSeries<1> (banks, channels + channel, channel, numSamples);
     }
 } // namespace
 
@@ -263,7 +158,6 @@ void FilterBank::reset() noexcept
     for (auto& memory : memories)
         memory = { 0.0, 0.0 };
 }
-
 
 void FilterBank::process (juce::AudioBuffer<float>& buffer) noexcept
 {

@@ -60,47 +60,6 @@ inline float maximumDesignFrequency (double sampleRate) noexcept
 }
 
 /**
-    One channel's biquad held by value, so that a loop running it keeps its
-    coefficients and memory in registers. The arithmetic is the framework's
-    transposed direct form II in double precision, with one sum reordered.
-*/
-class Biquad
-{
-public:
-    Biquad() noexcept = default;
-    /** A filter with this design and memory. */
-    Biquad (const BiquadCoefficients& coefficients, const BiquadMemory& memory) noexcept
-        : b0 (coefficients[0]), b1 (coefficients[1]), b2 (coefficients[2]), a1 (coefficients[3]), a2 (coefficients[4]),
-          z1 (memory[0]), z2 (memory[1])
-    {
-    }
-
-    /** Filters one sample. */
-    double process (double input) noexcept
-    {
-        const auto output = input * b0 + z1;
-        // z2 joins before the feedback term, so that the next sample waits on one multiply and two adds, not three adds.
-        z1 = input * b1 + z2 - output * a1;
-        z2 = input * b2 - output * a2;
-        return output;
-    }
-
-    /** The memory after a run, with values of magnitude at most 1e-8 set to 0 as the framework does. */
-    BiquadMemory snappedMemory() const noexcept { return { snappedToZero (z1), snappedToZero (z2) }; }
-
-private:
-    // Values of magnitude at most 1e-8 become 0, as the framework's filters do after a run.
-    static double snappedToZero (double value) noexcept
-    {
-        constexpr double snapLimit = 1.0e-8;
-        return value < -snapLimit || value > snapLimit ? value : 0.0;
-    }
-
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double z1 = 0.0, z2 = 0.0;
-};
-
-/**
     One biquad design shared by all channels, with filter memory per channel.
     The arithmetic is the framework's transposed direct form II in double
     precision, including the snap of memories of magnitude at most 1e-8 to 0
@@ -121,13 +80,15 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     /** Number of channels with a memory. */
     int getNumChannels() const noexcept { return static_cast<int> (memories.size()); }
-    /** One channel's two memory values, for inspection. */
+    /** One channel's two memory values, in the framework's form. */
     const BiquadMemory& getMemory (int channel) const noexcept { return memories[static_cast<size_t> (channel)]; }
 
-    /** One channel's filter by value, to run in a loop of the caller's; hand it back with keepMemory(). */
-    Biquad channelFilter (int channel) const noexcept { return { coefficients, getMemory (channel) }; }
-    /** Takes a channel's memory back from a filter that has run, snapping tiny values to 0. */
-    void keepMemory (int channel, const Biquad& filter) noexcept { memories[static_cast<size_t> (channel)] = filter.snappedMemory(); }
+    /** Takes a channel's memory back from a filter that has run (dsp/Biquad.h), with values of
+        magnitude at most 1e-8 set to 0 as the framework does. */
+    void keepMemory (int channel, const BiquadMemory& memory) noexcept
+    {
+        memories[static_cast<size_t> (channel)] = { snappedToZero (memory[0]), snappedToZero (memory[1]) };
+    }
 
     /**
         Runs the buffer through the banks one after the other in a single pass
@@ -138,6 +99,12 @@ public:
     static void processInSeries (std::span<FilterBank* const> banks, juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
+    static double snappedToZero (double value) noexcept
+    {
+        constexpr double snapLimit = 1.0e-8;
+        return value < -snapLimit || value > snapLimit ? value : 0.0;
+    }
+
     BiquadCoefficients coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 };
     std::vector<BiquadMemory> memories;
 };

@@ -4,11 +4,9 @@
 #include "dsp/Simd.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-
-#if VYRE_DSP_IN_SSE2
- #include <emmintrin.h>
-#endif
+#include <cstdint>
 
 namespace vyre::dsp
 {
@@ -17,31 +15,16 @@ namespace
     constexpr float attackSeconds = 0.005f;
     constexpr float releaseSeconds = 0.4f;
 
-    // The largest magnitude, NaN passed over: a maximum whose new value is NaN keeps the old one.
-    float largestMagnitude (const float* samples, int numSamples) noexcept
+    // The largest magnitude, or a value that is not finite if any sample is not. A float's bits
+    // without the sign, read as an integer, order as its magnitude does, and integers compare in
+    // vectors the compiler builds.
+    VYRE_DSP_HOT_LOOP float largestMagnitude (const float* samples, int numSamples) noexcept
     {
-        float peak = 0.0f;
-        int i = 0;
-#if VYRE_DSP_IN_SSE2
-        // Two running maxima, so that each waits on every other load only.
-        const auto magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        auto peaks = _mm_setzero_ps(), morePeaks = _mm_setzero_ps();
-        for (; i + 8 <= numSamples; i += 8)
-        {
-            peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), magnitudeBits), peaks);
-            morePeaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4), magnitudeBits), morePeaks);
-        }
-
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, _mm_max_ps (peaks, morePeaks));
-        peak = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
-#endif
-        for (; i < numSamples; ++i)
-        {
-            const auto magnitude = std::abs (samples[i]);
-            peak = magnitude > peak ? magnitude : peak;
-        }
-        return peak;
+        constexpr std::int32_t magnitudeBits = 0x7fffffff;
+        std::int32_t peak = 0;
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::bit_cast<std::int32_t> (samples[i]) & magnitudeBits);
+        return std::bit_cast<float> (peak);
     }
 
     // The largest finite magnitude: one infinite or NaN sample must not hold the level for good.

@@ -1,13 +1,10 @@
 #include "dsp/OutputStage.h"
 
+#include "dsp/Biquad.h"
 #include "dsp/Decibels.h"
 #include "dsp/KWeighting.h"
-#include "dsp/QuadDouble.h"
-#include "dsp/Simd.h"
-#include "dsp/StereoDouble.h"
 
 #include <cmath>
-#include <type_traits>
 
 namespace vyre::dsp
 {
@@ -20,43 +17,6 @@ namespace
     constexpr double predictedEnergyFloor = 1.0e-20;
     constexpr float maximumCompensationLimitDb = 24.0f;
     constexpr float percent = 0.01f;
-
-    // Two adjacent channels, filtered and measured side by side.
-    struct PairLanes
-    {
-        using Filter = StereoBiquad;
-        using Sample = StereoDouble;
-
-        float* const* wet;
-        const float* const* dry;
-
-        Filter filter (const FilterBank& bank, int firstChannel) const noexcept { return { bank, firstChannel }; }
-        void keep (const Filter& filter, FilterBank& bank, int firstChannel) const noexcept { filter.keepMemory (bank, firstChannel); }
-        Sample loadWet (int c, int i) const noexcept { return loadStereo (wet[c], wet[c + 1], i); }
-        Sample loadDry (int c, int i) const noexcept { return loadStereo (dry[c], dry[c + 1], i); }
-        void storeWet (Sample s, int c, int i) const noexcept { storeStereo (s, wet[c], wet[c + 1], i); }
-        static Sample zero() noexcept { return bothLanes (0.0); }
-        // Each channel's sum on its own, then the channels in order.
-        static double total (Sample s) noexcept { return leftLane (s) + rightLane (s); }
-    };
-
-    // One channel alone, with the same arithmetic as a lane of a pair.
-    struct SingleLane
-    {
-        using Filter = Biquad;
-        using Sample = double;
-
-        float* const* wet;
-        const float* const* dry;
-
-        Filter filter (const FilterBank& bank, int channel) const noexcept { return bank.channelFilter (channel); }
-        void keep (const Filter& filter, FilterBank& bank, int channel) const noexcept { bank.keepMemory (channel, filter); }
-        Sample loadWet (int c, int i) const noexcept { return static_cast<double> (wet[c][i]); }
-        Sample loadDry (int c, int i) const noexcept { return static_cast<double> (dry[c][i]); }
-        void storeWet (Sample s, int c, int i) const noexcept { wet[c][i] = static_cast<float> (s); }
-        static Sample zero() noexcept { return 0.0; }
-        static double total (Sample s) noexcept { return s; }
-    };
 } // namespace
 
 void OutputStage::prepare (const juce::dsp::ProcessSpec& spec, const OutputStageSettings& current)
@@ -145,71 +105,48 @@ OutputStage::Energies OutputStage::lowCutAndMeasure (juce::AudioBuffer<float>& w
 
     int channel = 0;
     for (; channel + 1 < channels && isMeasured (channel) == isMeasured (channel + 1); channel += 2)
-        add (lowCutAndMeasureLanes (PairLanes { wetChannels, dryChannels }, channel, samples, isMeasured (channel)));
+        add (lowCutAndMeasureLanes<2> (wetChannels, dryChannels, channel, samples, isMeasured (channel)));
     for (; channel < channels; ++channel)
-        add (lowCutAndMeasureLanes (SingleLane { wetChannels, dryChannels }, channel, samples, isMeasured (channel)));
+        add (lowCutAndMeasureLanes<1> (wetChannels, dryChannels, channel, samples, isMeasured (channel)));
 
     return energies;
 }
 
-template <typename Lanes>
-OutputStage::Energies OutputStage::lowCutAndMeasureLanes (const Lanes& lanes, int firstChannel, int numSamples, bool measured) noexcept
+template <std::size_t C>
+OutputStage::Energies OutputStage::lowCutAndMeasureLanes (float* const* wet, const float* const* dry, int firstChannel, int numSamples, bool measured) noexcept
 {
-    auto lowCut = lanes.filter (wetLowCut, firstChannel);
+    wet += firstChannel;
+    FilterBank* const lowCutBank[] { &wetLowCut };
+    Biquad<C> lowCut (lowCutBank, firstChannel);
     if (! measured)
     {
         for (int i = 0; i < numSamples; ++i)
-            lanes.storeWet (lowCut.process (lanes.loadWet (firstChannel, i)), firstChannel, i);
-        lanes.keep (lowCut, wetLowCut, firstChannel);
+            lowCut.process (Lanes<C>::load (wet, i)).store (wet, i);
+        lowCut.keepMemory (lowCutBank, firstChannel);
         return {};
     }
 
-#if VYRE_DSP_QUAD_LANES
-    if constexpr (std::is_same_v<Lanes, PairLanes>)
-    {
-        // Dry and wet pairs side by side through their K-weightings: lanes dry left and right, then
-        // wet left and right. Each lane does what its pair alone would; only the registers are shared.
-        QuadBiquad highPasses (dryLoudness.highPass, wetLoudness.highPass, firstChannel);
-        QuadBiquad shelves (dryLoudness.shelf, wetLoudness.shelf, firstChannel);
-        QuadLanes squares {}, crosses {};
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto wetSample = lowCut.process (lanes.loadWet (firstChannel, i));
-            lanes.storeWet (wetSample, firstChannel, i);
-
-            const auto weighted = shelves.process (highPasses.process (joinLanes (lanes.loadDry (firstChannel, i), wetSample)));
-            squares = squares + weighted * weighted;
-            crosses = crosses + weighted * swappedPairs (weighted);
-        }
-
-        lanes.keep (lowCut, wetLowCut, firstChannel);
-        highPasses.keepMemory (dryLoudness.highPass, wetLoudness.highPass, firstChannel);
-        shelves.keepMemory (dryLoudness.shelf, wetLoudness.shelf, firstChannel);
-        return { Lanes::total (firstPair (squares)), Lanes::total (secondPair (squares)), Lanes::total (firstPair (crosses)) };
-    }
-#endif
-
-    auto dryHighPass = lanes.filter (dryLoudness.highPass, firstChannel), dryShelf = lanes.filter (dryLoudness.shelf, firstChannel);
-    auto wetHighPass = lanes.filter (wetLoudness.highPass, firstChannel), wetShelf = lanes.filter (wetLoudness.shelf, firstChannel);
-    auto dryEnergy = Lanes::zero(), wetEnergy = Lanes::zero(), crossEnergy = Lanes::zero();
+    // The dry and the wet side by side through their K-weightings: the dry's lanes, then the wet's.
+    dry += firstChannel;
+    FilterBank* const highPassBanks[] { &dryLoudness.highPass, &wetLoudness.highPass };
+    FilterBank* const shelfBanks[] { &dryLoudness.shelf, &wetLoudness.shelf };
+    Biquad<2 * C> highPass (highPassBanks, firstChannel), shelf (shelfBanks, firstChannel);
+    Lanes<2 * C> squares, crosses;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto wetSample = lowCut.process (lanes.loadWet (firstChannel, i));
-        lanes.storeWet (wetSample, firstChannel, i);
+        const auto wetSample = lowCut.process (Lanes<C>::load (wet, i));
+        wetSample.store (wet, i);
 
-        const auto d = dryShelf.process (dryHighPass.process (lanes.loadDry (firstChannel, i)));
-        const auto w = wetShelf.process (wetHighPass.process (wetSample));
-        dryEnergy = dryEnergy + d * d;
-        wetEnergy = wetEnergy + w * w;
-        crossEnergy = crossEnergy + d * w;
+        const auto weighted = shelf.process (highPass.process (join (Lanes<C>::load (dry, i), wetSample)));
+        squares = squares + weighted * weighted;
+        crosses = crosses + weighted * swappedHalves (weighted);
     }
 
-    lanes.keep (lowCut, wetLowCut, firstChannel);
-    lanes.keep (dryHighPass, dryLoudness.highPass, firstChannel);
-    lanes.keep (dryShelf, dryLoudness.shelf, firstChannel);
-    lanes.keep (wetHighPass, wetLoudness.highPass, firstChannel);
-    lanes.keep (wetShelf, wetLoudness.shelf, firstChannel);
-    return { Lanes::total (dryEnergy), Lanes::total (wetEnergy), Lanes::total (crossEnergy) };
+    lowCut.keepMemory (lowCutBank, firstChannel);
+    highPass.keepMemory (highPassBanks, firstChannel);
+    shelf.keepMemory (shelfBanks, firstChannel);
+    // Each channel's sum on its own, then the channels in order.
+    return { half (squares, 0).sum(), half (squares, 1).sum(), half (crosses, 0).sum() };
 }
 
 VYRE_DSP_HOT_LOOP void OutputStage::mix (const OutputStageSettings& settings,

@@ -75,8 +75,9 @@ private:
 
     void designWetLowCut (float frequencyHz) noexcept;
     Energies lowCutAndMeasure (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int numMeasuredChannels) noexcept;
-    template <typename Lanes>
-    VYRE_DSP_HOT_LOOP Energies lowCutAndMeasureLanes (const Lanes& lanes, int firstChannel, int numSamples, bool measured) noexcept;
+    // C adjacent channels (one, or a stereo pair) from firstChannel.
+    template <std::size_t C>
+    VYRE_DSP_HOT_LOOP Energies lowCutAndMeasureLanes (float* const* wet, const float* const* dry, int firstChannel, int numSamples, bool measured) noexcept;
     float targetCompensationGain (const OutputStageSettings& settings) noexcept;
     void updateCompensationEstimate (float amount, const Energies& energies, int numChannels, int numSamples) noexcept;
     void mix (const OutputStageSettings& settings,

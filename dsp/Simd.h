@@ -1,9 +1,20 @@
 #pragma once
 
-/** The chain's hot loops run two doubles at a time in SSE2 registers, unless the build asks for
-    the plain scalar loops (VYRE_SCALAR_DSP) or the processor has no SSE2. The arithmetic, and so
-    every output bit, is the same either way. */
-#if ! defined (VYRE_SCALAR_DSP) && (defined (__SSE2__) || defined (_M_X64))
+/** How the build fits the processor, in one place for dsp/ and visuals/. VYRE_SCALAR_DSP turns
+    both of these off, for the portable build that every other compiler makes too. */
+
+/** The lanes of dsp/Lanes.h live in the compiler's vector types (SSE2, AVX or NEON registers)
+    where GCC or Clang has them; elsewhere they are plain doubles in loops. The arithmetic, and
+    so every output bit, is the same either way. */
+#if ! defined (VYRE_SCALAR_DSP) && defined (__GNUC__)
+ #define VYRE_DSP_VECTOR_LANES 1
+#else
+ #define VYRE_DSP_VECTOR_LANES 0
+#endif
+
+/** The pixel loops' packed integers run in SSE2 registers where the lanes are vectors on x86;
+    every output bit is the same either way. */
+#if VYRE_DSP_VECTOR_LANES && defined (__SSE2__)
  #define VYRE_DSP_IN_SSE2 1
 #else
  #define VYRE_DSP_IN_SSE2 0
@@ -14,7 +25,7 @@
     multiply and an add once where they fuse, so its results may differ from the plain build's in
     the last bits. A helper it calls is built for it only when inlined: small helpers are, and the
     ones with loops of their own carry this mark or are always inlined. */
-#if VYRE_DSP_IN_SSE2 && defined (__x86_64__) && defined (__ELF__) && defined (__GNUC__) && ! defined (__clang__)
+#if VYRE_DSP_VECTOR_LANES && defined (__x86_64__) && defined (__ELF__) && ! defined (__clang__)
  #define VYRE_DSP_HOT_LOOP __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define VYRE_DSP_HOT_LOOP

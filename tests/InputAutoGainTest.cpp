@@ -271,7 +271,7 @@ TEST (InputAutoGainPrecision, PolynomialLog2AndExp2StayWithinOneBillionthOfTheEx
         ASSERT_NEAR (vyre::dsp::fastExp2 (x) / std::exp2 (x), 1.0, 1.0e-9) << x;
 }
 
-// The block forms run two values at a time, plus an odd one at the end: the single ones, but for
+// The block forms run in vectors, plus the values left over at the end: the single ones, but for
 // the last bits where the build for processors with FMA fuses a multiply and an add.
 TEST (InputAutoGainPrecision, BlockLog2AndExp2GiveTheSingleValues)
 {
