@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Two set-up commands: `make demo` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release

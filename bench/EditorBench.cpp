@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "WindowSizes.h"
 #include "editor/CompactAudioProcessorEditor.h"
 #include "plugin/AudioProcessor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Paint cost of each editor control at its size in the editor's default 800 x 572 window,
 // once with the value held (the shadow kit's caches warm) and once with the value moving every frame.
 #include "editor/KnobComponent.h"

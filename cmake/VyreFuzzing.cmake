@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # libFuzzer targets, built only with clang and in a build directory of their own:
 #   CC=clang CXX=clang++ cmake -B build-fuzz -DVYRE_BUILD_FUZZERS=ON
 # Everything defined after this file is included, the JUCE modules of VyreJuce among it,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Two ways to install the plug-ins and programs, as install components:
 #   user    `make install`: ~/.vst3, ~/.lv2, ~/.local/bin and ~/.local/share/man (installed with
 #           the prefix $HOME)

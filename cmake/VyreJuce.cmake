@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # VyreJuce: the one static library that compiles the JUCE modules. A JUCE module is an INTERFACE
 # library whose sources compile into every target that links it, so the modules are linked
 # PRIVATE here and nowhere else, as the framework's CMake API asks; the include folders and the

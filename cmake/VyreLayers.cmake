@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Each layer library sees only its own folder and the folders of the layers it links: its
 # include root holds one link per folder it owns, so "dsp/FilterBank.h" resolves everywhere
 # above the chain while "plugin/Parameters.h" does not resolve inside dsp/. An include root also

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The Debian package (`make package`): the install component "system" under /usr, with the
 # desktop entry and icon of the Standalone, the changelog and the copyright file. Its
 # dependencies come from the binaries themselves (dpkg-shlibdeps).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Sanitizer builds, each in a build directory of its own (scripts/check-sanitize.sh runs both):
 #   cmake -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYRE_SANITIZE=address,undefined
 #   cmake -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYRE_SANITIZE=thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "dsp/MicroPitchDoubler.h"
 
 #include "dsp/Decibels.h"

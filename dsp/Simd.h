@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 /** How the build fits the processor, in one place for dsp/ and visuals/. VYRE_SCALAR_DSP turns

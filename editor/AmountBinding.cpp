@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/AmountBinding.h"
 
 AmountBinding::AmountBinding (juce::RangedAudioParameter& parameterToBind, juce::Slider& knobToBind)

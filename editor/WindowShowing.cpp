@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/WindowShowing.h"
 
 bool WindowShowing::isShowing (const juce::Component& component, double timeSeconds)

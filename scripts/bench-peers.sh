@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Times the built LV2 plug-in against a chain of Debian's Calf plug-ins that do the same jobs
 # (two de-essers, an equaliser, saturation, a chorus, a filter, a compressor), both through
 # vyre-lv2bench on the bundled voice clip at 48 kHz stereo, and prints one cost ratio.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Runs every benchmark (each stage and the whole processor on the bundled voice, 48 and 96 kHz,
 # blocks of 32, 128 and 512, default settings and Mix 1 / Stereo 100), the peer comparison against
 # a chain of Calf LV2 plug-ins, and checks the performance targets. Usage: bench.sh BUILD_DIR

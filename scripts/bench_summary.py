@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Prints the benchmark tables (ns per sample and real-time factor; ms per particle frame) and checks the
 performance targets."""
 import json

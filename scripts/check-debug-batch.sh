@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The batch renderer's tests once more in a debug build of their own (DEBUG_BUILD_DIR), where the
 # framework's assertions are live: worker threads meet its rules about threads there. A failed
 # test or any assertion the framework reports fails the run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Fails when a source file includes what its layer does not link.
 
 Usage: check-layers.py <layer table> <source root>

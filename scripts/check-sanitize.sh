@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Sanitizer checks, each in a build directory of its own (RelWithDebInfo, every target
 # instrumented, the JUCE modules of VyreJuce included):
 #   address: AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (build-sanitize/),

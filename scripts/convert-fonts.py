@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """One-off: fetches the free fonts from the npm registry, converts their latin WOFF files to plain
 sfnt and writes them with their licences to resources/fonts/. The build never runs this.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Renders the bundled voice clip through the processor at a musical setting and
 # draws input and output side by side. Usage: demo.sh BUILD_DIR (run by `make demo`).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds the libFuzzer targets with clang and AddressSanitizer in their own build
 # directory (build-fuzz/) and runs each for FUZZ_SECONDS (default 60) on a scratch
 # copy of its seed corpus, so the corpus in the tree never changes. The renderer's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Regenerates resources/voice/voice.wav, the bundled default voice clip: the
 # spoken channel names that Debian's alsa-utils package installs, joined with
 # short pauses into one 48 kHz mono 16-bit WAV file. Needs alsa-utils and sox.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The editor's share of one core in the Standalone on a virtual display, in three phases: Mix 0
 # with silence (nothing on the window moves), Mix 50 with silence (the particles drift) and Mix 50
 # with the bundled voice playing through it. Audio comes from a realtime JACK server on its dummy

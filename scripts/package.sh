@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds the Debian package from a built tree into BUILD_DIR/package/ (or OUT_DIR) and checks
 # it with lintian; prints the package's path last.
 #

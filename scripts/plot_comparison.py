@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Draws an input and a processed voice file side by side: level over time and
 long-term spectrum, each panel holding both signals.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Installs every Debian package the build, tests, benchmarks and demo need, and
 # fetches the JUCE 8.0.6 source from Debian into third_party/juce.
 # Idempotent and non-interactive; prints nothing when there is nothing to do.

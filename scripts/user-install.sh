@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Installs the plug-ins and vyre-render of a build for the user in $HOME (~/.vst3, ~/.lv2,
 # ~/.local/bin), or removes exactly those again. An install first removes an older copy, so
 # that no file of an earlier version stays inside a bundle.

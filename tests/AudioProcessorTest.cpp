@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/ProcessorDriving.h"

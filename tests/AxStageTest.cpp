@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "dsp/AxStage.h"
 #include "dsp/Decibels.h"
 #include "plugin/Parameters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "support/RenderProcess.h"
 #include "support/RenderToolRuns.h"
 #include "support/TestSignals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A small LV2 timing host that measures like Debian's lv2bench (instantiate, activate, run in
 // blocks, monotonic clock), but supplies the features a JUCE-built plug-in requires, feeds a real
 // voice signal, and runs several plug-ins as one chain: each plug-in's stereo output is the next

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """The Standalone as a user meets it: started under a virtual X display, clicked and typed
 into with xdotool, with a screenshot after each step.
 

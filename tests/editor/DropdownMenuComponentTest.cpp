@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/DropdownMenuComponent.h"
 #include "support/SynthesisedMouse.h"
 #include "visuals/Palette.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/HostBypassOverlay.h"
 #include "editor/InvisibleCorner.h"
 #include "editor/MenuButtonLookAndFeel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "host/HostedPlugins.h"
 #include "testkit/TemporaryHome.h"
 #include "support/TestSignals.h"

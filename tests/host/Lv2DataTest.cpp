@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What an LV2 host reads of the bundle, through lilv as lv2info and the hosts read it.
 #include "plugin/PluginIdentity.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The built LV2 bundle through lilv, as LV2 hosts load it: its stereo and mono plug-ins, their
 // ports, the values written to them, their saved state (a session of version 1.0.1 included),
 // real-time safety, and the editor on a virtual display.

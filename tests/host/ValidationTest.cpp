@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the strictest plug-in validators check, run on the built VST3 and LV2 bundles:
 // opening, identity and programs, state, automation, processing at the usual rates and
 // block sizes, buses, parameter fuzzing and calls from other threads.

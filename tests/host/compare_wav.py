@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Compares two 32-bit float WAV files sample by sample.
 
 Usage: compare_wav.py EXPECTED ACTUAL TOLERANCE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Renders a voice clip through the built LV2 bundle's stereo and mono plug-ins with vyre-lv2apply
 # (an lv2apply-style host with block sizes of its choice) and, where it is installed, with Debian's
 # lv2apply (no host features, one frame per run), and through vyre-render at the same settings and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vyre-lv2apply renders a WAV file through an LV2 plug-in the way Debian's lv2apply does: lilv
 // finds the plug-in through LV2_PATH, control ports start at their defaults unless -c sets them,
 // and the file's sample rate is the plug-in's. lv2apply offers a plug-in no features (this one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # `make package` (scripts/package.sh, which fails on any lintian error) into a scratch folder;
 # then the package's fields, its file list, and its contents unpacked into a scratch root,
 # where the installed VST3 and LV2 bundles go through the host tests, the installed

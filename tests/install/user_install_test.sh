@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # `make install` and `make uninstall` (scripts/user-install.sh) in a home folder of their own:
 # the bundles arrive exactly as built, an older copy is replaced whole, vyre-render runs from
 # ~/.local/bin and man finds its page, and the uninstall removes exactly what the install added.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """The layer check, with the build's own layer table, on a fixture tree holding one fault of each
 kind beside includes that are allowed.
 

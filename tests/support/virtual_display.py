@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """A virtual X display of this process's own. Xvfb picks a free display number itself and reports it
 (-displayfd), so tests that ctest runs side by side never race for the same number.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "../support/RealtimeProbe.h"
 #include "visuals/DesignSpace.h"
 #include "visuals/SparkleComponent.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // What a JUCE-built LV2 plug-in requires of its host at instantiation: URID mapping, the block

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // lilv crashes while loading a bundle found through a relative LV2_PATH entry, so the hosts hand

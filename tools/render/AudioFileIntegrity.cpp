@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tools/render/AudioFileIntegrity.h"
 
 #include <FLAC/stream_decoder.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vyre-screenshot: renders the editor into PNG files without a display, with a voice
 // playing through the processor so that the meter and the particles show something.
 

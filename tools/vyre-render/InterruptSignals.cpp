@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tools/vyre-render/InterruptSignals.h"
 
 #include "tools/render/ProgressBar.h"

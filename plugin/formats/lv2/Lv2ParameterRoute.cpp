@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "plugin/formats/lv2/Lv2ParameterRoute.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vyre-lv2-turtle writes the LV2 bundle's .ttl files into a folder: the build runs it on the bundle.
 #include "plugin/formats/lv2/Lv2Turtle.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The LV2 editor: the plug-in's own editor in the host's window, one per instance. Its parameter
 // changes reach the host as port writes, drags framed by touch gestures; the host's values reach
 // it through the parameter route, delivered at each of the host's idle calls.
