@@ -18,10 +18,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVYRE_BUILD_BENCHMARKS=OF
 cmake --build "$build" --target vyre-batch-tests --parallel "$jobs" > "$build/build.log" 2>&1 \
   || { tail -n 60 "$build/build.log"; exit 1; }
 
-# Two tests are left to the release build: a debug build's renderer writes the framework's banner
-# to stderr, which the interrupted run compares whole, and its stereo output at Mix 0 is not yet
-# the input's (a debug build's fault in the chain's stereo path, not in the batch).
-release_only='BatchRender.InterruptedRemovesEveryUnfinishedOutput:BatchRender.ReportsEveryFileAndLeavesNothingOfTheFailedOnes'
+# One test is left to the release build: a debug build's renderer writes the framework's banner
+# to stderr, which the interrupted run compares whole.
+release_only='BatchRender.InterruptedRemovesEveryUnfinishedOutput'
 log="$build/batch-tests.log"
 status=0
 "$build/bin/vyre-batch-tests" --gtest_brief=1 --gtest_filter="-$release_only" > "$log" 2>&1 || status=$?

@@ -110,6 +110,18 @@ protected:
 
     void frameAt (double seconds) { editor->frameCallback (seconds, true); }
 
+    // Blocks of one amplitude, each followed by the next frame callback.
+    void framesOf (int frames, float amplitude)
+    {
+        for (int frame = 0; frame < frames; ++frame, playedSeconds += frameSeconds)
+        {
+            processBlock (amplitude);
+            frameAt (playedSeconds);
+        }
+    }
+
+    double playedSeconds = 1.0;
+
     vyre::test::TemporaryHome home;
     AudioProcessor processor { CompactAudioProcessorEditor::create };
     Transport transport;
@@ -297,14 +309,6 @@ TEST_F (EditorTest, MeterHoldsThePeakAndClearsWhenTheHostStartsPlaying)
 {
     openEditor();
     auto& meter = child<vyre::MeterComponent>();
-    auto t = 1.0;
-    const auto framesOf = [&] (int frames, float amplitude) {
-        for (int frame = 0; frame < frames; ++frame, t += frameSeconds)
-        {
-            processBlock (amplitude);
-            frameAt (t);
-        }
-    };
 
     framesOf (10, 0.5f);
     const auto loudReadout = meter.getMaximumReadoutDb();
@@ -329,14 +333,6 @@ TEST_F (EditorTest, NothingMovesOnceTheSoundAndTheHeldPeakHaveSettledAtMixZero)
 {
     auto& window = openEditor();
     setParameter (id::vyreAmount, 0.0f);
-    auto t = 1.0;
-    const auto framesOf = [&] (int frames, float amplitude) {
-        for (int frame = 0; frame < frames; ++frame, t += frameSeconds)
-        {
-            processBlock (amplitude);
-            frameAt (t);
-        }
-    };
 
     // The level falls to the floor; the held peak stays two seconds, then falls at 15 dB a second.
     framesOf (5, 0.5f);
