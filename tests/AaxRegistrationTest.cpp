@@ -8,12 +8,13 @@ namespace
 {
 using Set = juce::AudioChannelSet;
 
-// The processor as the AAX client makes it: its wrapper type is set while it is constructed.
+// The processor as the AAX client makes it: the client names its wrapper type before constructing.
 AudioProcessor* makeAsTheAaxClientDoes()
 {
-    const juce::ScopedValueSetter<juce::AudioProcessor::WrapperType> asAax (juce::PluginHostType::jucePlugInClientCurrentWrapperType,
-                                                                           juce::AudioProcessor::wrapperType_AAX);
-    return new AudioProcessor();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
+    auto* processor = new AudioProcessor();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
 }
 
 class AaxRegistration : public testing::Test
