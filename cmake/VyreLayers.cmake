@@ -30,6 +30,20 @@ function(vyre_layer_folders target)
     set_property(GLOBAL APPEND PROPERTY VYRE_LAYER_TARGETS ${target})
 endfunction()
 
+# vyre_add_chain_layer(<name> <folder> <source>...): a layer library on the chain and the framework's
+# GUI face and, with the tests, its twin <name>Scalar on the chain's portable build.
+function(vyre_add_chain_layer name folder)
+    set(variants "")
+    if(VYRE_BUILD_TESTS)
+        set(variants Scalar)
+    endif()
+    foreach(variant IN ITEMS "" ${variants})
+        add_library(${name}${variant} STATIC ${ARGN})
+        vyre_layer_folders(${name}${variant} ${folder})
+        target_link_libraries(${name}${variant} PUBLIC VyreDsp${variant} VyreJuceGui)
+    endforeach()
+endfunction()
+
 # Two properties of a target say what of the framework and the system its sources, and those of
 # everything that links it, may include:
 #   VYRE_FRAMEWORK_MODULES      the framework modules, or * for every one
