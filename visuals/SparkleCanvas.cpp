@@ -5,6 +5,7 @@
 #include "visuals/PixelBlend.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,12 +22,29 @@ using vyre::pixels::fixedBits;
 using vyre::pixels::fixedOne;
 constexpr int fixedRounding = fixedOne / 2;
 
-// The doubling's rule for one 8-bit channel.
-inline uint8 mixThreeToOne (uint8 nearer, uint8 neighbour) noexcept
+// How a layer pixel spreads over the factor x factor frame pixels it covers: along each side, output
+// j mixes the nearer layer pixel with its neighbour on j's side, weighted as j's centre lies
+// between them, out of 2 x factor, and rounded. At a factor of 2 that is (3 a + b + 2) >> 2.
+struct Spread
 {
-    return static_cast<uint8> ((3 * nearer + neighbour + 2) >> 2);
-}
+    int nearer;
+    int neighbour;
+    int shift; // log2 (2 x factor)
 
+    static Spread of (int j, int factor) noexcept
+    {
+        const auto distance = std::abs (2 * j + 1 - factor);
+        return { 2 * factor - distance, distance, std::countr_zero (static_cast<unsigned> (2 * factor)) };
+    }
+
+    // The first half of the outputs mix with the pixel before (left or above), the rest with the one after.
+    static bool mixesWithNext (int j, int factor) noexcept { return 2 * j >= factor; }
+
+    uint8 mix (uint8 nearerValue, uint8 neighbourValue) const noexcept
+    {
+        return static_cast<uint8> ((nearer * nearerValue + neighbour * neighbourValue + (1 << (shift - 1))) >> shift);
+    }
+};
 
 // Sub-pixel weights of a sprite draw: along x output column k takes source column k with
 // nearX and k - 1 with farX, along y likewise; then the opacity scales the result.
@@ -40,52 +58,76 @@ struct SpriteWeights
 using vyre::pixels::vectorBytes;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
 
-// The same rule on eight 16-bit channels, given 3 x nearer + 2 already.
-inline __m128i mixThreeToOne (__m128i nearerTimesThreePlusTwo, __m128i neighbour) noexcept
+// Spread::mix on eight 16-bit channels.
+struct VectorSpread
 {
-    return _mm_srli_epi16 (_mm_add_epi16 (nearerTimesThreePlusTwo, neighbour), 2);
-}
+    explicit VectorSpread (const Spread& spread) noexcept
+        : nearer (_mm_set1_epi16 (static_cast<short> (spread.nearer))),
+          neighbour (_mm_set1_epi16 (static_cast<short> (spread.neighbour))),
+          rounding (_mm_set1_epi16 (static_cast<short> (1 << (spread.shift - 1)))),
+          shift (_mm_cvtsi32_si128 (spread.shift))
+    {
+    }
 
-inline __m128i timesThreePlusTwo (__m128i channels) noexcept
-{
-    return _mm_add_epi16 (_mm_add_epi16 (channels, _mm_slli_epi16 (channels, 1)), _mm_set1_epi16 (2));
-}
+    __m128i mix (__m128i nearerValues, __m128i neighbourValues) const noexcept
+    {
+        const auto sum = _mm_add_epi16 (_mm_mullo_epi16 (nearerValues, nearer), _mm_mullo_epi16 (neighbourValues, neighbour));
+        return _mm_srl_epi16 (_mm_add_epi16 (sum, rounding), shift);
+    }
 
-// Four source pixels (those at in) into eight doubled ones at out.
-inline void doubleFourPixels (const uint8* in, uint8* out) noexcept
+    __m128i nearer, neighbour, rounding, shift;
+};
+
+// Four layer pixels (those at in) into 4 x factor spread ones at out.
+template <int factor>
+inline void spreadFourPixels (const uint8* in, uint8* out) noexcept
 {
     const auto zero = _mm_setzero_si128();
-    const auto centre = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in));
-    const auto left = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in - bytesPerPixel));
-    const auto right = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + bytesPerPixel));
+    const auto load = [in] (int offset) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + offset)); };
+    const auto centre = load (0);
+    const auto before = load (-bytesPerPixel);
+    const auto after = load (bytesPerPixel);
 
-    const auto doubleTwo = [&] (__m128i centre16, __m128i left16, __m128i right16, uint8* pairs)
+    // Two layer pixels in 16-bit channels: output j of both, then each pixel's outputs in order.
+    const auto spreadTwo = [] (__m128i centre16, __m128i before16, __m128i after16, uint8* pixels)
     {
-        const auto scaled = timesThreePlusTwo (centre16);
-        const auto towardsLeft = mixThreeToOne (scaled, left16);
-        const auto towardsRight = mixThreeToOne (scaled, right16);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (pairs),
-                          _mm_packus_epi16 (_mm_unpacklo_epi64 (towardsLeft, towardsRight),
-                                            _mm_unpackhi_epi64 (towardsLeft, towardsRight)));
+        constexpr auto count = static_cast<size_t> (factor);
+        __m128i spread[count];
+        for (size_t j = 0; j < count; ++j)
+        {
+            const auto at = static_cast<int> (j);
+            spread[j] = VectorSpread (Spread::of (at, factor)).mix (centre16, Spread::mixesWithNext (at, factor) ? after16 : before16);
+        }
+        __m128i inOrder[count];
+        for (size_t j = 0; j < count; j += 2)
+        {
+            inOrder[j / 2] = _mm_unpacklo_epi64 (spread[j], spread[j + 1]);
+            inOrder[(count + j) / 2] = _mm_unpackhi_epi64 (spread[j], spread[j + 1]);
+        }
+        for (size_t k = 0; k < count; k += 2)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (pixels + k / 2 * vectorBytes), _mm_packus_epi16 (inOrder[k], inOrder[k + 1]));
     };
-    doubleTwo (_mm_unpacklo_epi8 (centre, zero), _mm_unpacklo_epi8 (left, zero), _mm_unpacklo_epi8 (right, zero), out);
-    doubleTwo (_mm_unpackhi_epi8 (centre, zero), _mm_unpackhi_epi8 (left, zero), _mm_unpackhi_epi8 (right, zero), out + vectorBytes);
+    spreadTwo (_mm_unpacklo_epi8 (centre, zero), _mm_unpacklo_epi8 (before, zero), _mm_unpacklo_epi8 (after, zero), out);
+    spreadTwo (_mm_unpackhi_epi8 (centre, zero), _mm_unpackhi_epi8 (before, zero), _mm_unpackhi_epi8 (after, zero),
+               out + 2 * factor * bytesPerPixel);
 }
 
 // Interior columns from x while four whole pixels fit before interiorEnd; returns the next column.
-int doubleColumnsInVectors (const uint8* __restrict in, uint8* __restrict out, int begin, int x, int interiorEnd) noexcept
+template <int factor>
+int spreadColumnsInVectors (const uint8* __restrict in, uint8* __restrict out, int begin, int x, int interiorEnd) noexcept
 {
     for (; x + vectorPixels <= interiorEnd; x += vectorPixels)
-        doubleFourPixels (in + bytesPerPixel * x, out + 2 * bytesPerPixel * (x - begin));
+        spreadFourPixels<factor> (in + bytesPerPixel * x, out + factor * bytesPerPixel * (x - begin));
     return x;
 }
 
-// The row's doubling along y with its neighbour row, blended over the background (when there is
+// The row's spreading along y with its neighbour row, blended over the background (when there is
 // one) as the framework blends a premultiplied pixel, four pixels at a time; returns the first
 // byte left to do.
 int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
-                         uint8* __restrict out, int byte, int byteCount) noexcept
+                         uint8* __restrict out, int byte, int byteCount, const Spread& spread) noexcept
 {
+    const VectorSpread vectorSpread (spread);
     static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
     const auto zero = _mm_setzero_si128();
     const auto load = [] (const uint8* bytes, int at) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + at)); };
@@ -100,8 +142,8 @@ int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict ne
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), behind != nullptr ? load (behind, byte) : zero);
             continue;
         }
-        auto low = mixThreeToOne (timesThreePlusTwo (_mm_unpacklo_epi8 (nearer, zero)), _mm_unpacklo_epi8 (other, zero));
-        auto high = mixThreeToOne (timesThreePlusTwo (_mm_unpackhi_epi8 (nearer, zero)), _mm_unpackhi_epi8 (other, zero));
+        auto low = vectorSpread.mix (_mm_unpacklo_epi8 (nearer, zero), _mm_unpacklo_epi8 (other, zero));
+        auto high = vectorSpread.mix (_mm_unpackhi_epi8 (nearer, zero), _mm_unpackhi_epi8 (other, zero));
         if (behind != nullptr)
         {
             const auto destination = load (behind, byte);
@@ -175,49 +217,52 @@ int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* de
     return column;
 }
 #else
-int doubleColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
-int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int byte, int) noexcept { return byte; }
+template <int>
+int spreadColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
+int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int byte, int, const Spread&) noexcept { return byte; }
 int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int column, int, const SpriteWeights&) noexcept { return column; }
 #endif
 
 
-// Source columns [begin, end) into doubled columns [0, 2 (end - begin)) of out.
-void doubleColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
+// Layer columns [begin, end) into spread columns [0, factor (end - begin)) of out.
+template <int factor>
+void spreadColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
 {
-    const auto doublePixel = [&] (int x, int left, int right)
+    const auto spreadPixel = [&] (int x, int before, int after)
     {
-        auto* pair = out + 2 * bytesPerPixel * (x - begin);
-        for (int channel = 0; channel < bytesPerPixel; ++channel)
+        for (int j = 0; j < factor; ++j)
         {
-            const auto nearer = in[bytesPerPixel * x + channel];
-            pair[channel] = mixThreeToOne (nearer, in[bytesPerPixel * left + channel]);
-            pair[bytesPerPixel + channel] = mixThreeToOne (nearer, in[bytesPerPixel * right + channel]);
+            const auto spread = Spread::of (j, factor);
+            const auto* neighbour = in + bytesPerPixel * (Spread::mixesWithNext (j, factor) ? after : before);
+            auto* pixel = out + bytesPerPixel * (factor * (x - begin) + j);
+            for (int channel = 0; channel < bytesPerPixel; ++channel)
+                pixel[channel] = spread.mix (in[bytesPerPixel * x + channel], neighbour[channel]);
         }
     };
 
     const auto interiorBegin = std::max (begin, 1);
     const auto interiorEnd = std::min (end, width - 1);
     if (begin < interiorBegin)
-        doublePixel (begin, 0, std::min (1, width - 1));
+        spreadPixel (begin, 0, std::min (1, width - 1));
     auto x = interiorBegin;
-    x = doubleColumnsInVectors (in, out, begin, x, interiorEnd);
+    x = spreadColumnsInVectors<factor> (in, out, begin, x, interiorEnd);
     for (; x < interiorEnd; ++x)
-        doublePixel (x, x - 1, x + 1);
+        spreadPixel (x, x - 1, x + 1);
     if (std::max (interiorEnd, interiorBegin) < end)
-        doublePixel (end - 1, std::max (end - 2, 0), end - 1);
+        spreadPixel (end - 1, std::max (end - 2, 0), end - 1);
 }
 
-// A doubled row from the row it is nearer to and its neighbour row, blended over the background
+// A spread row from the row it is nearer to and its neighbour row, blended over the background
 // row behind (or over transparent black when there is none) into out.
 void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
-                 uint8* __restrict out, int byteCount) noexcept
+                 uint8* __restrict out, int byteCount, const Spread& spread) noexcept
 {
     auto byte = 0;
-    for (byte = composeRowInVectors (row, neighbour, behind, out, byte, byteCount); byte < byteCount; byte += bytesPerPixel)
+    for (byte = composeRowInVectors (row, neighbour, behind, out, byte, byteCount, spread); byte < byteCount; byte += bytesPerPixel)
     {
         uint8 source[bytesPerPixel];
         for (int channel = 0; channel < bytesPerPixel; ++channel)
-            source[channel] = mixThreeToOne (row[byte + channel], neighbour[byte + channel]);
+            source[channel] = spread.mix (row[byte + channel], neighbour[byte + channel]);
 
         const auto alpha = source[juce::PixelARGB::indexA];
         for (int channel = 0; channel < bytesPerPixel; ++channel)
@@ -225,43 +270,51 @@ void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour,
     }
 }
 
-// Doubles the half image into the area [x0, x1) x [y0, y1) of out (pixels of the doubled size):
-// source rows along x into three rolling row buffers (the row above, the row, the row below),
-// then each output row along y, blended over the same pixels of behind when it is given, into
-// out, where the area lies moved by outOffset.
-void doubleArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out,
+// Spreads the layer into the area of out (frame pixels, factor times the layer's): layer rows
+// along x into three rolling row buffers (the row above, the row, the row below), then each
+// output row along y, blended over the same pixels of behind when it is given, into out, where
+// the area lies moved by outOffset.
+template <int factor>
+void spreadArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out,
                  juce::Point<int> outOffset, juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
-    const auto width = half.width;
-    const auto height = half.height;
-    const auto columnBegin = area.getX() / 2;
-    const auto columnEnd = (area.getRight() + 1) / 2;
-    const auto skippedBytes = bytesPerPixel * (area.getX() - 2 * columnBegin);
+    const auto width = layer.width;
+    const auto height = layer.height;
+    const auto columnBegin = area.getX() / factor;
+    const auto columnEnd = (area.getRight() + factor - 1) / factor;
+    const auto skippedBytes = bytesPerPixel * (area.getX() - factor * columnBegin);
     const auto byteCount = bytesPerPixel * area.getWidth();
     auto* above = rowBuffers;
     auto* row = above + rowBufferBytes;
     auto* below = row + rowBufferBytes;
 
-    const auto composeOutputRow = [&] (int y, const uint8* neighbour)
+    const auto firstRow = area.getY() / factor;
+    spreadColumns<factor> (layer.getLinePointer (std::max (firstRow - 1, 0)), above, width, columnBegin, columnEnd);
+    spreadColumns<factor> (layer.getLinePointer (firstRow), row, width, columnBegin, columnEnd);
+    for (int y = firstRow; y < (area.getBottom() + factor - 1) / factor; ++y)
     {
-        if (y < area.getY() || y >= area.getBottom())
-            return;
-        composeRow (row + skippedBytes, neighbour + skippedBytes,
-                    behind != nullptr ? behind->getPixelPointer (area.getX(), y) : nullptr,
-                    out.getPixelPointer (area.getX() + outOffset.x, y + outOffset.y), byteCount);
-    };
-
-    const auto firstRow = area.getY() / 2;
-    doubleColumns (half.getLinePointer (std::max (firstRow - 1, 0)), above, width, columnBegin, columnEnd);
-    doubleColumns (half.getLinePointer (firstRow), row, width, columnBegin, columnEnd);
-    for (int y = firstRow; y < (area.getBottom() + 1) / 2; ++y)
-    {
-        doubleColumns (half.getLinePointer (std::min (y + 1, height - 1)), below, width, columnBegin, columnEnd);
-        composeOutputRow (2 * y, above);
-        composeOutputRow (2 * y + 1, below);
+        spreadColumns<factor> (layer.getLinePointer (std::min (y + 1, height - 1)), below, width, columnBegin, columnEnd);
+        for (int j = 0; j < factor; ++j)
+        {
+            const auto outY = factor * y + j;
+            if (outY >= area.getY() && outY < area.getBottom())
+                composeRow (row + skippedBytes, (Spread::mixesWithNext (j, factor) ? below : above) + skippedBytes,
+                            behind != nullptr ? behind->getPixelPointer (area.getX(), outY) : nullptr,
+                            out.getPixelPointer (area.getX() + outOffset.x, outY + outOffset.y), byteCount, Spread::of (j, factor));
+        }
         std::swap (above, row);
         std::swap (row, below);
     }
+}
+
+void spreadArea (int factor, const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
+                 const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
+                 uint8* rowBuffers, size_t rowBufferBytes) noexcept
+{
+    if (factor == SparkleCanvas::coarseLayerFactor)
+        spreadArea<SparkleCanvas::coarseLayerFactor> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
+    else
+        spreadArea<SparkleCanvas::fineLayerFactor> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
 }
 
 void clearArea (const juce::Image::BitmapData& pixels, int x0, int x1, int y0, int y1) noexcept
@@ -327,22 +380,30 @@ struct SubPixel
     int fraction;
 };
 
+// Floor of a / b for b > 0.
+constexpr int floorDivide (int a, int b) noexcept
+{
+    return a >= 0 ? a / b : -((b - 1 - a) / b);
+}
+
 // Calls visit (juce::Rectangle<int>) per row of tiles of the given side over the frame, with the
 // frame pixels there that composing changes for a sprite whose drawn rows (outputRows of them,
-// columns per row as given) start at origin in the half image.
+// columns per row as given) start at origin in the layer.
 template <typename Visit>
-void forEachTileReached (const SparkleCanvas::Sprite::Span* rows, int outputRows, juce::Point<int> origin, int tile,
+void forEachTileReached (const SparkleCanvas::Sprite::Span* rows, int outputRows, juce::Point<int> origin, int factor, int tile,
                          Visit&& visit) noexcept
 {
-    // Doubling spreads half-image pixel h over full pixels 2h - 1 to 2h + 2, so a tile row of
-    // full pixels [top, top + tile) takes half rows (top - 2) / 2 to (top + tile) / 2.
-    const auto firstTileRow = std::max (2 * origin.y - 1, 0) / tile;
-    const auto lastTileRow = std::max (2 * (origin.y + outputRows) + 1, 0) / tile;
+    // Spreading takes layer pixel h to frame pixels factor h - reachBefore to factor h + reachAfter;
+    // a tile row of frame pixels [top, top + tile) takes the layer rows whose reach meets it.
+    const auto reachBefore = factor / 2;
+    const auto reachAfter = 3 * factor / 2 - 1;
+    const auto firstTileRow = std::max (factor * origin.y - reachBefore, 0) / tile;
+    const auto lastTileRow = std::max (factor * (origin.y + outputRows - 1) + reachAfter, 0) / tile;
     for (int tileRow = firstTileRow; tileRow <= lastTileRow; ++tileRow)
     {
         const auto top = tileRow * tile;
-        const auto rowBegin = std::max ((top - 2) / 2 - origin.y, 0);
-        const auto rowEnd = std::min ((top + tile) / 2 + 1 - origin.y, outputRows);
+        const auto rowBegin = std::max (floorDivide (top - reachAfter + factor - 1, factor) - origin.y, 0);
+        const auto rowEnd = std::min (floorDivide (top + tile - 1 + reachBefore, factor) + 1 - origin.y, outputRows);
         SparkleCanvas::Sprite::Span columns { std::numeric_limits<int>::max(), std::numeric_limits<int>::min() };
         for (int row = rowBegin; row < rowEnd; ++row)
         {
@@ -351,8 +412,8 @@ void forEachTileReached (const SparkleCanvas::Sprite::Span* rows, int outputRows
                 columns = { std::min (columns.begin, span.begin), std::max (columns.end, span.end) };
         }
         if (columns.begin < columns.end)
-            visit (juce::Rectangle<int>::leftTopRightBottom (2 * (origin.x + columns.begin) - 1, top,
-                                                            2 * (origin.x + columns.end) + 1, top + tile));
+            visit (juce::Rectangle<int>::leftTopRightBottom (factor * (origin.x + columns.begin) - reachBefore, top,
+                                                            factor * (origin.x + columns.end - 1) + reachAfter + 1, top + tile));
     }
 }
 
@@ -468,20 +529,21 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
 
 bool SparkleCanvas::setComponentSize (int width, int height)
 {
-    if (halfImage.isValid() && getFrame().getWidth() == std::max (width, 1) && getFrame().getHeight() == std::max (height, 1))
+    if (layerImage.isValid() && getFrame().getWidth() == std::max (width, 1) && getFrame().getHeight() == std::max (height, 1))
         return false;
 
-    const auto halfSize = halfSizeFor (width, height);
-    halfWidth = halfSize.x;
-    halfHeight = halfSize.y;
-    halfImage = juce::Image (juce::Image::ARGB, halfWidth, halfHeight, true);
+    const auto layerSize = layerSizeFor (width, height);
+    layerFactor = layerFactorFor (width, height);
+    layerWidth = layerSize.x;
+    layerHeight = layerSize.y;
+    layerImage = juce::Image (juce::Image::ARGB, layerWidth, layerHeight, true);
     const juce::Rectangle<int> bounds (std::max (width, 1), std::max (height, 1));
     if (background.isValid() && background.getBounds() != bounds)
         background = {};
     makeFrame (bounds);
 
-    drawnTiles.setSize (halfWidth, halfHeight);
-    doubledRows.assign (static_cast<size_t> (rowBufferCount * 2 * bytesPerPixel * halfWidth), 0);
+    drawnTiles.setSize (layerWidth, layerHeight);
+    spreadRows.assign (static_cast<size_t> (rowBufferCount * layerFactor * bytesPerPixel * layerWidth), 0);
     return true;
 }
 
@@ -503,7 +565,7 @@ void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)
 
 void SparkleCanvas::clear() noexcept
 {
-    const juce::Image::BitmapData pixels (halfImage, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData pixels (layerImage, juce::Image::BitmapData::writeOnly);
     drawnTiles.forEachArea ([&] (juce::Rectangle<int> area)
                             { clearArea (pixels, area.getX(), area.getRight(), area.getY(), area.getBottom()); });
     drawnTiles.clear();
@@ -518,7 +580,7 @@ std::optional<juce::Point<int>> SparkleCanvas::spriteOrigin (const Sprite& sprit
     return juce::Point<int> (SubPixel (centreX - side / 2).whole, SubPixel (centreY - side / 2).whole);
 }
 
-void SparkleCanvas::raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<int> origin, float opacity,
+void SparkleCanvas::raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<int> origin, float opacity, int layerFactor,
                                             TileGrid& frameTiles) noexcept
 {
     // The sprite adds at least k to a channel only where (value x alphaScale) >> fixedBits >= k.
@@ -530,7 +592,7 @@ void SparkleCanvas::raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<i
             return;
         const auto levelIndex = std::upper_bound (levelLadder.begin(), levelLadder.end(), reached) - levelLadder.begin() - 1;
         forEachTileReached (sprite.columnsReaching (static_cast<int> (levelIndex)), static_cast<int> (sprite.drawnColumns.size()),
-                            origin, frameTiles.getTileSide(), [&] (juce::Rectangle<int> area) { frameTiles.raise (area); });
+                            origin, layerFactor, frameTiles.getTileSide(), [&] (juce::Rectangle<int> area) { frameTiles.raise (area); });
     }
 }
 
@@ -540,7 +602,7 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
     const auto side = sprite.side;
     const auto left = centreX - static_cast<float> (side) / 2;
     const auto top = centreY - static_cast<float> (side) / 2;
-    if (alpha == 0 || side == 0 || ! (left < static_cast<float> (halfWidth) && top < static_cast<float> (halfHeight))
+    if (alpha == 0 || side == 0 || ! (left < static_cast<float> (layerWidth) && top < static_cast<float> (layerHeight))
         || ! (left + static_cast<float> (side) + 1.0f > 0.0f && top + static_cast<float> (side) + 1.0f > 0.0f))
         return;
 
@@ -549,9 +611,9 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
     const SubPixel x (left);
     const SubPixel y (top);
     const auto columnBegin = std::max (0, -x.whole);
-    const auto columnEnd = std::min (side + 1, halfWidth - x.whole);
+    const auto columnEnd = std::min (side + 1, layerWidth - x.whole);
     const auto rowBegin = std::max (0, -y.whole);
-    const auto rowEnd = std::min (side + 1, halfHeight - y.whole);
+    const auto rowEnd = std::min (side + 1, layerHeight - y.whole);
     drawnTiles.mark (juce::Rectangle<int>::leftTopRightBottom (x.whole + columnBegin - 1, y.whole + rowBegin - 1,
                                                              x.whole + columnEnd + 1, y.whole + rowEnd + 1));
 
@@ -562,7 +624,7 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
 
     // Padded row r + 1 holds source row r, and padded byte b + 4 of a row source column k
     // when byte b holds column k - 1. Transparent sprite pixels leave the target as it is.
-    const juce::Image::BitmapData target (halfImage, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData target (layerImage, juce::Image::BitmapData::readWrite);
     for (int row = rowBegin; row < rowEnd; ++row)
     {
         const auto& columns = sprite.drawnColumns[static_cast<size_t> (row)];
@@ -583,16 +645,16 @@ void SparkleCanvas::compose (juce::Rectangle<int> area, const TileGrid& shown) n
     if (area.isEmpty())
         return;
 
-    const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (getFrame(), juce::Image::BitmapData::readWrite);
     if (background.isValid())
     {
         const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
-        composeArea (half, &behind, out, {}, area, shown);
+        composeArea (layer, &behind, out, {}, area, shown);
     }
     else
     {
-        composeArea (half, nullptr, out, {}, area, shown);
+        composeArea (layer, nullptr, out, {}, area, shown);
     }
 }
 
@@ -604,27 +666,27 @@ bool SparkleCanvas::composeInto (juce::Graphics& g, const TileGrid& shown) noexc
     if (target->clip == nullptr)
         return true;
 
-    const juce::Image::BitmapData half (halfImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (target->image, juce::Image::BitmapData::readWrite);
     for (const auto& clipArea : *target->clip)
     {
         const auto area = (clipArea.getIntersection (target->image.getBounds()) - target->offset).getIntersection (getFrame().getBounds());
         if (! area.isEmpty())
-            composeArea (half, &behind, out, target->offset, area, shown);
+            composeArea (layer, &behind, out, target->offset, area, shown);
     }
     return true;
 }
 
-void SparkleCanvas::composeArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData* behind,
+void SparkleCanvas::composeArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
                                  const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
                                  const TileGrid& shown) noexcept
 {
-    const auto rowBufferBytes = doubledRows.size() / static_cast<size_t> (rowBufferCount);
+    const auto rowBufferBytes = spreadRows.size() / static_cast<size_t> (rowBufferCount);
     shown.forEachRunWithin (area, [&] (juce::Rectangle<int> run, bool isShown)
     {
         if (isShown)
-            doubleArea (half, behind, out, outOffset, run, doubledRows.data(), rowBufferBytes);
+            spreadArea (layerFactor, layer, behind, out, outOffset, run, spreadRows.data(), rowBufferBytes);
         else
             copyBackground (behind, out, outOffset, run);
     });
@@ -637,11 +699,11 @@ void SparkleCanvas::drawTo (juce::Graphics& g) const
         frame.drawAt (g, {});
 }
 
-void SparkleCanvas::upscaleByTwo (const juce::Image& half, juce::Image& full)
+void SparkleCanvas::upscale (const juce::Image& layer, juce::Image& full, int factor)
 {
-    const juce::Image::BitmapData source (half, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData doubled (full, juce::Image::BitmapData::writeOnly);
-    const auto rowBufferBytes = static_cast<size_t> (2 * bytesPerPixel * source.width);
+    const juce::Image::BitmapData source (layer, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData spread (full, juce::Image::BitmapData::writeOnly);
+    const auto rowBufferBytes = static_cast<size_t> (factor * bytesPerPixel * source.width);
     std::vector<uint8> rowBuffers (static_cast<size_t> (rowBufferCount) * rowBufferBytes);
-    doubleArea (source, nullptr, doubled, {}, { 2 * source.width, 2 * source.height }, rowBuffers.data(), rowBufferBytes);
+    spreadArea (factor, source, nullptr, spread, {}, { factor * source.width, factor * source.height }, rowBuffers.data(), rowBufferBytes);
 }

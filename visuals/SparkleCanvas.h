@@ -13,8 +13,10 @@
 #include <vector>
 
 /**
-    The particles' render target: an ARGB image at half the component's size, blended into
-    sprite by sprite, then doubled on the CPU and blended over a background in the same pass
+    The particles' render target: an ARGB layer coarser than the component by a factor of 2, or
+    of 4 at large pixel sizes so that drawing the sprites costs about the same at any size and
+    display scale. It is blended into sprite by sprite, then spread bilinearly over the
+    component's pixels on the CPU and blended over a background in the same pass
     into a frame of the component's size, which is drawn as it is. The background is opaque when
     the component covers its parent's own background, so that the frame replaces it and is
     copied into the window as it is, or absent (transparent) when the frame is blended over
@@ -57,22 +59,36 @@ public:
         its tile out: the particles' faint rims are left out of the frame this way. */
     static constexpr int leftOutDifference = 2;
 
-    /** Side of a bookkeeping tile of the half image, in half-image pixels. */
+    /** Side of a bookkeeping tile of the layer, in layer pixels. */
     static constexpr int tileSide = 32;
 
-    /** The half image's size for a component of this size: half of each side rounded up, at least 1. */
-    static juce::Point<int> halfSizeFor (int width, int height) noexcept
+    /** Component pixels per layer pixel along each side: fine up to a layer of maxFineLayerSide
+        pixels along its longer side, coarse beyond, where the glows stay as soft. */
+    static constexpr int fineLayerFactor = 2;
+    static constexpr int coarseLayerFactor = 4;
+    static constexpr int maxFineLayerSide = 640;
+
+    /** The factor for a component of this size in pixels. */
+    static int layerFactorFor (int width, int height) noexcept
     {
-        return { std::max ((width + 1) / 2, 1), std::max ((height + 1) / 2, 1) };
+        return (std::max (width, height) + 1) / fineLayerFactor > maxFineLayerSide ? coarseLayerFactor : fineLayerFactor;
     }
-    /** Makes the images for a component of this size (halfSizeFor);
+    /** The layer's size for a component of this size: each side divided by the factor, rounded up, at least 1. */
+    static juce::Point<int> layerSizeFor (int width, int height) noexcept
+    {
+        const auto factor = layerFactorFor (width, height);
+        return { std::max ((width + factor - 1) / factor, 1), std::max ((height + factor - 1) / factor, 1) };
+    }
+    /** Makes the images for a component of this size (layerSizeFor);
         returns true when they were re-created, which also forgets every drawn tile and drops a
         background of another size. */
     bool setComponentSize (int width, int height);
-    /** Width of the half image in pixels. */
-    int getHalfWidth() const noexcept { return halfWidth; }
-    /** Height of the half image in pixels. */
-    int getHalfHeight() const noexcept { return halfHeight; }
+    /** Width of the layer in pixels. */
+    int getLayerWidth() const noexcept { return layerWidth; }
+    /** Height of the layer in pixels. */
+    int getLayerHeight() const noexcept { return layerHeight; }
+    /** Component pixels per layer pixel along each side. */
+    int getLayerFactor() const noexcept { return layerFactor; }
 
     /** What the particles are blended over: an ARGB image of the component's size, or a null
         image for transparent black. Shared, not copied. Returns false when it is the one set already. */
@@ -80,28 +96,28 @@ public:
     /** True when an opaque background is set, so that the frame covers the component. */
     bool hasBackground() const noexcept { return background.isValid(); }
 
-    /** The half-size render target. */
-    const juce::Image& getHalfImage() const noexcept { return halfImage; }
+    /** The render target. */
+    const juce::Image& getLayerImage() const noexcept { return layerImage; }
     /** The composed frame that drawTo draws. */
     const juce::Image& getFrame() const noexcept { return frame.getImage(); }
 
-    /** Clears everything drawn into the half image since the last clear. */
+    /** Clears everything drawn into the layer since the last clear. */
     void clear() noexcept;
-    /** Blends a sprite centred at (centreX, centreY) half-image pixels with the given opacity
+    /** Blends a sprite centred at (centreX, centreY) layer pixels with the given opacity
         (0 to 1), bilinear at 1/256 pixel steps. */
     void drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept;
-    /** The half-image pixel where drawSprite puts the sprite's top-left output pixel, or nothing
+    /** The layer pixel where drawSprite puts the sprite's top-left output pixel, or nothing
         when at this opacity it draws nothing. */
     static std::optional<juce::Point<int>> spriteOrigin (const Sprite& sprite, float centreX, float centreY,
                                                          float opacity) noexcept;
     /** Raises the tiles of a grid over the frame (component pixels) by as much as the sprite drawn
-        with its top-left output pixel at origin (half-image pixels) and this opacity may add to
-        any channel of a composed pixel in them, up to leftOutDifference + 1, as the doubling
-        spreads it. Summed over the sprites of a frame, a tile below leftOutDifference + 1 differs
+        with its top-left output pixel at origin (layer pixels) and this opacity may add to
+        any channel of a composed pixel in them, up to leftOutDifference + 1, as the layer's
+        factor spreads it. Summed over the sprites of a frame, a tile below leftOutDifference + 1 differs
         from the background by at most leftOutDifference per channel. */
-    static void raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<int> origin, float opacity,
+    static void raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<int> origin, float opacity, int layerFactor,
                                          TileGrid& frameTiles) noexcept;
-    /** Doubles the half image within the area (component pixels) and blends the result over the
+    /** Spreads the layer within the area (component pixels) and blends the result over the
         background into the frame, as the framework blends a premultiplied image, in the tiles
         that shown marks; the others take the background as it is. */
     void compose (juce::Rectangle<int> area, const TileGrid& shown) noexcept;
@@ -114,22 +130,25 @@ public:
         DirectImageDraw), otherwise the framework blends it. */
     void drawTo (juce::Graphics& g) const;
 
-    /** The doubling that compose applies, on a whole image, into an ARGB full (2w x 2h): each channel of
-        an output pixel is (3a + b + 2) >> 2 of its nearer source pixel a and the neighbour b on
-        that side, first along rows, then along columns; at the edges a pixel is its own neighbour. */
-    static void upscaleByTwo (const juce::Image& half, juce::Image& full);
+    /** The spreading that compose applies, on a whole layer, into an ARGB full (factor times its
+        size): along rows, then along columns, output j of the factor pixels of a layer pixel a and
+        its neighbour b on j's side is ((2 factor - d) a + d b + factor) / (2 factor), rounded down,
+        with d = |2 j + 1 - factor|; at a factor of 2 that is (3a + b + 2) >> 2. At the edges a
+        pixel is its own neighbour. */
+    static void upscale (const juce::Image& layer, juce::Image& full, int factor);
 
 private:
     void makeFrame (juce::Rectangle<int> bounds);
-    void composeArea (const juce::Image::BitmapData& half, const juce::Image::BitmapData* behind,
+    void composeArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
                       const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
                       const TileGrid& shown) noexcept;
 
-    int halfWidth = 0;
-    int halfHeight = 0;
-    juce::Image halfImage;
+    int layerWidth = 0;
+    int layerHeight = 0;
+    int layerFactor = fineLayerFactor;
+    juce::Image layerImage;
     BandedImage frame;
     juce::Image background;
-    TileGrid drawnTiles { tileSide };     // drawn into the half image since the last clear
-    std::vector<std::uint8_t> doubledRows; // rows doubled along x for the doubling along y, and one to pack
+    TileGrid drawnTiles { tileSide };     // drawn into the layer since the last clear
+    std::vector<std::uint8_t> spreadRows; // layer rows spread along x, for the spreading along y
 };

@@ -111,7 +111,7 @@ void SparkleComponent::setColours (const Palette& palette)
     sourceSprites[0] = makeSourceSprite (palette.brand);
     sourceSprites[1] = makeSourceSprite (palette.accent);
     scaledSpritesScale = -1.0f; // no scale matches: rebuilt at the next render
-    halfImageDirty = true;
+    layerDirty = true;
     staleTiles.markAll();
     repaint();
 }
@@ -182,7 +182,7 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
     if (anyLive || hadLiveParticles)
     {
         placeParticles();
-        halfImageDirty = true;
+        layerDirty = true;
         repaintMovedParticles();
     }
     hadLiveParticles = anyLive;
@@ -213,16 +213,17 @@ void SparkleComponent::findShownTiles()
     if (pixels.x <= 0 || pixels.y <= 0)
         return;
 
-    const auto halfSize = SparkleCanvas::halfSizeFor (pixels.x, pixels.y);
-    ensureScaledSprites (halfSize.x, halfSize.y);
+    const auto layerSize = SparkleCanvas::layerSizeFor (pixels.x, pixels.y);
+    const auto layerFactor = SparkleCanvas::layerFactorFor (pixels.x, pixels.y);
+    ensureScaledSprites (layerSize.x, layerSize.y);
     // The same arithmetic as rendering, so that the origins are the ones drawn.
-    const auto halfSizeInPixels = halfSize.toFloat();
-    const juce::Point<float> halfPixelsPerUnit (halfSizeInPixels.x / designWidth, halfSizeInPixels.y / designHeight);
+    const auto layerSizeInPixels = layerSize.toFloat();
+    const juce::Point<float> layerPixelsPerUnit (layerSizeInPixels.x / designWidth, layerSizeInPixels.y / designHeight);
     for (size_t slot = 0; slot < particles.size(); ++slot)
     {
-        const auto drawn = drawnSprite (slot, halfPixelsPerUnit);
+        const auto drawn = drawnSprite (slot, layerPixelsPerUnit);
         if (drawn.sprite != nullptr)
-            SparkleCanvas::raiseTilesBySpriteReach (*drawn.sprite, drawn.origin, drawn.opacity, shownTiles);
+            SparkleCanvas::raiseTilesBySpriteReach (*drawn.sprite, drawn.origin, drawn.opacity, layerFactor, shownTiles);
     }
     shownTiles.keepAtLeast (SparkleCanvas::leftOutDifference + 1);
 }
@@ -240,7 +241,7 @@ const SparkleCanvas::Sprite& SparkleComponent::spriteFor (const Particle& partic
     return scaledSprites[static_cast<size_t> (particle.colourIndex * spriteSizeCount + sizeIndex)];
 }
 
-SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (size_t slot, juce::Point<float> halfPixelsPerUnit) const noexcept
+SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (size_t slot, juce::Point<float> layerPixelsPerUnit) const noexcept
 {
     const auto& particle = particles[slot];
     if (! particle.isLive())
@@ -248,7 +249,7 @@ SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (size_t slot, juce::
 
     const auto& placement = placements[slot];
     const auto& sprite = spriteFor (particle);
-    const auto origin = SparkleCanvas::spriteOrigin (sprite, placement.x * halfPixelsPerUnit.x, placement.y * halfPixelsPerUnit.y, placement.alpha);
+    const auto origin = SparkleCanvas::spriteOrigin (sprite, placement.x * layerPixelsPerUnit.x, placement.y * layerPixelsPerUnit.y, placement.alpha);
     if (! origin.has_value())
         return {};
     return { &sprite, *origin, placement.alpha };
@@ -348,7 +349,7 @@ SparkleComponent::Placement SparkleComponent::place (const Particle& particle, c
 void SparkleComponent::paint (juce::Graphics& g)
 {
     setPixelScale (DirectImageDraw::pixelScaleOf (g));
-    if (! renderHalfImage())
+    if (! renderLayer())
         return;
 
     // Composed straight into the window where it can be, the frame image falls behind everywhere.
@@ -363,13 +364,13 @@ void SparkleComponent::paint (juce::Graphics& g)
 
 bool SparkleComponent::renderFrame()
 {
-    if (! renderHalfImage())
+    if (! renderLayer())
         return false;
     composeStaleTiles();
     return true;
 }
 
-bool SparkleComponent::renderHalfImage()
+bool SparkleComponent::renderLayer()
 {
     // An opaque overlay draws its background even while no particle lives.
     const auto pixels = getPixelSize();
@@ -378,19 +379,19 @@ bool SparkleComponent::renderHalfImage()
 
     if (canvas.setComponentSize (pixels.x, pixels.y))
     {
-        halfImageDirty = true;
+        layerDirty = true;
         staleTiles.markAll();
     }
 
     if (background != nullptr && canvas.setBackground (background->at (pixelScale)))
         staleTiles.markAll();
 
-    if (halfImageDirty)
+    if (layerDirty)
     {
-        ensureScaledSprites (canvas.getHalfWidth(), canvas.getHalfHeight());
+        ensureScaledSprites (canvas.getLayerWidth(), canvas.getLayerHeight());
         canvas.clear();
         renderParticles();
-        halfImageDirty = false;
+        layerDirty = false;
     }
 
     return true;
@@ -417,7 +418,7 @@ void SparkleComponent::fitToPixels()
     staleTiles.markAll();
     repaintedAreas.reserve (static_cast<size_t> (pixels.x / repaintTileSide + 1) * static_cast<size_t> (pixels.y / repaintTileSide + 1));
     findShownTiles();
-    halfImageDirty = true;
+    layerDirty = true;
     repaint();
 }
 
@@ -443,8 +444,8 @@ void SparkleComponent::ensureScaledSprites (int width, int height)
 
 void SparkleComponent::renderParticles() noexcept
 {
-    const auto scaleX = static_cast<float> (canvas.getHalfWidth()) / designWidth;
-    const auto scaleY = static_cast<float> (canvas.getHalfHeight()) / designHeight;
+    const auto scaleX = static_cast<float> (canvas.getLayerWidth()) / designWidth;
+    const auto scaleY = static_cast<float> (canvas.getLayerHeight()) / designHeight;
 
     for (size_t slot = 0; slot < particles.size(); ++slot)
     {

@@ -16,7 +16,8 @@
     The editor's transparent overlay of soft dots that flow outward from the centre of the
     design, born faster and travelling further with the amount, moving livelier with the
     input level and stretched sideways by the stereo setting. Works in design units
-    (1493 x 1068), draws at half resolution and doubles the result on the CPU, blending it over
+    (1493 x 1068), draws into a layer coarser than the display's pixels and spreads the result
+    over them on the CPU, blending it over
     the background it is given (then it is opaque and replaces its parent's background) in the
     same pass. A step repaints only the tiles where the particles show more than faintly, or did before it.
 */
@@ -122,7 +123,7 @@ public:
     void paint (juce::Graphics& g) override;
     /** Redraws at the new size. */
     void resized() override;
-    /** Brings the half-size image and the frame up to date, which paint then draws; false while
+    /** Brings the layer and the frame up to date, which paint then draws; false while
         there is nothing to draw. Allocates only when the size changes. */
     bool renderFrame();
 
@@ -132,8 +133,8 @@ public:
     /** The component's size in display pixels. */
     juce::Point<int> getPixelSize() const noexcept;
 
-    /** The half-size image as the last render drew it, every particle in it. */
-    const juce::Image& getHalfImage() const noexcept { return canvas.getHalfImage(); }
+    /** The layer as the last render drew it, every particle in it. */
+    const juce::Image& getLayerImage() const noexcept { return canvas.getLayerImage(); }
     /** The tuning values. */
     const Settings& getSettings() const noexcept { return settings; }
     /** The pool, in slot order. */
@@ -164,7 +165,7 @@ private:
     void initialiseParticle (Particle& particle, float brightnessBase) noexcept;
     bool moveParticles (float dtSeconds) noexcept;
     void placeParticles() noexcept;
-    // Where a particle's sprite lands in the half image: which scaled sprite, and its top-left
+    // Where a particle's sprite lands in the layer: which scaled sprite, and its top-left
     // output pixel; no sprite when nothing is drawn.
     struct DrawnSprite
     {
@@ -173,12 +174,12 @@ private:
         float opacity = 0.0f;
     };
 
-    bool renderHalfImage();
+    bool renderLayer();
     void composeStaleTiles() noexcept;
     void ensureScaledSprites (int width, int height);
     void renderParticles() noexcept;
     const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;
-    DrawnSprite drawnSprite (size_t slot, juce::Point<float> halfPixelsPerUnit) const noexcept;
+    DrawnSprite drawnSprite (size_t slot, juce::Point<float> layerPixelsPerUnit) const noexcept;
     void repaintMovedParticles();
     void fitToPixels();
     void setGridHiddenArea();
@@ -204,7 +205,7 @@ private:
     ScaledPicture* background = nullptr;
     float pixelScale = 1.0f;
     std::vector<juce::Rectangle<int>> repaintedAreas;
-    bool halfImageDirty = true;
+    bool layerDirty = true;
     SparkleCanvas canvas;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SparkleComponent)

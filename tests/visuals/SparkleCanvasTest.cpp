@@ -38,7 +38,7 @@ TEST (SparkleCanvas, UpscaleMixesEachChannelThreeToOneWithTheNeighbour)
     const auto half = imageFromWords (3, 2, { 0xFF000000, 0x80406420, 0x00FF10FF,
                                               0x00000000, 0xFFFFFFFF, 0x10203040 });
     juce::Image full (juce::Image::ARGB, 6, 4, false);
-    SparkleCanvas::upscaleByTwo (half, full);
+    SparkleCanvas::upscale (half, full, 2);
 
     const std::vector<juce::uint32> expected {
         0xFF000000, 0xDF101908, 0xA0304B18, 0x60704F58, 0x20CF25C7, 0x00FF10FF,
@@ -49,39 +49,60 @@ TEST (SparkleCanvas, UpscaleMixesEachChannelThreeToOneWithTheNeighbour)
     EXPECT_EQ (wordsOf (full), expected);
 }
 
-TEST (SparkleCanvas, UpscaleFollowsTheRuleAcrossWideRows)
+TEST (SparkleCanvas, UpscaleFollowsTheBilinearRuleAcrossWideRows)
 {
-    // Rows wide enough for every vector width and an odd remainder, every byte value likely.
+    // Rows wide enough for every vector width and an odd remainder, every byte value likely, at
+    // both layer factors. Output j of the factor pixels of a source pixel sits at (2j + 1 - factor)
+    // / (2 factor) of a pixel from its centre, so it takes that much of the neighbour on its side.
     constexpr int width = 29;
     constexpr int height = 5;
     juce::Random random (11);
     std::vector<juce::uint32> words (width * height);
     for (auto& word : words)
         word = static_cast<juce::uint32> (random.nextInt());
-    const auto half = imageFromWords (width, height, words);
-    juce::Image full (juce::Image::ARGB, 2 * width, 2 * height, false);
-    SparkleCanvas::upscaleByTwo (half, full);
+    const auto layer = imageFromWords (width, height, words);
 
-    const auto channel = [] (juce::uint32 word, int index) { return static_cast<int> ((word >> (8 * index)) & 0xFF); };
-    const auto mix = [&] (juce::uint32 nearer, juce::uint32 neighbour)
+    for (const auto factor : { 2, 4 })
     {
-        juce::uint32 mixed = 0;
-        for (int index = 0; index < 4; ++index)
-            mixed |= static_cast<juce::uint32> ((3 * channel (nearer, index) + channel (neighbour, index) + 2) >> 2) << (8 * index);
-        return mixed;
-    };
-    const auto neighbourOf = [] (int doubled, int size) { return std::clamp (doubled % 2 == 0 ? doubled / 2 - 1 : doubled / 2 + 1, 0, size - 1); };
-    std::vector<juce::uint32> alongRows (static_cast<size_t> (2 * width * height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 2 * width; ++x)
-            alongRows[static_cast<size_t> (y * 2 * width + x)] = mix (words[static_cast<size_t> (y * width + x / 2)],
-                                                                      words[static_cast<size_t> (y * width + neighbourOf (x, width))]);
-    std::vector<juce::uint32> expected (static_cast<size_t> (4 * width * height));
-    for (int y = 0; y < 2 * height; ++y)
-        for (int x = 0; x < 2 * width; ++x)
-            expected[static_cast<size_t> (y * 2 * width + x)] = mix (alongRows[static_cast<size_t> (y / 2 * 2 * width + x)],
-                                                                     alongRows[static_cast<size_t> (neighbourOf (y, height) * 2 * width + x)]);
-    EXPECT_EQ (wordsOf (full), expected);
+        SCOPED_TRACE (factor);
+        juce::Image full (juce::Image::ARGB, factor * width, factor * height, false);
+        SparkleCanvas::upscale (layer, full, factor);
+
+        const auto channel = [] (juce::uint32 word, int index) { return static_cast<int> ((word >> (8 * index)) & 0xFF); };
+        // The source pixel, its neighbour and the neighbour's weight out of 2 x factor for output x.
+        struct Tap { int nearer, neighbour, weight; };
+        const auto tapOf = [factor] (int x, int size)
+        {
+            const auto offset = 2 * (x % factor) + 1 - factor;
+            return Tap { x / factor, std::clamp (x / factor + (offset < 0 ? -1 : 1), 0, size - 1), std::abs (offset) };
+        };
+        const auto mix = [&] (juce::uint32 nearer, juce::uint32 neighbour, int weight)
+        {
+            juce::uint32 mixed = 0;
+            for (int index = 0; index < 4; ++index)
+                mixed |= static_cast<juce::uint32> (((2 * factor - weight) * channel (nearer, index) + weight * channel (neighbour, index) + factor)
+                                                     / (2 * factor)) << (8 * index);
+            return mixed;
+        };
+        const auto fullWidth = factor * width;
+        std::vector<juce::uint32> alongRows (static_cast<size_t> (fullWidth * height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < fullWidth; ++x)
+            {
+                const auto tap = tapOf (x, width);
+                alongRows[static_cast<size_t> (y * fullWidth + x)] = mix (words[static_cast<size_t> (y * width + tap.nearer)],
+                                                                          words[static_cast<size_t> (y * width + tap.neighbour)], tap.weight);
+            }
+        std::vector<juce::uint32> expected (static_cast<size_t> (fullWidth * factor * height));
+        for (int y = 0; y < factor * height; ++y)
+            for (int x = 0; x < fullWidth; ++x)
+            {
+                const auto tap = tapOf (y, height);
+                expected[static_cast<size_t> (y * fullWidth + x)] = mix (alongRows[static_cast<size_t> (tap.nearer * fullWidth + x)],
+                                                                         alongRows[static_cast<size_t> (tap.neighbour * fullWidth + x)], tap.weight);
+            }
+        EXPECT_EQ (wordsOf (full), expected);
+    }
 }
 
 TEST (SparkleCanvas, SubPixelOffsetsSplitASpriteAndOpacityBlendsOver)
@@ -95,7 +116,7 @@ TEST (SparkleCanvas, SubPixelOffsetsSplitASpriteAndOpacityBlendsOver)
 
     // Half a pixel right of pixel 2's centre: half in column 2, half in column 3.
     canvas.drawSprite (dot, 3.0f, 2.5f, 1.0f);
-    auto words = wordsOf (canvas.getHalfImage());
+    auto words = wordsOf (canvas.getLayerImage());
     EXPECT_EQ (words[2 * 5 + 2], 0x80808080u);
     EXPECT_EQ (words[2 * 5 + 3], 0x80808080u);
     EXPECT_EQ (std::count (words.begin(), words.end(), 0u), 23);
@@ -103,9 +124,9 @@ TEST (SparkleCanvas, SubPixelOffsetsSplitASpriteAndOpacityBlendsOver)
     // Opacity 0.5 is alpha 128: 255 x 129 / 256 = 128, then 128 + 128 x (256 - 128) / 256 = 192.
     canvas.clear();
     canvas.drawSprite (dot, 1.5f, 1.5f, 0.5f);
-    EXPECT_EQ (wordsOf (canvas.getHalfImage())[1 * 5 + 1], 0x80808080u);
+    EXPECT_EQ (wordsOf (canvas.getLayerImage())[1 * 5 + 1], 0x80808080u);
     canvas.drawSprite (dot, 1.5f, 1.5f, 0.5f);
-    words = wordsOf (canvas.getHalfImage());
+    words = wordsOf (canvas.getLayerImage());
     EXPECT_EQ (words[1 * 5 + 1], 0xC0C0C0C0u);
     EXPECT_EQ (std::count (words.begin(), words.end(), 0u), 24);
 }
@@ -174,7 +195,7 @@ TEST (SparkleCanvas, WideSpritesBlendEveryPixelByTheFixedPointRule)
                 target = blended;
             }
     }
-    EXPECT_EQ (wordsOf (canvas.getHalfImage()), expected);
+    EXPECT_EQ (wordsOf (canvas.getLayerImage()), expected);
 }
 
 // An opaque background with every channel value in it, as the editor's gradients are.
@@ -198,44 +219,51 @@ TileGrid allShown (int width, int height)
     return grid;
 }
 
-TEST (SparkleCanvas, ComposedAreasGiveTheDoubledImageAsTheFrameworkBlendsIt)
+TEST (SparkleCanvas, ComposedAreasGiveTheSpreadLayerAsTheFrameworkBlendsIt)
 {
-    // Odd sizes, sprites partly outside, several frames that move them, composed in pieces: after
-    // each frame the frame equals the whole half image doubled and drawn by the framework, over
-    // transparent black and over an opaque background.
+    // Odd sizes, the second one wide enough for the coarse layer, sprites partly outside, several
+    // frames that move them, composed in pieces: after each frame the frame equals the whole layer
+    // spread and drawn by the framework, over transparent black and over an opaque background.
     const Sprite sprites[] = { makeGlow (1), makeGlow (7), makeGlow (23), makeGlow (40) };
-    const juce::Rectangle<int> pieces[] = { { 0, 0, 141, 40 }, { 0, 40, 67, 57 }, { 67, 40, 74, 57 } };
+    const struct { int width, height, factor; } cases[] = { { 141, 97, 2 }, { 1341, 61, 4 } };
 
-    for (const auto& background : { juce::Image(), makeBackground (141, 97) })
-    {
-        SparkleCanvas canvas;
-        canvas.setComponentSize (141, 97);
-        canvas.setBackground (background);
-        juce::Random random (7);
-        const auto shown = allShown (141, 97);
-
-        for (int frame = 0; frame < 6; ++frame)
+    for (const auto& size : cases)
+        for (const auto& background : { juce::Image(), makeBackground (size.width, size.height) })
         {
-            SCOPED_TRACE (frame);
-            canvas.clear();
-            for (int index = 0; index < 3 + 2 * frame; ++index)
-                canvas.drawSprite (sprites[random.nextInt (4)], random.nextFloat() * 100.0f - 15.0f,
-                                   random.nextFloat() * 80.0f - 15.0f, random.nextFloat());
-            for (const auto& piece : pieces)
-                canvas.compose (piece, shown);
+            SCOPED_TRACE (size.width);
+            SparkleCanvas canvas;
+            canvas.setComponentSize (size.width, size.height);
+            ASSERT_EQ (canvas.getLayerFactor(), size.factor);
+            canvas.setBackground (background);
+            juce::Random random (7);
+            const auto shown = allShown (size.width, size.height);
+            const auto middle = size.width / 2 - 3;
+            const juce::Rectangle<int> pieces[] = { { 0, 0, size.width, 40 }, { 0, 40, middle, size.height - 40 },
+                                                    { middle, 40, size.width - middle, size.height - 40 } };
 
-            const auto& half = canvas.getHalfImage();
-            juce::Image full (juce::Image::ARGB, 2 * half.getWidth(), 2 * half.getHeight(), false);
-            SparkleCanvas::upscaleByTwo (half, full);
-            auto expected = background.isValid() ? background.createCopy() : juce::Image (juce::Image::ARGB, 141, 97, true);
+            for (int frame = 0; frame < 6; ++frame)
             {
-                juce::Graphics g (expected);
-                g.drawImageAt (full, 0, 0);
+                SCOPED_TRACE (frame);
+                canvas.clear();
+                for (int index = 0; index < 3 + 2 * frame; ++index)
+                    canvas.drawSprite (sprites[random.nextInt (4)], random.nextFloat() * (canvas.getLayerWidth() + 30.0f) - 15.0f,
+                                       random.nextFloat() * (canvas.getLayerHeight() + 30.0f) - 15.0f, random.nextFloat());
+                for (const auto& piece : pieces)
+                    canvas.compose (piece, shown);
+
+                const auto& layer = canvas.getLayerImage();
+                juce::Image full (juce::Image::ARGB, size.factor * layer.getWidth(), size.factor * layer.getHeight(), false);
+                SparkleCanvas::upscale (layer, full, size.factor);
+                auto expected = background.isValid() ? background.createCopy() : juce::Image (juce::Image::ARGB, size.width, size.height, true);
+                {
+                    juce::Graphics g (expected);
+                    g.drawImageAt (full, 0, 0);
+                }
+                EXPECT_EQ (wordsOf (canvas.getFrame().convertedToFormat (juce::Image::ARGB)), wordsOf (expected));
             }
-            EXPECT_EQ (wordsOf (canvas.getFrame().convertedToFormat (juce::Image::ARGB)), wordsOf (expected));
         }
-    }
 }
+
 TEST (SparkleCanvas, ComposingStraightIntoAWindowGivesWhatTheFrameDrawsThere)
 {
     // A window larger than the canvas, the canvas at an offset in it, repainted in a few
@@ -288,16 +316,19 @@ TEST (SparkleCanvas, ATilesLevelBoundsWhatTheSpritesAddToItsPixels)
     // Every channel of a composed pixel lies within its tile's level of the background (levels
     // stop at one above the left-out difference), and a tile is raised only where a glow is.
     constexpr int tileSide = 8;
-    constexpr int width = 141;
     constexpr int height = 97;
     const Sprite glows[] = { makeGlow (40), makeGlow (23), makeGlow (7) };
-    const auto background = makeBackground (width, height);
-    const auto everything = allShown (width, height);
     juce::Random random (5);
 
+    for (const auto width : { 141, 1301 })
     for (const auto opacity : { 1.0f, 0.3f, 0.06f, 0.02f, 0.008f, 0.004f })
     {
+        SCOPED_TRACE (width);
         SCOPED_TRACE (opacity);
+        const auto background = makeBackground (width, height);
+        const auto everything = allShown (width, height);
+        const auto factor = SparkleCanvas::layerFactorFor (width, height);
+        const auto layerSize = SparkleCanvas::layerSizeFor (width, height).toFloat();
         SparkleCanvas canvas;
         canvas.setComponentSize (width, height);
         canvas.setBackground (background);
@@ -307,13 +338,15 @@ TEST (SparkleCanvas, ATilesLevelBoundsWhatTheSpritesAddToItsPixels)
         for (int index = 0; index < 6; ++index)
         {
             const auto& glow = glows[index % 3];
-            const juce::Point<float> centre (random.nextFloat() * 90.0f - 10.0f, random.nextFloat() * 60.0f - 10.0f);
+            const juce::Point<float> centre (random.nextFloat() * (layerSize.x + 20.0f) - 10.0f, random.nextFloat() * (layerSize.y + 20.0f) - 10.0f);
             const auto spriteOpacity = opacity * (0.5f + random.nextFloat());
             canvas.drawSprite (glow, centre.x, centre.y, spriteOpacity);
             if (const auto origin = SparkleCanvas::spriteOrigin (glow, centre.x, centre.y, spriteOpacity))
             {
-                SparkleCanvas::raiseTilesBySpriteReach (glow, *origin, spriteOpacity, levels);
-                glowSquares.push_back (juce::Rectangle<int> (2 * origin->x - 1, 2 * origin->y - 1, 2 * glow.side + 4, 2 * glow.side + 4));
+                SparkleCanvas::raiseTilesBySpriteReach (glow, *origin, spriteOpacity, factor, levels);
+                // Output pixels origin .. origin + side, each spread over factor h - factor / 2 .. factor h + 3 factor / 2 - 1.
+                glowSquares.push_back (juce::Rectangle<int> (factor * origin->x - factor / 2, factor * origin->y - factor / 2,
+                                                             factor * (glow.side + 2), factor * (glow.side + 2)));
             }
         }
         canvas.compose ({ width, height }, everything);

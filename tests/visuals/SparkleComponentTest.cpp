@@ -350,7 +350,7 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b)
 
 TEST (SparkleComponent, RenderedFrameMatchesTheReferenceImage)
 {
-    // An odd width: the half image has 151 columns and the doubled one's last column falls outside.
+    // An odd width: the layer has 151 columns and the doubled one's last column falls outside.
     Driver driver;
     driver.sparkles.setBounds (0, 0, 301, 215);
     driver.run (75, { -30.0f, 0.8f, 60.0f });
@@ -399,12 +399,13 @@ void paintOverBackground (SparkleComponent& sparkles, const juce::Image& backgro
     sparkles.paint (g);
 }
 
-// Every particle doubled and drawn over the background by the framework.
+// Every particle spread and drawn over the background by the framework.
 juce::Image wholePipeline (const SparkleComponent& sparkles, const juce::Image& background)
 {
-    const auto& half = sparkles.getHalfImage();
-    juce::Image full (juce::Image::ARGB, 2 * half.getWidth(), 2 * half.getHeight(), false);
-    SparkleCanvas::upscaleByTwo (half, full);
+    const auto& layer = sparkles.getLayerImage();
+    const auto factor = SparkleCanvas::layerFactorFor (background.getWidth(), background.getHeight());
+    juce::Image full (juce::Image::ARGB, factor * layer.getWidth(), factor * layer.getHeight(), false);
+    SparkleCanvas::upscale (layer, full, factor);
     auto composed = background.createCopy();
     juce::Graphics g (composed);
     g.drawImageAt (full, 0, 0);
@@ -461,7 +462,7 @@ TEST (SparkleComponent, RepaintingOnlyTheMovedAreasGivesTheWholeFrame)
             paintOverBackground (transparent.sparkles, background, whole, size);
             ASSERT_EQ (largestChannelDifference (whole, shown[0]), 0) << size.toString() << ", frame " << frame;
             ASSERT_EQ (largestChannelDifference (whole, shown[1]), 0) << size.toString() << ", frame " << frame;
-            // The opaque overlay's paint above brought its half image up to date.
+            // The opaque overlay's paint above brought its layer up to date.
             const auto difference = largestChannelDifference (wholePipeline (opaque.sparkles, background), shown[1]);
             ASSERT_LE (difference, SparkleCanvas::leftOutDifference) << size.toString() << ", frame " << frame;
             leftOutAnything = leftOutAnything || difference > 0;
@@ -566,7 +567,7 @@ struct CoarseCase
 
 TEST (SparkleComponent, CoarseLayerLooksLikeTheFullResolutionOne)
 {
-    // The half-resolution layer, doubled and composed over the background, against the particles
+    // The coarse layer, spread and composed over the background, against the particles
     // drawn at the display's full resolution over the same background, on a frame with the pool
     // about full and the particles spread at full amount.
     const CoarseCase cases[] = {
