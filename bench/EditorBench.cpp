@@ -23,13 +23,13 @@ constexpr float voiceLevel = 0.1f;
 constexpr double frameSeconds = 0.04;
 constexpr int warmUpFrames = 150;
 
-// The window at the default and the largest size, on a display of the given scale, with the
-// processor running at the given Mix.
+// The window at the default and the largest size, on a display of the given scale (in percent),
+// with the processor running at the given Mix.
 struct Window
 {
     Window (const benchmark::State& state, float mix)
         : width (static_cast<int> (state.range (0))), height (static_cast<int> (state.range (1))),
-          scale (static_cast<int> (state.range (2)))
+          scale (static_cast<float> (state.range (2)) / 100.0f)
     {
         processor.prepareToPlay (sampleRate, blockSize);
         setParameter (id::vyreAmount, mix);
@@ -42,12 +42,16 @@ struct Window
         paint (juce::Rectangle<int> (width, height));
     }
 
-    // The window painted within the area (window units) onto the display's pixels.
+    // The window painted within the area (window units) onto the display's pixels, clipped as a
+    // window's peer clips: to the area in the display's pixels, before the scale.
     void paint (const juce::RectangleList<int>& area)
     {
+        juce::RectangleList<int> pixels;
+        for (const auto& rectangle : area)
+            pixels.add ((rectangle.toFloat() * scale).getSmallestIntegerContainer());
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
-        g.reduceClipRegion (area);
+        g.reduceClipRegion (pixels);
+        g.addTransform (juce::AffineTransform::scale (scale));
         editor->paintEntireComponent (g, true);
     }
 
@@ -77,10 +81,11 @@ struct Window
     vyre::test::TemporaryHome home;
     int width;
     int height;
-    int scale;
+    float scale;
     AudioProcessor processor { CompactAudioProcessorEditor::create };
     std::unique_ptr<CompactAudioProcessorEditor> editor;
-    juce::Image image { juce::Image::ARGB, scale * width, scale * height, true };
+    juce::Image image { juce::Image::ARGB, juce::roundToInt (scale * static_cast<float> (width)),
+                        juce::roundToInt (scale * static_cast<float> (height)), true };
     juce::AudioBuffer<float> block { 2, blockSize };
     juce::MidiBuffer midi;
     double time = 1.0;
@@ -127,14 +132,15 @@ void editorPaint (benchmark::State& state)
 }
 } // namespace
 
-// The default and the largest window at a display scale of 1, and the default one at a scale
-// of 2, five repetitions and their minimum, in milliseconds.
+// The default and the largest window at a display scale of 1, and the default one at scales of
+// 1.5 and 2, five repetitions and their minimum, in milliseconds.
 void windowsOnDisplays (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgNames ({ "width", "height", "scale" })
-        ->Args ({ 800, 572, 1 })
-        ->Args ({ 1920, 1373, 1 })
-        ->Args ({ 800, 572, 2 })
+    benchmark->ArgNames ({ "width", "height", "scalePercent" })
+        ->Args ({ 800, 572, 100 })
+        ->Args ({ 1920, 1373, 100 })
+        ->Args ({ 800, 572, 150 })
+        ->Args ({ 800, 572, 200 })
         ->Unit (benchmark::kMillisecond)
         ->Repetitions (5)
         ->ComputeStatistics ("min", vyre::bench::minimum);
