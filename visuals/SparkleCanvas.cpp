@@ -468,6 +468,36 @@ void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::B
             std::memset (target, 0, rowBytes);
     }
 }
+// Bytes of a frame tile's record: the layer pixels of its block and one more on each side.
+constexpr int recordBytes (int layerFactor) noexcept
+{
+    const auto side = SparkleCanvas::frameTileSide / layerFactor + 2;
+    return bytesPerPixel * side * side;
+}
+
+// True when a channel of the layer within the area differs from the record by more than the limit.
+bool differsBeyond (const juce::Image::BitmapData& layer, juce::Rectangle<int> area, const uint8* record, int limit) noexcept
+{
+    const auto rowBytes = bytesPerPixel * area.getWidth();
+    for (int y = area.getY(); y < area.getBottom(); ++y, record += rowBytes)
+    {
+        const auto* pixels = layer.getPixelPointer (area.getX(), y);
+        auto largest = 0;
+        for (int byte = 0; byte < rowBytes; ++byte)
+            largest = std::max (largest, std::abs (pixels[byte] - record[byte]));
+        if (largest > limit)
+            return true;
+    }
+    return false;
+}
+
+// The layer within the area into the record, row after row.
+void copyRows (const juce::Image::BitmapData& layer, juce::Rectangle<int> area, uint8* record) noexcept
+{
+    const auto rowBytes = static_cast<size_t> (bytesPerPixel * area.getWidth());
+    for (int y = area.getY(); y < area.getBottom(); ++y, record += rowBytes)
+        std::memcpy (record, layer.getPixelPointer (area.getX(), y), rowBytes);
+}
 } // namespace
 
 SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image)
@@ -543,6 +573,9 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     makeFrame (bounds);
 
     drawnTiles.setSize (layerWidth, layerHeight);
+    const auto tileCount = ((bounds.getWidth() + frameTileSide - 1) / frameTileSide) * ((bounds.getHeight() + frameTileSide - 1) / frameTileSide);
+    tileRecords.assign (static_cast<size_t> (tileCount * recordBytes (layerFactor)), 0);
+    tileRecorded.assign (static_cast<size_t> (tileCount), false);
     spreadRows.assign (static_cast<size_t> (rowBufferCount * layerFactor * bytesPerPixel * layerWidth), 0);
     return true;
 }
@@ -561,6 +594,33 @@ bool SparkleCanvas::setBackground (const juce::Image& image)
 void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)
 {
     frame.setImage ({ juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true });
+}
+
+void SparkleCanvas::findChangedTiles (const TileGrid& shown, TileGrid& changed) noexcept
+{
+    static_assert (frameTileSide % coarseLayerFactor == 0, "a frame tile covers whole layer pixels");
+    const auto block = frameTileSide / layerFactor;
+    const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
+    shown.forEachMarkedTile ([&] (juce::Rectangle<int> tile, int index)
+    {
+        // Frame pixels of a tile take the layer pixels of its block and one more on each side.
+        const auto column = tile.getX() / frameTileSide;
+        const auto row = tile.getY() / frameTileSide;
+        const auto reach = juce::Rectangle<int>::leftTopRightBottom (column * block - 1, row * block - 1, (column + 1) * block + 1,
+                                                                     (row + 1) * block + 1).getIntersection (layerImage.getBounds());
+        auto* record = tileRecords.data() + static_cast<size_t> (index * recordBytes (layerFactor));
+        const auto recorded = tileRecorded[static_cast<size_t> (index)];
+        if (recorded && ! changed.isMarkedAt (tile.getPosition()) && ! differsBeyond (layer, reach, record, unrepaintedLayerChange))
+            return;
+        copyRows (layer, reach, record);
+        tileRecorded[static_cast<size_t> (index)] = true;
+        changed.mark (tile);
+    });
+}
+
+void SparkleCanvas::forgetTileRecords() noexcept
+{
+    std::fill (tileRecorded.begin(), tileRecorded.end(), false);
 }
 
 void SparkleCanvas::clear() noexcept

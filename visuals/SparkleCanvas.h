@@ -61,6 +61,13 @@ public:
 
     /** Side of a bookkeeping tile of the layer, in layer pixels. */
     static constexpr int tileSide = 32;
+    /** Side of a tile of the frame, in frame pixels, as the component repaints them. */
+    static constexpr int frameTileSide = 32;
+    /** Largest change in any channel of the layer, within the pixels that spreading takes into a
+        frame tile, since the tile was last composed, that leaves the tile as it is: the frame then
+        differs from the particles composed afresh by at most twice this per channel, through the
+        colour and through the alpha over the background. */
+    static constexpr int unrepaintedLayerChange = 2;
 
     /** Component pixels per layer pixel along each side: fine up to a layer of maxFineLayerSide
         pixels along its longer side, coarse beyond, where the glows stay as soft. */
@@ -117,6 +124,14 @@ public:
         from the background by at most leftOutDifference per channel. */
     static void raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<int> origin, float opacity, int layerFactor,
                                          TileGrid& frameTiles) noexcept;
+    /** Of the frame tiles (frameTileSide) that shown marks, marks in changed those where the layer
+        within their reach differs by more than unrepaintedLayerChange from the layer as it was
+        recorded for them, and those that changed marks already (newly shown); records the layer
+        for all it marks. A tile with no record counts as changed. */
+    void findChangedTiles (const TileGrid& shown, TileGrid& changed) noexcept;
+    /** Drops every tile's record: the next findChangedTiles marks every shown tile. */
+    void forgetTileRecords() noexcept;
+
     /** Spreads the layer within the area (component pixels) and blends the result over the
         background into the frame, as the framework blends a premultiplied image, in the tiles
         that shown marks; the others take the background as it is. */
@@ -151,4 +166,6 @@ private:
     juce::Image background;
     TileGrid drawnTiles { tileSide };     // drawn into the layer since the last clear
     std::vector<std::uint8_t> spreadRows; // layer rows spread along x, for the spreading along y
+    std::vector<std::uint8_t> tileRecords; // per frame tile, the layer within its reach when last composed
+    std::vector<bool> tileRecorded;
 };

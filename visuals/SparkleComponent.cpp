@@ -179,22 +179,26 @@ void SparkleComponent::advanceFrame (float dtSeconds, const Targets& targets)
         spawn (targets.amount);
 
     const auto anyLive = moveParticles (dt);
-    if (anyLive || hadLiveParticles)
+    const auto anyMoved = anyLive || hadLiveParticles;
+    hadLiveParticles = anyLive;
+    if (anyMoved)
     {
         placeParticles();
         layerDirty = true;
         repaintMovedParticles();
     }
-    hadLiveParticles = anyLive;
 }
 
 void SparkleComponent::repaintMovedParticles()
 {
-    // What changes is what was shown before the step and what is shown after it.
-    movedTiles.clear();
-    movedTiles.markAllOf (shownTiles);
+    // What changes is where the particles start or stop showing, and where they show and the layer
+    // has changed by more than the smallest steps since the tile was composed.
+    previousShownTiles = shownTiles;
     findShownTiles();
-    movedTiles.markAllOf (shownTiles);
+    movedTiles.clear();
+    movedTiles.markDifferenceOf (previousShownTiles, shownTiles);
+    if (renderLayer())
+        canvas.findChangedTiles (shownTiles, movedTiles);
     staleTiles.markAllOf (movedTiles);
 
     repaintedAreas.clear();

@@ -19,7 +19,8 @@
     (1493 x 1068), draws into a layer coarser than the display's pixels and spreads the result
     over them on the CPU, blending it over
     the background it is given (then it is opaque and replaces its parent's background) in the
-    same pass. A step repaints only the tiles where the particles show more than faintly, or did before it.
+    same pass. A step repaints only the tiles where the particles start or stop showing more than
+    faintly, or show and changed by more than the smallest steps.
 */
 class SparkleComponent : public juce::Component
 {
@@ -148,14 +149,15 @@ public:
     /** True when no particle lives and none can be born until the amount rises: steps then
         change nothing that shows. */
     bool isAtRest() const noexcept { return ! hadLiveParticles && juce::exactlyEqual (smoothed.amount, 0.0f); }
-    /** The areas the last step repainted (component units), which do not overlap at a scale of 1: the tiles where the particles
-        were shown before the step or are after it, except hidden ones. Elsewhere the background
-        shows, which differs by at most SparkleCanvas::leftOutDifference per channel from the
-        particles composed over it. */
+    /** The areas the last step repainted (component units), which do not overlap at a scale of 1:
+        the tiles where the particles started or stopped showing, and those where they show and
+        their layer changed by more than SparkleCanvas::unrepaintedLayerChange since the tile was
+        composed, except hidden ones. Where they do not show the background shows, which differs
+        by at most SparkleCanvas::leftOutDifference per channel from the particles composed over it. */
     const std::vector<juce::Rectangle<int>>& getRepaintedAreas() const noexcept { return repaintedAreas; }
 
     /** Side of a repainted tile, in pixels. */
-    static constexpr int repaintTileSide = 32;
+    static constexpr int repaintTileSide = SparkleCanvas::frameTileSide;
 
     /** A live particle's position and opacity for the given settings and smoothed inputs. */
     static Placement place (const Particle& particle, const Settings& tuning, const Smoothed& inputs) noexcept;
@@ -201,6 +203,7 @@ private:
     TileGrid movedTiles { repaintTileSide };      // where the last step changed the picture
     TileGrid staleTiles { repaintTileSide };      // where the frame is older than the picture
     TileGrid shownTiles { repaintTileSide };      // where the particles add more than the left-out difference
+    TileGrid previousShownTiles { repaintTileSide }; // the same before the last step
     juce::RectangleList<int> hiddenArea;          // component units
     ScaledPicture* background = nullptr;
     float pixelScale = 1.0f;

@@ -69,6 +69,13 @@ void TileGrid::markAllOf (const TileGrid& other) noexcept
         marked[tile] |= other.marked[tile];
 }
 
+void TileGrid::markDifferenceOf (const TileGrid& a, const TileGrid& b) noexcept
+{
+    jassert (a.marked.size() == marked.size() && b.marked.size() == marked.size());
+    for (size_t tile = 0; tile < marked.size(); ++tile)
+        marked[tile] |= static_cast<std::uint8_t> ((a.marked[tile] != 0) != (b.marked[tile] != 0));
+}
+
 void TileGrid::clear() noexcept
 {
     std::fill (marked.begin(), marked.end(), std::uint8_t { 0 });

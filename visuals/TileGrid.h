@@ -38,6 +38,13 @@ public:
     void markAll() noexcept;
     /** Marks every tile that the other grid (of the same size) marks. */
     void markAllOf (const TileGrid& other) noexcept;
+    /** Marks every tile that exactly one of two grids (of this size) marks. */
+    void markDifferenceOf (const TileGrid& a, const TileGrid& b) noexcept;
+    /** True when the tile holding the pixel is marked. */
+    bool isMarkedAt (juce::Point<int> pixel) const noexcept
+    {
+        return marked[static_cast<size_t> (pixel.y / side * tilesAcross + pixel.x / side)] != 0;
+    }
     /** Unmarks everything. */
     void clear() noexcept;
     /** True while nothing is marked. */
@@ -68,6 +75,20 @@ public:
         }
         for (const auto& run : openRuns)
             visit (pixelsOf (run, tilesDown));
+    }
+
+    /** Calls visit (juce::Rectangle<int> tile, int index) for each marked tile, with its pixels
+        clipped to the image and its index, row by row. */
+    template <typename Visit>
+    void forEachMarkedTile (Visit&& visit) const
+    {
+        for (int row = 0; row < tilesDown; ++row)
+            forEachRunInRow (row, [&] (int begin, int end)
+            {
+                for (int column = begin; column < end; ++column)
+                    visit (juce::Rectangle<int> (column * side, row * side, side, side).getIntersection ({ width, height }),
+                           row * tilesAcross + column);
+            });
     }
 
     /** Calls visit (juce::Rectangle<int>, bool marked) for the parts of the area (pixels) that

@@ -406,8 +406,11 @@ TEST_F (EditorTest, RepaintingWhereTheParticlesMovedGivesTheWholeWindow)
         step();
     ASSERT_TRUE (sparkles.hasLiveParticles());
 
+    // Tiles where the particles' layer changed by no more than its smallest steps are left as they
+    // were composed, so the window drawn that way stays within twice that step of the whole one.
     juce::Image shown (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
     paintWindow (shown, window.getLocalBounds());
+    auto leftAnyTile = false;
     for (int frame = 0; frame < 20; ++frame)
     {
         step();
@@ -420,9 +423,13 @@ TEST_F (EditorTest, RepaintingWhereTheParticlesMovedGivesTheWholeWindow)
         paintWindow (whole, window.getLocalBounds());
         const juce::Image::BitmapData expected (whole, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData actual (shown, juce::Image::BitmapData::readOnly);
+        auto largest = 0;
         for (int y = 0; y < whole.getHeight(); ++y)
-            ASSERT_EQ (std::memcmp (expected.getLinePointer (y), actual.getLinePointer (y), static_cast<size_t> (expected.lineStride)), 0)
-                << "frame " << frame << ", row " << y;
+            for (int byte = 0; byte < 4 * whole.getWidth(); ++byte)
+                largest = std::max (largest, std::abs (expected.getLinePointer (y)[byte] - actual.getLinePointer (y)[byte]));
+        ASSERT_LE (largest, 2 * SparkleCanvas::unrepaintedLayerChange) << "frame " << frame;
+        leftAnyTile = leftAnyTile || largest > 0;
     }
+    EXPECT_TRUE (leftAnyTile);
 }
 } // namespace

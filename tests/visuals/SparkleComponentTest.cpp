@@ -414,7 +414,7 @@ juce::Image wholePipeline (const SparkleComponent& sparkles, const juce::Image& 
 
 TEST (SparkleComponent, RepaintingOnlyTheMovedAreasGivesTheWholeFrame)
 {
-    // Odd sizes put the doubled image's last column and row outside the component. The frames
+    // Odd sizes put the spread layer's last column and row outside the component. The frames
     // are the same whether the overlay blends over the background itself or is drawn over it,
     // within the left-out difference of every particle composed, and hold nothing stale: once
     // the last particle has faded, the background is left as it is.
@@ -460,11 +460,13 @@ TEST (SparkleComponent, RepaintingOnlyTheMovedAreasGivesTheWholeFrame)
 
             juce::Image whole (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
             paintOverBackground (transparent.sparkles, background, whole, size);
-            ASSERT_EQ (largestChannelDifference (whole, shown[0]), 0) << size.toString() << ", frame " << frame;
-            ASSERT_EQ (largestChannelDifference (whole, shown[1]), 0) << size.toString() << ", frame " << frame;
+            // Tiles whose layer barely changed keep what was composed before.
+            constexpr auto unrepaintedDifference = 2 * SparkleCanvas::unrepaintedLayerChange;
+            ASSERT_LE (largestChannelDifference (whole, shown[0]), unrepaintedDifference) << size.toString() << ", frame " << frame;
+            ASSERT_LE (largestChannelDifference (whole, shown[1]), unrepaintedDifference) << size.toString() << ", frame " << frame;
             // The opaque overlay's paint above brought its layer up to date.
             const auto difference = largestChannelDifference (wholePipeline (opaque.sparkles, background), shown[1]);
-            ASSERT_LE (difference, SparkleCanvas::leftOutDifference) << size.toString() << ", frame " << frame;
+            ASSERT_LE (difference, std::max (SparkleCanvas::leftOutDifference, unrepaintedDifference)) << size.toString() << ", frame " << frame;
             leftOutAnything = leftOutAnything || difference > 0;
         }
         EXPECT_FALSE (transparent.sparkles.hasLiveParticles());
