@@ -64,7 +64,8 @@ exec 3> "$work/display"
 # Room for the largest window, at the largest scale, and the Standalone's own bar and frame.
 screen_width=$(( (2000 * eighths + 7) / 8 ))
 screen_height=$(( (1500 * eighths + 7) / 8 ))
-Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# Without -noreset the server forgets the work area set below when its last client (xprop) leaves.
+Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.2; done

@@ -5,7 +5,6 @@
 #include "visuals/PixelBlend.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,17 +23,20 @@ constexpr int fixedRounding = fixedOne / 2;
 
 // How a layer pixel spreads over the factor x factor frame pixels it covers: along each side, output
 // j mixes the nearer layer pixel with its neighbour on j's side, weighted as j's centre lies
-// between them, out of 2 x factor, and rounded. At a factor of 2 that is (3 a + b + 2) >> 2.
+// between them (|2j + 1 - factor| / (2 factor) of the way), in 1/256 steps, rounded. At a factor of
+// 2 that is (3a + b + 2) >> 2, at 4 (7a + b + 4) >> 3 and (5a + 3b + 4) >> 3.
 struct Spread
 {
+    static constexpr int shift = 8;
+
     int nearer;
     int neighbour;
-    int shift; // log2 (2 x factor)
 
     static Spread of (int j, int factor) noexcept
     {
         const auto distance = std::abs (2 * j + 1 - factor);
-        return { 2 * factor - distance, distance, std::countr_zero (static_cast<unsigned> (2 * factor)) };
+        const auto neighbourWeight = ((distance << shift) + factor) / (2 * factor);
+        return { (1 << shift) - neighbourWeight, neighbourWeight };
     }
 
     // The first half of the outputs mix with the pixel before (left or above), the rest with the one after.
@@ -58,24 +60,22 @@ struct SpriteWeights
 using vyre::pixels::vectorBytes;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
 
-// Spread::mix on eight 16-bit channels.
+// Spread::mix on eight 16-bit channels; the sums stay below 2^16.
 struct VectorSpread
 {
     explicit VectorSpread (const Spread& spread) noexcept
         : nearer (_mm_set1_epi16 (static_cast<short> (spread.nearer))),
-          neighbour (_mm_set1_epi16 (static_cast<short> (spread.neighbour))),
-          rounding (_mm_set1_epi16 (static_cast<short> (1 << (spread.shift - 1)))),
-          shift (_mm_cvtsi32_si128 (spread.shift))
+          neighbour (_mm_set1_epi16 (static_cast<short> (spread.neighbour)))
     {
     }
 
     __m128i mix (__m128i nearerValues, __m128i neighbourValues) const noexcept
     {
         const auto sum = _mm_add_epi16 (_mm_mullo_epi16 (nearerValues, nearer), _mm_mullo_epi16 (neighbourValues, neighbour));
-        return _mm_srl_epi16 (_mm_add_epi16 (sum, rounding), shift);
+        return _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (1 << (Spread::shift - 1))), Spread::shift);
     }
 
-    __m128i nearer, neighbour, rounding, shift;
+    __m128i nearer, neighbour;
 };
 
 // Four layer pixels (those at in) into 4 x factor spread ones at out.
@@ -88,24 +88,25 @@ inline void spreadFourPixels (const uint8* in, uint8* out) noexcept
     const auto before = load (-bytesPerPixel);
     const auto after = load (bytesPerPixel);
 
-    // Two layer pixels in 16-bit channels: output j of both, then each pixel's outputs in order.
+    // Two layer pixels in 16-bit channels: output j of both (the first pixel's in the low half),
+    // then the first pixel's outputs and the second's, in order, packed two by two.
     const auto spreadTwo = [] (__m128i centre16, __m128i before16, __m128i after16, uint8* pixels)
     {
         constexpr auto count = static_cast<size_t> (factor);
-        __m128i spread[count];
+        __m128i inOrder[2 * count];
         for (size_t j = 0; j < count; ++j)
         {
             const auto at = static_cast<int> (j);
-            spread[j] = VectorSpread (Spread::of (at, factor)).mix (centre16, Spread::mixesWithNext (at, factor) ? after16 : before16);
+            const auto spread = VectorSpread (Spread::of (at, factor)).mix (centre16, Spread::mixesWithNext (at, factor) ? after16 : before16);
+            inOrder[j] = spread;
+            inOrder[count + j] = _mm_unpackhi_epi64 (spread, spread);
         }
-        __m128i inOrder[count];
-        for (size_t j = 0; j < count; j += 2)
-        {
-            inOrder[j / 2] = _mm_unpacklo_epi64 (spread[j], spread[j + 1]);
-            inOrder[(count + j) / 2] = _mm_unpackhi_epi64 (spread[j], spread[j + 1]);
-        }
-        for (size_t k = 0; k < count; k += 2)
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (pixels + k / 2 * vectorBytes), _mm_packus_epi16 (inOrder[k], inOrder[k + 1]));
+        for (size_t k = 0; k + 4 <= 2 * count; k += 4)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (pixels + k * bytesPerPixel),
+                              _mm_packus_epi16 (_mm_unpacklo_epi64 (inOrder[k], inOrder[k + 1]), _mm_unpacklo_epi64 (inOrder[k + 2], inOrder[k + 3])));
+        if constexpr (count % 2 != 0)
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (pixels + (2 * count - 2) * bytesPerPixel),
+                              _mm_packus_epi16 (_mm_unpacklo_epi64 (inOrder[2 * count - 2], inOrder[2 * count - 1]), _mm_setzero_si128()));
     };
     spreadTwo (_mm_unpacklo_epi8 (centre, zero), _mm_unpacklo_epi8 (before, zero), _mm_unpacklo_epi8 (after, zero), out);
     spreadTwo (_mm_unpackhi_epi8 (centre, zero), _mm_unpackhi_epi8 (before, zero), _mm_unpackhi_epi8 (after, zero),
@@ -311,10 +312,13 @@ void spreadArea (int factor, const juce::Image::BitmapData& layer, const juce::I
                  const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
                  uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
-    if (factor == SparkleCanvas::coarseLayerFactor)
-        spreadArea<SparkleCanvas::coarseLayerFactor> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
+    static_assert (SparkleCanvas::finestLayerFactor == 2 && SparkleCanvas::coarsestLayerFactor == 4);
+    if (factor == 2)
+        spreadArea<2> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
+    else if (factor == 3)
+        spreadArea<3> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
     else
-        spreadArea<SparkleCanvas::fineLayerFactor> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
+        spreadArea<4> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
 }
 
 void clearArea (const juce::Image::BitmapData& pixels, int x0, int x1, int y0, int y1) noexcept
@@ -468,10 +472,10 @@ void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::B
             std::memset (target, 0, rowBytes);
     }
 }
-// Bytes of a frame tile's record: the layer pixels of its block and one more on each side.
+// Bytes of a frame tile's record: the layer pixels that its pixels sample.
 constexpr int recordBytes (int layerFactor) noexcept
 {
-    const auto side = SparkleCanvas::frameTileSide / layerFactor + 2;
+    const auto side = (SparkleCanvas::frameTileSide + layerFactor - 1) / layerFactor + 2;
     return bytesPerPixel * side * side;
 }
 
@@ -598,16 +602,14 @@ void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)
 
 void SparkleCanvas::findChangedTiles (const TileGrid& shown, TileGrid& changed) noexcept
 {
-    static_assert (frameTileSide % coarseLayerFactor == 0, "a frame tile covers whole layer pixels");
-    const auto block = frameTileSide / layerFactor;
+    // Frame pixel o samples the layer at (o + 1/2) / factor - 1/2, between two layer pixels.
+    const auto firstSampled = [this] (int o) { return floorDivide (2 * o + 1 - layerFactor, 2 * layerFactor); };
     const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
     shown.forEachMarkedTile ([&] (juce::Rectangle<int> tile, int index)
     {
-        // Frame pixels of a tile take the layer pixels of its block and one more on each side.
-        const auto column = tile.getX() / frameTileSide;
-        const auto row = tile.getY() / frameTileSide;
-        const auto reach = juce::Rectangle<int>::leftTopRightBottom (column * block - 1, row * block - 1, (column + 1) * block + 1,
-                                                                     (row + 1) * block + 1).getIntersection (layerImage.getBounds());
+        const auto reach = juce::Rectangle<int>::leftTopRightBottom (firstSampled (tile.getX()), firstSampled (tile.getY()),
+                                                                     firstSampled (tile.getRight() - 1) + 2, firstSampled (tile.getBottom() - 1) + 2)
+                               .getIntersection (layerImage.getBounds());
         auto* record = tileRecords.data() + static_cast<size_t> (index * recordBytes (layerFactor));
         const auto recorded = tileRecorded[static_cast<size_t> (index)];
         if (recorded && ! changed.isMarkedAt (tile.getPosition()) && ! differsBeyond (layer, reach, record, unrepaintedLayerChange))

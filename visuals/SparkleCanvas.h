@@ -13,8 +13,8 @@
 #include <vector>
 
 /**
-    The particles' render target: an ARGB layer coarser than the component by a factor of 2, or
-    of 4 at large pixel sizes so that drawing the sprites costs about the same at any size and
+    The particles' render target: an ARGB layer coarser than the component by a factor of 2 to 4,
+    more at larger pixel sizes so that drawing the sprites costs about the same at any size and
     display scale. It is blended into sprite by sprite, then spread bilinearly over the
     component's pixels on the CPU and blended over a background in the same pass
     into a frame of the component's size, which is drawn as it is. The background is opaque when
@@ -69,16 +69,17 @@ public:
         colour and through the alpha over the background. */
     static constexpr int unrepaintedLayerChange = 2;
 
-    /** Component pixels per layer pixel along each side: fine up to a layer of maxFineLayerSide
-        pixels along its longer side, coarse beyond, where the glows stay as soft. */
-    static constexpr int fineLayerFactor = 2;
-    static constexpr int coarseLayerFactor = 4;
-    static constexpr int maxFineLayerSide = 640;
+    /** Component pixels per layer pixel along each side: the smallest from finest to coarsest that
+        keeps the layer's longer side within maxLayerSide pixels, so that the sprites cost about the
+        same at any size and display scale while the glows stay as soft. */
+    static constexpr int finestLayerFactor = 2;
+    static constexpr int coarsestLayerFactor = 4;
+    static constexpr int maxLayerSide = 500;
 
     /** The factor for a component of this size in pixels. */
     static int layerFactorFor (int width, int height) noexcept
     {
-        return (std::max (width, height) + 1) / fineLayerFactor > maxFineLayerSide ? coarseLayerFactor : fineLayerFactor;
+        return std::clamp ((std::max (width, height) + maxLayerSide - 1) / maxLayerSide, finestLayerFactor, coarsestLayerFactor);
     }
     /** The layer's size for a component of this size: each side divided by the factor, rounded up, at least 1. */
     static juce::Point<int> layerSizeFor (int width, int height) noexcept
@@ -147,8 +148,8 @@ public:
 
     /** The spreading that compose applies, on a whole layer, into an ARGB full (factor times its
         size): along rows, then along columns, output j of the factor pixels of a layer pixel a and
-        its neighbour b on j's side is ((2 factor - d) a + d b + factor) / (2 factor), rounded down,
-        with d = |2 j + 1 - factor|; at a factor of 2 that is (3a + b + 2) >> 2. At the edges a
+        its neighbour b on j's side is ((256 - w) a + w b + 128) >> 8, w being 256 d / (2 factor)
+        rounded, d = |2 j + 1 - factor|; at a factor of 2 that is (3a + b + 2) >> 2. At the edges a
         pixel is its own neighbour. */
     static void upscale (const juce::Image& layer, juce::Image& full, int factor);
 
@@ -160,7 +161,7 @@ private:
 
     int layerWidth = 0;
     int layerHeight = 0;
-    int layerFactor = fineLayerFactor;
+    int layerFactor = finestLayerFactor;
     juce::Image layerImage;
     BandedImage frame;
     juce::Image background;

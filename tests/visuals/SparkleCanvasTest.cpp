@@ -52,8 +52,9 @@ TEST (SparkleCanvas, UpscaleMixesEachChannelThreeToOneWithTheNeighbour)
 TEST (SparkleCanvas, UpscaleFollowsTheBilinearRuleAcrossWideRows)
 {
     // Rows wide enough for every vector width and an odd remainder, every byte value likely, at
-    // both layer factors. Output j of the factor pixels of a source pixel sits at (2j + 1 - factor)
-    // / (2 factor) of a pixel from its centre, so it takes that much of the neighbour on its side.
+    // every layer factor. Output j of the factor pixels of a source pixel sits at (2j + 1 - factor)
+    // / (2 factor) of a pixel from its centre, so it takes that much of the neighbour on its side,
+    // in 1/256 steps.
     constexpr int width = 29;
     constexpr int height = 5;
     juce::Random random (11);
@@ -62,26 +63,27 @@ TEST (SparkleCanvas, UpscaleFollowsTheBilinearRuleAcrossWideRows)
         word = static_cast<juce::uint32> (random.nextInt());
     const auto layer = imageFromWords (width, height, words);
 
-    for (const auto factor : { 2, 4 })
+    for (const auto factor : { 2, 3, 4 })
     {
         SCOPED_TRACE (factor);
         juce::Image full (juce::Image::ARGB, factor * width, factor * height, false);
         SparkleCanvas::upscale (layer, full, factor);
 
         const auto channel = [] (juce::uint32 word, int index) { return static_cast<int> ((word >> (8 * index)) & 0xFF); };
-        // The source pixel, its neighbour and the neighbour's weight out of 2 x factor for output x.
+        // The source pixel, its neighbour and the neighbour's weight out of 256 for output x.
         struct Tap { int nearer, neighbour, weight; };
         const auto tapOf = [factor] (int x, int size)
         {
             const auto offset = 2 * (x % factor) + 1 - factor;
-            return Tap { x / factor, std::clamp (x / factor + (offset < 0 ? -1 : 1), 0, size - 1), std::abs (offset) };
+            const auto weight = static_cast<int> (std::lround (256.0 * std::abs (offset) / (2.0 * factor)));
+            return Tap { x / factor, std::clamp (x / factor + (offset < 0 ? -1 : 1), 0, size - 1), weight };
         };
         const auto mix = [&] (juce::uint32 nearer, juce::uint32 neighbour, int weight)
         {
             juce::uint32 mixed = 0;
             for (int index = 0; index < 4; ++index)
-                mixed |= static_cast<juce::uint32> (((2 * factor - weight) * channel (nearer, index) + weight * channel (neighbour, index) + factor)
-                                                     / (2 * factor)) << (8 * index);
+                mixed |= static_cast<juce::uint32> (((256 - weight) * channel (nearer, index) + weight * channel (neighbour, index) + 128) / 256)
+                         << (8 * index);
             return mixed;
         };
         const auto fullWidth = factor * width;
@@ -221,11 +223,11 @@ TileGrid allShown (int width, int height)
 
 TEST (SparkleCanvas, ComposedAreasGiveTheSpreadLayerAsTheFrameworkBlendsIt)
 {
-    // Odd sizes, the second one wide enough for the coarse layer, sprites partly outside, several
+    // Odd sizes, wide enough for each layer factor, sprites partly outside, several
     // frames that move them, composed in pieces: after each frame the frame equals the whole layer
     // spread and drawn by the framework, over transparent black and over an opaque background.
     const Sprite sprites[] = { makeGlow (1), makeGlow (7), makeGlow (23), makeGlow (40) };
-    const struct { int width, height, factor; } cases[] = { { 141, 97, 2 }, { 1341, 61, 4 } };
+    const struct { int width, height, factor; } cases[] = { { 141, 97, 2 }, { 1201, 61, 3 }, { 1741, 61, 4 } };
 
     for (const auto& size : cases)
         for (const auto& background : { juce::Image(), makeBackground (size.width, size.height) })
@@ -320,7 +322,7 @@ TEST (SparkleCanvas, ATilesLevelBoundsWhatTheSpritesAddToItsPixels)
     const Sprite glows[] = { makeGlow (40), makeGlow (23), makeGlow (7) };
     juce::Random random (5);
 
-    for (const auto width : { 141, 1301 })
+    for (const auto width : { 141, 1301, 1801 })
     for (const auto opacity : { 1.0f, 0.3f, 0.06f, 0.02f, 0.008f, 0.004f })
     {
         SCOPED_TRACE (width);
@@ -356,7 +358,9 @@ TEST (SparkleCanvas, ATilesLevelBoundsWhatTheSpritesAddToItsPixels)
         for (int tileY = 0; tileY < height; tileY += tileSide)
             for (int tileX = 0; tileX < width; tileX += tileSide)
             {
-                const auto tile = juce::Rectangle<int> (tileX, tileY, tileSide, tileSide).getIntersection ({ width, height });
+                // A tile at the image's edge counts as whole, as the grid raises it.
+                const juce::Rectangle<int> wholeTile (tileX, tileY, tileSide, tileSide);
+                const auto tile = wholeTile.getIntersection ({ width, height });
                 auto level = 0;
                 for (int step = 1; step <= SparkleCanvas::leftOutDifference + 1; ++step)
                 {
@@ -366,7 +370,7 @@ TEST (SparkleCanvas, ATilesLevelBoundsWhatTheSpritesAddToItsPixels)
                     atStep.forEachRunWithin (tile, [&] (juce::Rectangle<int>, bool isMarked) { marked = marked || isMarked; });
                     level += marked ? 1 : 0;
                 }
-                const auto underAGlow = std::any_of (glowSquares.begin(), glowSquares.end(), [&] (auto square) { return square.intersects (tile); });
+                const auto underAGlow = std::any_of (glowSquares.begin(), glowSquares.end(), [&] (auto square) { return square.intersects (wholeTile); });
                 EXPECT_TRUE (level == 0 || underAGlow) << tile.toString();
                 if (level > SparkleCanvas::leftOutDifference)
                     continue;

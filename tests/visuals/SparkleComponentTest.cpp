@@ -575,6 +575,7 @@ TEST (SparkleComponent, CoarseLayerLooksLikeTheFullResolutionOne)
     const CoarseCase cases[] = {
         { { 1920, 1373 }, 1.0f, "sparkles-coarse-and-full-1920x1373.png" },
         { { 800, 572 }, 2.0f, "sparkles-coarse-and-full-800x572@2x.png" },
+        { { 800, 572 }, 1.5f, "sparkles-coarse-and-full-800x572@1.5x.png" },
     };
     for (const auto& testCase : cases)
     {
