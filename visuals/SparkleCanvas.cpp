@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -390,73 +389,6 @@ constexpr int floorDivide (int a, int b) noexcept
     return a >= 0 ? a / b : -((b - 1 - a) / b);
 }
 
-// Calls visit (juce::Rectangle<int>) per row of tiles of the given side over the frame, with the
-// frame pixels there that composing changes for a sprite whose drawn rows (outputRows of them,
-// columns per row as given) start at origin in the layer.
-template <typename Visit>
-void forEachTileReached (const SparkleCanvas::Sprite::Span* rows, int outputRows, juce::Point<int> origin, int factor, int tile,
-                         Visit&& visit) noexcept
-{
-    // Spreading takes layer pixel h to frame pixels factor h - reachBefore to factor h + reachAfter;
-    // a tile row of frame pixels [top, top + tile) takes the layer rows whose reach meets it.
-    const auto reachBefore = factor / 2;
-    const auto reachAfter = 3 * factor / 2 - 1;
-    const auto firstTileRow = std::max (factor * origin.y - reachBefore, 0) / tile;
-    const auto lastTileRow = std::max (factor * (origin.y + outputRows - 1) + reachAfter, 0) / tile;
-    for (int tileRow = firstTileRow; tileRow <= lastTileRow; ++tileRow)
-    {
-        const auto top = tileRow * tile;
-        const auto rowBegin = std::max (floorDivide (top - reachAfter + factor - 1, factor) - origin.y, 0);
-        const auto rowEnd = std::min (floorDivide (top + tile - 1 + reachBefore, factor) + 1 - origin.y, outputRows);
-        SparkleCanvas::Sprite::Span columns { std::numeric_limits<int>::max(), std::numeric_limits<int>::min() };
-        for (int row = rowBegin; row < rowEnd; ++row)
-        {
-            const auto& span = rows[row];
-            if (span.begin < span.end)
-                columns = { std::min (columns.begin, span.begin), std::max (columns.end, span.end) };
-        }
-        if (columns.begin < columns.end)
-            visit (juce::Rectangle<int>::leftTopRightBottom (factor * (origin.x + columns.begin) - reachBefore, top,
-                                                            factor * (origin.x + columns.end - 1) + reachAfter + 1, top + tile));
-    }
-}
-
-// Per level of the ladder and drawn row, the columns that may reach that level.
-void findReachingColumns (SparkleCanvas::Sprite& sprite, int stride)
-{
-    // Output pixel (row, k) interpolates padded pixels (row .. row + 1, k .. k + 1), so it stays
-    // at or below their largest channel.
-    const auto paddedSide = sprite.side + 2;
-    std::vector<int> largest (static_cast<size_t> (paddedSide * paddedSide));
-    for (int row = 0; row < paddedSide; ++row)
-        for (int column = 0; column < paddedSide; ++column)
-        {
-            const auto* pixel = sprite.paddedPixels.data() + row * stride + bytesPerPixel * column;
-            largest[static_cast<size_t> (row * paddedSide + column)] = *std::max_element (pixel, pixel + bytesPerPixel);
-        }
-
-    const auto outputSide = sprite.side + 1;
-    sprite.reachingColumns.assign (SparkleCanvas::levelLadder.size() * static_cast<size_t> (outputSide), SparkleCanvas::Sprite::Span {});
-    std::vector<int> reach (static_cast<size_t> (outputSide));
-    for (int row = 0; row < outputSide; ++row)
-    {
-        const auto at = [&] (int paddedRow, int column) { return largest[static_cast<size_t> (paddedRow * paddedSide + column)]; };
-        for (int column = 0; column < outputSide; ++column)
-            reach[static_cast<size_t> (column)] = std::max ({ at (row, column), at (row, column + 1), at (row + 1, column), at (row + 1, column + 1) });
-
-        for (size_t level = 0; level < SparkleCanvas::levelLadder.size(); ++level)
-        {
-            const auto reaches = [&] (int value) { return value >= SparkleCanvas::levelLadder[level]; };
-            const auto first = std::find_if (reach.begin(), reach.end(), reaches);
-            if (first == reach.end())
-                break;
-            const auto last = std::find_if (reach.rbegin(), reach.rend(), reaches);
-            sprite.reachingColumns[level * static_cast<size_t> (outputSide) + static_cast<size_t> (row)]
-                = { static_cast<int> (first - reach.begin()), static_cast<int> (reach.rend() - last) };
-        }
-    }
-}
-
 // The background within the area (transparent black without one) into out, where the area lies
 // moved by outOffset.
 void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out, juce::Point<int> outOffset,
@@ -472,6 +404,37 @@ void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::B
             std::memset (target, 0, rowBytes);
     }
 }
+// The layer pixels that frame pixels in the area sample: frame pixel o samples the layer at
+// (o + 1/2) / factor - 1/2, between two layer pixels.
+juce::Rectangle<int> layerReachOf (juce::Rectangle<int> area, int factor) noexcept
+{
+    const auto firstSampled = [factor] (int o) { return floorDivide (2 * o + 1 - factor, 2 * factor); };
+    return juce::Rectangle<int>::leftTopRightBottom (firstSampled (area.getX()), firstSampled (area.getY()),
+                                                     firstSampled (area.getRight() - 1) + 2, firstSampled (area.getBottom() - 1) + 2);
+}
+
+// The frame pixels that sample layer pixels in the area.
+juce::Rectangle<int> frameReachOf (juce::Rectangle<int> area, int factor) noexcept
+{
+    return juce::Rectangle<int>::leftTopRightBottom (factor * area.getX() - factor / 2, factor * area.getY() - factor / 2,
+                                                     factor * area.getRight() + factor / 2, factor * area.getBottom() + factor / 2);
+}
+
+// True when a channel of the layer within the area is above the limit.
+bool anyAbove (const juce::Image::BitmapData& layer, juce::Rectangle<int> area, int limit) noexcept
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* pixels = layer.getPixelPointer (area.getX(), y);
+        auto largest = 0;
+        for (int byte = 0; byte < bytesPerPixel * area.getWidth(); ++byte)
+            largest = std::max (largest, static_cast<int> (pixels[byte]));
+        if (largest > limit)
+            return true;
+    }
+    return false;
+}
+
 // Bytes of a frame tile's record: the layer pixels that its pixels sample.
 constexpr int recordBytes (int layerFactor) noexcept
 {
@@ -547,7 +510,6 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
     };
 
     sprite.drawnColumns.resize (static_cast<size_t> (sprite.side + 1));
-    findReachingColumns (sprite, stride);
     auto below = nonZeroPixels (0);
     for (int row = 0; row <= sprite.side; ++row)
     {
@@ -602,14 +564,10 @@ void SparkleCanvas::makeFrame (juce::Rectangle<int> bounds)
 
 void SparkleCanvas::findChangedTiles (const TileGrid& shown, TileGrid& changed) noexcept
 {
-    // Frame pixel o samples the layer at (o + 1/2) / factor - 1/2, between two layer pixels.
-    const auto firstSampled = [this] (int o) { return floorDivide (2 * o + 1 - layerFactor, 2 * layerFactor); };
     const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
     shown.forEachMarkedTile ([&] (juce::Rectangle<int> tile, int index)
     {
-        const auto reach = juce::Rectangle<int>::leftTopRightBottom (firstSampled (tile.getX()), firstSampled (tile.getY()),
-                                                                     firstSampled (tile.getRight() - 1) + 2, firstSampled (tile.getBottom() - 1) + 2)
-                               .getIntersection (layerImage.getBounds());
+        const auto reach = layerReachOf (tile, layerFactor).getIntersection (layerImage.getBounds());
         auto* record = tileRecords.data() + static_cast<size_t> (index * recordBytes (layerFactor));
         const auto recorded = tileRecorded[static_cast<size_t> (index)];
         if (recorded && ! changed.isMarkedAt (tile.getPosition()) && ! differsBeyond (layer, reach, record, unrepaintedLayerChange))
@@ -618,6 +576,15 @@ void SparkleCanvas::findChangedTiles (const TileGrid& shown, TileGrid& changed) 
         tileRecorded[static_cast<size_t> (index)] = true;
         changed.mark (tile);
     });
+}
+
+void SparkleCanvas::findShownTiles (TileGrid& shown) const noexcept
+{
+    shown.clear();
+    drawnTiles.forEachArea ([&] (juce::Rectangle<int> area) { shown.mark (frameReachOf (area, layerFactor)); });
+    const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
+    shown.keepOnly ([&] (juce::Rectangle<int> tile)
+                    { return anyAbove (layer, layerReachOf (tile, layerFactor).getIntersection (layerImage.getBounds()), leftOutDifference); });
 }
 
 void SparkleCanvas::forgetTileRecords() noexcept
@@ -631,31 +598,6 @@ void SparkleCanvas::clear() noexcept
     drawnTiles.forEachArea ([&] (juce::Rectangle<int> area)
                             { clearArea (pixels, area.getX(), area.getRight(), area.getY(), area.getBottom()); });
     drawnTiles.clear();
-}
-
-std::optional<juce::Point<int>> SparkleCanvas::spriteOrigin (const Sprite& sprite, float centreX, float centreY,
-                                                              float opacity) noexcept
-{
-    if (spriteAlpha (opacity) == 0 || sprite.side == 0)
-        return std::nullopt;
-    const auto side = static_cast<float> (sprite.side);
-    return juce::Point<int> (SubPixel (centreX - side / 2).whole, SubPixel (centreY - side / 2).whole);
-}
-
-void SparkleCanvas::raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<int> origin, float opacity, int layerFactor,
-                                            TileGrid& frameTiles) noexcept
-{
-    // The sprite adds at least k to a channel only where (value x alphaScale) >> fixedBits >= k.
-    const auto alphaScale = spriteAlpha (opacity) + 1;
-    for (int added = 1; added <= leftOutDifference + 1; ++added)
-    {
-        const auto reached = (added * fixedOne + alphaScale - 1) / alphaScale;
-        if (reached > levelLadder.back())
-            return;
-        const auto levelIndex = std::upper_bound (levelLadder.begin(), levelLadder.end(), reached) - levelLadder.begin() - 1;
-        forEachTileReached (sprite.columnsReaching (static_cast<int> (levelIndex)), static_cast<int> (sprite.drawnColumns.size()),
-                            origin, layerFactor, frameTiles.getTileSide(), [&] (juce::Rectangle<int> area) { frameTiles.raise (area); });
-    }
 }
 
 void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept

@@ -7,9 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 /**
@@ -40,21 +38,11 @@ public:
             int end = 0;
         };
 
-        /** Per drawn row, the columns that may reach the given channel value in any channel. */
-        const Span* columnsReaching (int levelIndex) const noexcept
-        {
-            return reachingColumns.data() + static_cast<size_t> (levelIndex) * drawnColumns.size();
-        }
-
         int side = 0;
         std::vector<std::uint8_t> paddedPixels;
-        std::vector<Span> drawnColumns;    // per drawn row, the columns that are not transparent
-        std::vector<Span> reachingColumns; // per channel level of levelLadder, per drawn row as drawnColumns
+        std::vector<Span> drawnColumns; // per drawn row, the columns that are not transparent
     };
 
-    /** Channel values whose reach a sprite keeps, rising; a bound uses the highest one not above it. */
-    static constexpr std::array<int, 24> levelLadder { 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 32,
-                                                        40, 48, 64, 80, 96, 128, 160, 192, 255 };
     /** Largest difference per channel between a composed pixel and the background that leaves
         its tile out: the particles' faint rims are left out of the frame this way. */
     static constexpr int leftOutDifference = 2;
@@ -114,17 +102,10 @@ public:
     /** Blends a sprite centred at (centreX, centreY) layer pixels with the given opacity
         (0 to 1), bilinear at 1/256 pixel steps. */
     void drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept;
-    /** The layer pixel where drawSprite puts the sprite's top-left output pixel, or nothing
-        when at this opacity it draws nothing. */
-    static std::optional<juce::Point<int>> spriteOrigin (const Sprite& sprite, float centreX, float centreY,
-                                                         float opacity) noexcept;
-    /** Raises the tiles of a grid over the frame (component pixels) by as much as the sprite drawn
-        with its top-left output pixel at origin (layer pixels) and this opacity may add to
-        any channel of a composed pixel in them, up to leftOutDifference + 1, as the layer's
-        factor spreads it. Summed over the sprites of a frame, a tile below leftOutDifference + 1 differs
-        from the background by at most leftOutDifference per channel. */
-    static void raiseTilesBySpriteReach (const Sprite& sprite, juce::Point<int> origin, float opacity, int layerFactor,
-                                         TileGrid& frameTiles) noexcept;
+    /** Marks in shown, afresh, the frame tiles (frameTileSide) where the layer has a channel above
+        leftOutDifference within the pixels that spreading takes into them: composing adds more
+        than that to the background only there, so elsewhere the background stands for the particles. */
+    void findShownTiles (TileGrid& shown) const noexcept;
     /** Of the frame tiles (frameTileSide) that shown marks, marks in changed those where the layer
         within their reach differs by more than unrepaintedLayerChange from the layer as it was
         recorded for them, and those that changed marks already (newly shown); records the layer

@@ -194,11 +194,11 @@ void SparkleComponent::repaintMovedParticles()
     // What changes is where the particles start or stop showing, and where they show and the layer
     // has changed by more than the smallest steps since the tile was composed.
     previousShownTiles = shownTiles;
-    findShownTiles();
+    if (! renderLayer())
+        shownTiles.clear();
     movedTiles.clear();
     movedTiles.markDifferenceOf (previousShownTiles, shownTiles);
-    if (renderLayer())
-        canvas.findChangedTiles (shownTiles, movedTiles);
+    canvas.findChangedTiles (shownTiles, movedTiles);
     staleTiles.markAllOf (movedTiles);
 
     repaintedAreas.clear();
@@ -208,28 +208,6 @@ void SparkleComponent::repaintMovedParticles()
         repaintedAreas.push_back (inUnits);
         repaint (inUnits);
     });
-}
-
-void SparkleComponent::findShownTiles()
-{
-    shownTiles.clear();
-    const auto pixels = getPixelSize();
-    if (pixels.x <= 0 || pixels.y <= 0)
-        return;
-
-    const auto layerSize = SparkleCanvas::layerSizeFor (pixels.x, pixels.y);
-    const auto layerFactor = SparkleCanvas::layerFactorFor (pixels.x, pixels.y);
-    ensureScaledSprites (layerSize.x, layerSize.y);
-    // The same arithmetic as rendering, so that the origins are the ones drawn.
-    const auto layerSizeInPixels = layerSize.toFloat();
-    const juce::Point<float> layerPixelsPerUnit (layerSizeInPixels.x / designWidth, layerSizeInPixels.y / designHeight);
-    for (size_t slot = 0; slot < particles.size(); ++slot)
-    {
-        const auto drawn = drawnSprite (slot, layerPixelsPerUnit);
-        if (drawn.sprite != nullptr)
-            SparkleCanvas::raiseTilesBySpriteReach (*drawn.sprite, drawn.origin, drawn.opacity, layerFactor, shownTiles);
-    }
-    shownTiles.keepAtLeast (SparkleCanvas::leftOutDifference + 1);
 }
 
 void SparkleComponent::placeParticles() noexcept
@@ -243,20 +221,6 @@ const SparkleCanvas::Sprite& SparkleComponent::spriteFor (const Particle& partic
 {
     const auto sizeIndex = std::clamp (roundHalfEven (particle.size - diameter.lowest), 0, spriteSizeCount - 1);
     return scaledSprites[static_cast<size_t> (particle.colourIndex * spriteSizeCount + sizeIndex)];
-}
-
-SparkleComponent::DrawnSprite SparkleComponent::drawnSprite (size_t slot, juce::Point<float> layerPixelsPerUnit) const noexcept
-{
-    const auto& particle = particles[slot];
-    if (! particle.isLive())
-        return {};
-
-    const auto& placement = placements[slot];
-    const auto& sprite = spriteFor (particle);
-    const auto origin = SparkleCanvas::spriteOrigin (sprite, placement.x * layerPixelsPerUnit.x, placement.y * layerPixelsPerUnit.y, placement.alpha);
-    if (! origin.has_value())
-        return {};
-    return { &sprite, *origin, placement.alpha };
 }
 
 void SparkleComponent::spawn (float amount) noexcept
@@ -395,6 +359,7 @@ bool SparkleComponent::renderLayer()
         ensureScaledSprites (canvas.getLayerWidth(), canvas.getLayerHeight());
         canvas.clear();
         renderParticles();
+        canvas.findShownTiles (shownTiles);
         layerDirty = false;
     }
 
@@ -421,7 +386,6 @@ void SparkleComponent::fitToPixels()
     setGridHiddenArea();
     staleTiles.markAll();
     repaintedAreas.reserve (static_cast<size_t> (pixels.x / repaintTileSide + 1) * static_cast<size_t> (pixels.y / repaintTileSide + 1));
-    findShownTiles();
     layerDirty = true;
     repaint();
 }

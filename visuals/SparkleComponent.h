@@ -167,25 +167,14 @@ private:
     void initialiseParticle (Particle& particle, float brightnessBase) noexcept;
     bool moveParticles (float dtSeconds) noexcept;
     void placeParticles() noexcept;
-    // Where a particle's sprite lands in the layer: which scaled sprite, and its top-left
-    // output pixel; no sprite when nothing is drawn.
-    struct DrawnSprite
-    {
-        const SparkleCanvas::Sprite* sprite = nullptr;
-        juce::Point<int> origin;
-        float opacity = 0.0f;
-    };
-
     bool renderLayer();
     void composeStaleTiles() noexcept;
     void ensureScaledSprites (int width, int height);
     void renderParticles() noexcept;
     const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;
-    DrawnSprite drawnSprite (size_t slot, juce::Point<float> layerPixelsPerUnit) const noexcept;
     void repaintMovedParticles();
     void fitToPixels();
     void setGridHiddenArea();
-    void findShownTiles();
 
     Settings settings;
     std::array<Particle, poolSize> particles {};

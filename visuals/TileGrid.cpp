@@ -46,17 +46,6 @@ void TileGrid::mark (juce::Rectangle<int> area) noexcept
     changeUnhiddenTilesMeeting (area, [] (std::uint8_t& mark) { mark = 1; });
 }
 
-void TileGrid::raise (juce::Rectangle<int> area) noexcept
-{
-    changeUnhiddenTilesMeeting (area, [] (std::uint8_t& level) { level = static_cast<std::uint8_t> (std::min (level + 1, 255)); });
-}
-
-void TileGrid::keepAtLeast (int level) noexcept
-{
-    for (auto& mark : marked)
-        mark = mark >= level ? 1 : 0;
-}
-
 void TileGrid::markAll() noexcept
 {
     std::fill (marked.begin(), marked.end(), std::uint8_t { 1 });

@@ -29,11 +29,6 @@ public:
 
     /** Marks every tile that meets the rectangle, except the hidden ones. */
     void mark (juce::Rectangle<int> area) noexcept;
-    /** Raises every tile that meets the rectangle by one level (at most 255), except the hidden
-        ones; a tile above level 0 counts as marked. */
-    void raise (juce::Rectangle<int> area) noexcept;
-    /** Keeps marked (at level 1) only the tiles at this level or above. */
-    void keepAtLeast (int level) noexcept;
     /** Marks every tile, hidden ones too: everything changed. */
     void markAll() noexcept;
     /** Marks every tile that the other grid (of the same size) marks. */
@@ -75,6 +70,18 @@ public:
         }
         for (const auto& run : openRuns)
             visit (pixelsOf (run, tilesDown));
+    }
+
+    /** Unmarks each marked tile for which keep (juce::Rectangle<int> tile), given its pixels
+        clipped to the image, is false. */
+    template <typename Keep>
+    void keepOnly (Keep&& keep)
+    {
+        forEachMarkedTile ([&] (juce::Rectangle<int> tile, int index)
+        {
+            if (! keep (tile))
+                marked[static_cast<size_t> (index)] = 0;
+        });
     }
 
     /** Calls visit (juce::Rectangle<int> tile, int index) for each marked tile, with its pixels

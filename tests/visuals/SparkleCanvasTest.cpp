@@ -311,76 +311,61 @@ TEST (SparkleCanvas, ComposingStraightIntoAWindowGivesWhatTheFrameDrawsThere)
     EXPECT_FALSE (canvas.composeInto (intoArgb, shown));
 }
 
-TEST (SparkleCanvas, ATilesLevelBoundsWhatTheSpritesAddToItsPixels)
+TEST (SparkleCanvas, TilesLeftUnshownDifferFromTheBackgroundByTheLeftOutDifferenceAtMost)
 {
-    // 8-pixel tiles over an odd-sized frame; glows that overlap, at sub-pixel offsets, near the
-    // edges and partly outside, from bright to so faint that they add at most a step or two.
-    // Every channel of a composed pixel lies within its tile's level of the background (levels
-    // stop at one above the left-out difference), and a tile is raised only where a glow is.
-    constexpr int tileSide = 8;
+    // Frame tiles over odd-sized frames at every layer factor; glows that overlap, at sub-pixel
+    // offsets, near the edges and partly outside, from bright to so faint that they add at most a
+    // step or two. Composed everywhere, every pixel of a tile left unshown lies within the
+    // left-out difference of the background, and the faintest glows leave some tiles they touch
+    // unshown.
+    constexpr int tileSide = SparkleCanvas::frameTileSide;
     constexpr int height = 97;
     const Sprite glows[] = { makeGlow (40), makeGlow (23), makeGlow (7) };
     juce::Random random (5);
 
     for (const auto width : { 141, 1301, 1801 })
-    for (const auto opacity : { 1.0f, 0.3f, 0.06f, 0.02f, 0.008f, 0.004f })
     {
         SCOPED_TRACE (width);
-        SCOPED_TRACE (opacity);
-        const auto background = makeBackground (width, height);
-        const auto everything = allShown (width, height);
-        const auto factor = SparkleCanvas::layerFactorFor (width, height);
-        const auto layerSize = SparkleCanvas::layerSizeFor (width, height).toFloat();
-        SparkleCanvas canvas;
-        canvas.setComponentSize (width, height);
-        canvas.setBackground (background);
-        TileGrid levels (tileSide);
-        levels.setSize (width, height);
-        std::vector<juce::Rectangle<int>> glowSquares;
-        for (int index = 0; index < 6; ++index)
+        auto shownAny = false;
+        auto leftOutAny = false;
+        for (const auto opacity : { 1.0f, 0.3f, 0.06f, 0.02f, 0.008f, 0.004f })
         {
-            const auto& glow = glows[index % 3];
-            const juce::Point<float> centre (random.nextFloat() * (layerSize.x + 20.0f) - 10.0f, random.nextFloat() * (layerSize.y + 20.0f) - 10.0f);
-            const auto spriteOpacity = opacity * (0.5f + random.nextFloat());
-            canvas.drawSprite (glow, centre.x, centre.y, spriteOpacity);
-            if (const auto origin = SparkleCanvas::spriteOrigin (glow, centre.x, centre.y, spriteOpacity))
-            {
-                SparkleCanvas::raiseTilesBySpriteReach (glow, *origin, spriteOpacity, factor, levels);
-                // Output pixels origin .. origin + side, each spread over factor h - factor / 2 .. factor h + 3 factor / 2 - 1.
-                glowSquares.push_back (juce::Rectangle<int> (factor * origin->x - factor / 2, factor * origin->y - factor / 2,
-                                                             factor * (glow.side + 2), factor * (glow.side + 2)));
-            }
-        }
-        canvas.compose ({ width, height }, everything);
+            SCOPED_TRACE (opacity);
+            const auto background = makeBackground (width, height);
+            const auto layerSize = SparkleCanvas::layerSizeFor (width, height).toFloat();
+            SparkleCanvas canvas;
+            canvas.setComponentSize (width, height);
+            canvas.setBackground (background);
+            for (int index = 0; index < 6; ++index)
+                canvas.drawSprite (glows[index % 3], random.nextFloat() * (layerSize.x + 20.0f) - 10.0f,
+                                   random.nextFloat() * (layerSize.y + 20.0f) - 10.0f, opacity * (0.5f + random.nextFloat()));
+            canvas.compose ({ width, height }, allShown (width, height));
+            TileGrid shown (tileSide);
+            shown.setSize (width, height);
+            canvas.findShownTiles (shown);
 
-        const juce::Image::BitmapData frame (canvas.getFrame(), juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
-        for (int tileY = 0; tileY < height; tileY += tileSide)
-            for (int tileX = 0; tileX < width; tileX += tileSide)
-            {
-                // A tile at the image's edge counts as whole, as the grid raises it.
-                const juce::Rectangle<int> wholeTile (tileX, tileY, tileSide, tileSide);
-                const auto tile = wholeTile.getIntersection ({ width, height });
-                auto level = 0;
-                for (int step = 1; step <= SparkleCanvas::leftOutDifference + 1; ++step)
+            const juce::Image::BitmapData frame (canvas.getFrame(), juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
+            for (int tileY = 0; tileY < height; tileY += tileSide)
+                for (int tileX = 0; tileX < width; tileX += tileSide)
                 {
-                    auto atStep = levels;
-                    atStep.keepAtLeast (step);
-                    auto marked = false;
-                    atStep.forEachRunWithin (tile, [&] (juce::Rectangle<int>, bool isMarked) { marked = marked || isMarked; });
-                    level += marked ? 1 : 0;
+                    const auto tile = juce::Rectangle<int> (tileX, tileY, tileSide, tileSide).getIntersection ({ width, height });
+                    auto largest = 0;
+                    for (int y = tile.getY(); y < tile.getBottom(); ++y)
+                        for (int x = tile.getX(); x < tile.getRight(); ++x)
+                            for (int channel = 0; channel < 4; ++channel)
+                                largest = std::max (largest, std::abs (frame.getPixelPointer (x, y)[channel] - behind.getPixelPointer (x, y)[channel]));
+                    if (shown.isMarkedAt (tile.getPosition()))
+                    {
+                        shownAny = true;
+                        continue;
+                    }
+                    EXPECT_LE (largest, SparkleCanvas::leftOutDifference) << tile.toString();
+                    leftOutAny = leftOutAny || largest > 0;
                 }
-                const auto underAGlow = std::any_of (glowSquares.begin(), glowSquares.end(), [&] (auto square) { return square.intersects (wholeTile); });
-                EXPECT_TRUE (level == 0 || underAGlow) << tile.toString();
-                if (level > SparkleCanvas::leftOutDifference)
-                    continue;
-
-                for (int y = tile.getY(); y < tile.getBottom(); ++y)
-                    for (int x = tile.getX(); x < tile.getRight(); ++x)
-                        for (int channel = 0; channel < 4; ++channel)
-                            ASSERT_LE (std::abs (frame.getPixelPointer (x, y)[channel] - behind.getPixelPointer (x, y)[channel]), level)
-                                << x << ", " << y << ", channel " << channel;
-            }
+        }
+        EXPECT_TRUE (shownAny);
+        EXPECT_TRUE (leftOutAny);
     }
 }
 } // namespace

@@ -57,18 +57,27 @@ TEST (TileGrid, HiddenTilesAreNeverMarkedButEverythingIsMarkedAll)
     const std::vector<juce::Rectangle<int>> everything { { 0, 0, 40, 30 } };
     EXPECT_EQ (areasOf (grid), everything);
 }
-TEST (TileGrid, RaisedTilesKeepTheirLevelAndAnAreaSplitsIntoRunsOfMarkedAndUnmarked)
+TEST (TileGrid, KeptTilesAndDifferencesAreTileByTileAndAnAreaSplitsIntoRunsOfMarkedAndUnmarked)
 {
-    // 10-pixel tiles over 45 x 38 pixels; tile (3, 1) is hidden and never raised.
+    // 10-pixel tiles over 45 x 38 pixels; tile (3, 1) is hidden and never marked.
     TileGrid grid (10);
     grid.setSize (45, 38);
     grid.setHiddenArea (juce::RectangleList<int> ({ 30, 10, 10, 10 }));
-    grid.raise ({ 5, 5, 30, 10 });   // tiles (0..3, 0..1) once
-    grid.raise ({ 15, 12, 20, 3 });  // tiles (1..3, 1) again
-    grid.raise ({ 12, 12, 1, 1 });   // tile (1, 1) a third time
-    grid.keepAtLeast (2);
-    const std::vector<juce::Rectangle<int>> atLeastTwice { { 10, 10, 20, 10 } };
-    EXPECT_EQ (areasOf (grid), atLeastTwice);
+    grid.mark ({ 5, 5, 30, 10 }); // tiles (0..3, 0..1) but the hidden one
+    const juce::Rectangle<int> kept { 15, 12, 20, 3 };
+    grid.keepOnly ([&] (juce::Rectangle<int> tile) { return tile.intersects (kept); });
+    const std::vector<juce::Rectangle<int>> keptTiles { { 10, 10, 20, 10 } };
+    EXPECT_EQ (areasOf (grid), keptTiles);
+
+    // Marked in exactly one of two grids: tiles (1, 1) and (2, 0), not (2, 1).
+    TileGrid other (10);
+    other.setSize (45, 38);
+    other.mark ({ 20, 5, 5, 10 });
+    TileGrid difference (10);
+    difference.setSize (45, 38);
+    difference.markDifferenceOf (grid, other);
+    const std::vector<juce::Rectangle<int>> eitherOne { { 20, 0, 10, 10 }, { 10, 10, 10, 10 } };
+    EXPECT_EQ (areasOf (difference), eitherOne);
 
     // An area across that row of tiles and the next, cut at its own edges.
     std::vector<std::pair<juce::Rectangle<int>, bool>> runs;
