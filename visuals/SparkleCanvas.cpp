@@ -587,11 +587,6 @@ void SparkleCanvas::findShownTiles (TileGrid& shown) const noexcept
                     { return anyAbove (layer, layerReachOf (tile, layerFactor).getIntersection (layerImage.getBounds()), leftOutDifference); });
 }
 
-void SparkleCanvas::forgetTileRecords() noexcept
-{
-    std::fill (tileRecorded.begin(), tileRecorded.end(), false);
-}
-
 void SparkleCanvas::clear() noexcept
 {
     const juce::Image::BitmapData pixels (layerImage, juce::Image::BitmapData::writeOnly);

@@ -111,8 +111,6 @@ public:
         recorded for them, and those that changed marks already (newly shown); records the layer
         for all it marks. A tile with no record counts as changed. */
     void findChangedTiles (const TileGrid& shown, TileGrid& changed) noexcept;
-    /** Drops every tile's record: the next findChangedTiles marks every shown tile. */
-    void forgetTileRecords() noexcept;
 
     /** Spreads the layer within the area (component pixels) and blends the result over the
         background into the frame, as the framework blends a premultiplied image, in the tiles
