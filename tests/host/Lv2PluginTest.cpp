@@ -565,7 +565,9 @@ struct HostEvent
 class EditorHost
 {
 public:
-    EditorHost (Instance& instance, Display* displayToUse) : display (displayToUse)
+    // The display's scale is offered to the editor as the options' ui:scaleFactor.
+    EditorHost (Instance& instance, Display* displayToUse, float displayScaleToOffer = 1.0f)
+        : display (displayToUse), displayScale (displayScaleToOffer)
     {
         // Like a desktop host, it lives with X errors (a virtual display has no window manager
         // for the editor's window hints).
@@ -591,7 +593,13 @@ public:
             const LV2_Feature parentWindow { LV2_UI__parent, reinterpret_cast<void*> (parent) };
             const LV2_Feature touchFeature { LV2_UI__touch, &touch };
             const LV2_Feature resizeFeature { LV2_UI__resize, &resize };
-            const LV2_Feature* features[] = { &instanceAccess, &parentWindow, &touchFeature, &resizeFeature, nullptr };
+            const LV2_Feature mapFeature { LV2_URID__map, &uridMap };
+            const LV2_Options_Option options[] = {
+                { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_UI__scaleFactor), sizeof (float), urids.map (LV2_ATOM__Float), &displayScale },
+                { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+            };
+            const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+            const LV2_Feature* features[] = { &instanceAccess, &parentWindow, &touchFeature, &resizeFeature, &mapFeature, &optionsFeature, nullptr };
             LV2UI_Widget widget = nullptr;
             handle = descriptor->instantiate (descriptor, pluginUri, bundlePath, write, this, &widget, features);
             idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
@@ -658,6 +666,10 @@ private:
     }
 
     Display* display;
+    float displayScale;
+    vyre::lv2host::UridTable urids;
+    LV2_URID_Map uridMap { &urids, [] (LV2_URID_Map_Handle table, const char* uri)
+                           { return static_cast<vyre::lv2host::UridTable*> (table)->map (uri); } };
     Window parent {};
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
@@ -765,6 +777,29 @@ TEST_F (Lv2Editor, AKnobDragIsWrittenToTheMixPortBetweenTouchGesturesAndHostValu
     host->hostSets (mixPort, 0.25f);
     host->idleTimes (20);
     EXPECT_EQ (host->events().size(), eventsBefore);
+}
+
+// On a display of scale 2 the host asks for an editor of twice the pixels (ui:scaleFactor): the
+// editor fills them, and a drag on the knob where it now lies moves Mix.
+TEST_F (Lv2Editor, AtTheHostsDisplayScaleTheEditorFillsThatManyPixels)
+{
+    host.reset();
+    host = std::make_unique<EditorHost> (*instance, display, 2.0f);
+    ASSERT_TRUE (host->opened());
+    ASSERT_TRUE (host->idleUntil ([this] { return host->requestedSize() == std::pair (1600, 1144); }));
+    host->idleTimes (20);
+
+    const auto mixPort = instance->portIndex ("vyreAmount");
+    runXdotool (host->window(), "mousemove --window {w} 800 546 mousedown 1");
+    host->idleTimes (20);
+    runXdotool (host->window(), "mousemove --window {w} 800 466 mousemove --window {w} 800 386 mouseup 1");
+    const auto mixWritten = [&] {
+        for (const auto& event : host->events())
+            if (event.kind == HostEvent::Kind::write && event.port == mixPort && event.value > 0.0f)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (host->idleUntil (mixWritten));
 }
 
 // Values a host sets on the port between blocks (automation, its own controls) move the knob by

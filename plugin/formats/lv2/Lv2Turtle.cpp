@@ -242,7 +242,8 @@ std::string uiTurtle()
         << "<" << uiUri() << ">\n"
         << "\ta ui:X11UI ;\n"
         << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-        << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
+        << "\tlv2:optionalFeature ui:resize , ui:touch , opts:options , urid:map ;\n"
+        << "\topts:supportedOption ui:scaleFactor ;\n"
         << "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
         << "\tui:portNotification";
     auto first = true;

@@ -5,9 +5,14 @@
 #include "plugin/formats/lv2/Lv2Plugin.h"
 #include "plugin/formats/lv2/Lv2Features.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -23,7 +28,31 @@ namespace
         void* parentWindow = nullptr;
         const LV2UI_Resize* resize = nullptr; // optional
         const LV2UI_Touch* touch = nullptr;   // optional
+        float scale = 1.0f;                   // the display's pixels per unit of the editor
     };
+
+    // The editor is drawn at scales from 1 to 4 display pixels per unit.
+    constexpr float smallestScale = 1.0f;
+    constexpr float largestScale = 4.0f;
+
+    // The display scale the host gives its editors (ui:scaleFactor), or 1 without one.
+    float scaleFactorFrom (const LV2_Feature* const* features)
+    {
+        const auto* options = featureData<const LV2_Options_Option> (features, LV2_OPTIONS__options);
+        const auto* uridMap = featureData<const LV2_URID_Map> (features, LV2_URID__map);
+        if (options == nullptr || uridMap == nullptr)
+            return smallestScale;
+
+        const auto scaleFactor = uridMap->map (uridMap->handle, LV2_UI__scaleFactor);
+        const auto atomFloat = uridMap->map (uridMap->handle, LV2_ATOM__Float);
+        for (const auto* option = options; option->key != 0; ++option)
+            if (option->key == scaleFactor && option->type == atomFloat && option->size == sizeof (float))
+            {
+                const auto scale = *static_cast<const float*> (option->value);
+                return std::isfinite (scale) ? std::clamp (scale, smallestScale, largestScale) : smallestScale;
+            }
+        return smallestScale;
+    }
 
     class Ui final : private juce::Component,
                      private juce::ComponentListener,
@@ -38,7 +67,8 @@ namespace
 
             setOpaque (true);
             addAndMakeVisible (*editor);
-            setSize (editor->getWidth(), editor->getHeight());
+            editor->setScaleFactor (host.scale);
+            setSize (inPixels (editor->getWidth()), inPixels (editor->getHeight()));
             addToDesktop (0, host.parentWindow);
             editor->addComponentListener (this);
             setVisible (true);
@@ -130,10 +160,13 @@ namespace
 
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
+        // The host's window is in display pixels, the editor in its own units, scaled on top.
+        int inPixels (int units) const { return juce::roundToInt (static_cast<float> (units) * host.scale); }
+
         void resized() override
         {
             const juce::ScopedValueSetter<bool> fromHost (hostRequestedResize, true);
-            editor->setBoundsConstrained (getLocalBounds());
+            editor->setBoundsConstrained ((getLocalBounds().toFloat() / host.scale).toNearestInt());
         }
 
         // The editor's corner: the host's window follows the editor.
@@ -145,9 +178,11 @@ namespace
 
         void tellHostTheSize()
         {
+            const auto width = inPixels (editor->getWidth());
+            const auto height = inPixels (editor->getHeight());
             if (host.resize != nullptr)
-                host.resize->ui_resize (host.resize->handle, editor->getWidth(), editor->getHeight());
-            setSize (editor->getWidth(), editor->getHeight());
+                host.resize->ui_resize (host.resize->handle, width, height);
+            setSize (width, height);
         }
 
         // While an editor is open the host's editor thread runs the framework's messages.
@@ -167,7 +202,7 @@ namespace
             return nullptr;
 
         const HostUi host { write, controller, parent, featureData<const LV2UI_Resize> (features, LV2_UI__resize),
-                            featureData<const LV2UI_Touch> (features, LV2_UI__touch) };
+                            featureData<const LV2UI_Touch> (features, LV2_UI__touch), scaleFactorFrom (features) };
         auto* ui = new Ui (*static_cast<Plugin*> (instance), host);
         *widget = ui->widget();
         return ui;
