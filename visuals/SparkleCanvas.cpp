@@ -13,7 +13,7 @@ namespace
 using juce::uint8;
 
 constexpr int bytesPerPixel = 4;
-// The doubled rows above, at and below the row being composed.
+// The spread rows above, at and below the row being composed.
 constexpr int rowBufferCount = 3;
 // Weights, fractions and opacities are fixed-point, as the blend is.
 using vyre::pixels::fixedBits;
