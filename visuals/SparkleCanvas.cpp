@@ -5,6 +5,7 @@
 #include "visuals/PixelBlend.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -420,21 +421,6 @@ juce::Rectangle<int> frameReachOf (juce::Rectangle<int> area, int factor) noexce
                                                      factor * area.getRight() + factor / 2, factor * area.getBottom() + factor / 2);
 }
 
-// True when a channel of the layer within the area is above the limit.
-bool anyAbove (const juce::Image::BitmapData& layer, juce::Rectangle<int> area, int limit) noexcept
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        const auto* pixels = layer.getPixelPointer (area.getX(), y);
-        auto largest = 0;
-        for (int byte = 0; byte < bytesPerPixel * area.getWidth(); ++byte)
-            largest = std::max (largest, static_cast<int> (pixels[byte]));
-        if (largest > limit)
-            return true;
-    }
-    return false;
-}
-
 // Bytes of a frame tile's record: the layer pixels that its pixels sample.
 constexpr int recordBytes (int layerFactor) noexcept
 {
@@ -457,6 +443,9 @@ bool differsBeyond (const juce::Image::BitmapData& layer, juce::Rectangle<int> a
     }
     return false;
 }
+
+// A record of a layer where nothing is drawn, for the largest reach.
+constexpr std::array<uint8, recordBytes (SparkleCanvas::finestLayerFactor)> nothingDrawn {};
 
 // The layer within the area into the record, row after row.
 void copyRows (const juce::Image::BitmapData& layer, juce::Rectangle<int> area, uint8* record) noexcept
@@ -584,7 +573,8 @@ void SparkleCanvas::findShownTiles (TileGrid& shown) const noexcept
     drawnTiles.forEachArea ([&] (juce::Rectangle<int> area) { shown.mark (frameReachOf (area, layerFactor)); });
     const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
     shown.keepOnly ([&] (juce::Rectangle<int> tile)
-                    { return anyAbove (layer, layerReachOf (tile, layerFactor).getIntersection (layerImage.getBounds()), leftOutDifference); });
+                    { return differsBeyond (layer, layerReachOf (tile, layerFactor).getIntersection (layerImage.getBounds()),
+                                            nothingDrawn.data(), leftOutDifference); });
 }
 
 void SparkleCanvas::clear() noexcept

@@ -24,9 +24,6 @@ public:
     /** Tiles wholly inside this area (pixels) are never marked; allocates. */
     void setHiddenArea (const juce::RectangleList<int>& area);
 
-    /** Side of a tile, in pixels. */
-    int getTileSide() const noexcept { return side; }
-
     /** Marks every tile that meets the rectangle, except the hidden ones. */
     void mark (juce::Rectangle<int> area) noexcept;
     /** Marks every tile, hidden ones too: everything changed. */
