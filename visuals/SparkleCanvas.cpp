@@ -23,29 +23,30 @@ constexpr int fixedRounding = fixedOne / 2;
 
 // How a layer pixel spreads over the factor x factor frame pixels it covers: along each side, output
 // j mixes the nearer layer pixel with its neighbour on j's side, weighted as j's centre lies
-// between them (|2j + 1 - factor| / (2 factor) of the way), in 1/256 steps, rounded. At a factor of
+// between them (|2j + 1 - factor| / (2 factor) of the way), in fixed-point steps, rounded. At a factor of
 // 2 that is (3a + b + 2) >> 2, at 4 (7a + b + 4) >> 3 and (5a + 3b + 4) >> 3.
+// Two 8-bit channels mixed with fixed-point weights that sum to fixedOne, rounded.
+inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::uint16_t farWeight) noexcept
+{
+    return static_cast<uint8> (static_cast<std::uint16_t> (near * nearWeight + far * farWeight + fixedRounding) >> fixedBits);
+}
+
 struct Spread
 {
-    static constexpr int shift = 8;
-
-    int nearer;
-    int neighbour;
+    std::uint16_t nearer;
+    std::uint16_t neighbour;
 
     static Spread of (int j, int factor) noexcept
     {
         const auto distance = std::abs (2 * j + 1 - factor);
-        const auto neighbourWeight = ((distance << shift) + factor) / (2 * factor);
-        return { (1 << shift) - neighbourWeight, neighbourWeight };
+        const auto neighbourWeight = ((distance << fixedBits) + factor) / (2 * factor);
+        return { static_cast<std::uint16_t> (fixedOne - neighbourWeight), static_cast<std::uint16_t> (neighbourWeight) };
     }
 
     // The first half of the outputs mix with the pixel before (left or above), the rest with the one after.
     static bool mixesWithNext (int j, int factor) noexcept { return 2 * j >= factor; }
 
-    uint8 mix (uint8 nearerValue, uint8 neighbourValue) const noexcept
-    {
-        return static_cast<uint8> ((nearer * nearerValue + neighbour * neighbourValue + (1 << (shift - 1))) >> shift);
-    }
+    uint8 mix (uint8 nearerValue, uint8 neighbourValue) const noexcept { return interpolate (nearerValue, neighbourValue, nearer, neighbour); }
 };
 
 // Sub-pixel weights of a sprite draw: along x output column k takes source column k with
@@ -60,7 +61,14 @@ struct SpriteWeights
 using vyre::pixels::vectorBytes;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
 
-// Spread::mix on eight 16-bit channels; the sums stay below 2^16.
+// interpolate on eight 16-bit channels; the sums stay below 2^16.
+inline __m128i interpolate (__m128i near, __m128i far, __m128i nearWeight, __m128i farWeight) noexcept
+{
+    const auto sum = _mm_add_epi16 (_mm_mullo_epi16 (near, nearWeight), _mm_mullo_epi16 (far, farWeight));
+    return _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (fixedRounding)), fixedBits);
+}
+
+// Spread::mix on eight 16-bit channels.
 struct VectorSpread
 {
     explicit VectorSpread (const Spread& spread) noexcept
@@ -71,8 +79,7 @@ struct VectorSpread
 
     __m128i mix (__m128i nearerValues, __m128i neighbourValues) const noexcept
     {
-        const auto sum = _mm_add_epi16 (_mm_mullo_epi16 (nearerValues, nearer), _mm_mullo_epi16 (neighbourValues, neighbour));
-        return _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (1 << (Spread::shift - 1))), Spread::shift);
+        return interpolate (nearerValues, neighbourValues, nearer, neighbour);
     }
 
     __m128i nearer, neighbour;
@@ -168,12 +175,6 @@ struct SpriteVectorWeights
 
     __m128i nearX, farX, nearY, farY, alphaScale;
 };
-
-inline __m128i interpolate (__m128i near, __m128i far, __m128i nearWeight, __m128i farWeight) noexcept
-{
-    const auto sum = _mm_add_epi16 (_mm_mullo_epi16 (near, nearWeight), _mm_mullo_epi16 (far, farWeight));
-    return _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (fixedRounding)), fixedBits);
-}
 
 inline __m128i blendTwoSpritePixels (__m128i aboveNear, __m128i aboveFar, __m128i currentNear, __m128i currentFar,
                                      __m128i destination, const SpriteVectorWeights& w) noexcept
@@ -325,11 +326,6 @@ void clearArea (const juce::Image::BitmapData& pixels, int x0, int x1, int y0, i
 {
     for (int y = y0; y < y1; ++y)
         std::memset (pixels.getLinePointer (y) + bytesPerPixel * x0, 0, static_cast<size_t> (bytesPerPixel * (x1 - x0)));
-}
-
-inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::uint16_t farWeight) noexcept
-{
-    return static_cast<uint8> (static_cast<std::uint16_t> (near * nearWeight + far * farWeight + fixedRounding) >> fixedBits);
 }
 
 // One sprite pixel from padded rows above and current, where byte 4 of each holds source

@@ -25,8 +25,7 @@ void TileGrid::setHiddenArea (const juce::RectangleList<int>& area)
         }
 }
 
-template <typename Change>
-void TileGrid::changeUnhiddenTilesMeeting (juce::Rectangle<int> area, Change&& change) noexcept
+void TileGrid::mark (juce::Rectangle<int> area) noexcept
 {
     area = area.getIntersection ({ width, height });
     if (area.isEmpty())
@@ -37,13 +36,8 @@ void TileGrid::changeUnhiddenTilesMeeting (juce::Rectangle<int> area, Change&& c
         {
             const auto tile = static_cast<size_t> (row * tilesAcross + column);
             if (hidden[tile] == 0)
-                change (marked[tile]);
+                marked[tile] = 1;
         }
-}
-
-void TileGrid::mark (juce::Rectangle<int> area) noexcept
-{
-    changeUnhiddenTilesMeeting (area, [] (std::uint8_t& mark) { mark = 1; });
 }
 
 void TileGrid::markAll() noexcept

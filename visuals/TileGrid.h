@@ -148,8 +148,6 @@ private:
     }
 
     juce::Rectangle<int> pixelsOf (const Run& run, int endRow) const noexcept;
-    template <typename Change>
-    void changeUnhiddenTilesMeeting (juce::Rectangle<int> area, Change&& change) noexcept;
 
     int side;
     int width = 0;

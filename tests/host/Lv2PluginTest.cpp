@@ -739,6 +739,16 @@ protected:
             XCloseDisplay (display);
     }
 
+    // A vertical drag in the host's window: press at (x, y), idle calls while pressed, two moves
+    // of dy pixels each, release.
+    void drag (int x, int y, int dy, int idleCallsWhilePressed)
+    {
+        const auto at = [x] (int atY) { return "mousemove --window {w} " + std::to_string (x) + " " + std::to_string (atY); };
+        runXdotool (host->window(), at (y) + " mousedown 1");
+        host->idleTimes (idleCallsWhilePressed);
+        runXdotool (host->window(), at (y + dy) + " " + at (y + 2 * dy) + " mouseup 1");
+    }
+
     const TemporaryHome home;
     Display* display = nullptr;
     std::unique_ptr<Instance> instance;
@@ -749,9 +759,7 @@ TEST_F (Lv2Editor, AKnobDragIsWrittenToTheMixPortBetweenTouchGesturesAndHostValu
 {
     // The amount knob sits in the middle of the window: drag it upwards.
     const auto mixPort = instance->portIndex ("vyreAmount");
-    runXdotool (host->window(), "mousemove --window {w} 400 273 mousedown 1");
-    host->idleTimes (20);
-    runXdotool (host->window(), "mousemove --window {w} 400 233 mousemove --window {w} 400 193 mouseup 1");
+    drag (400, 273, -40, 20);
     const auto touchEnded = [&] {
         for (const auto& event : host->events())
             if (event.kind == HostEvent::Kind::touchEnd && event.port == mixPort)
@@ -790,9 +798,7 @@ TEST_F (Lv2Editor, AtTheHostsDisplayScaleTheEditorFillsThatManyPixels)
     host->idleTimes (20);
 
     const auto mixPort = instance->portIndex ("vyreAmount");
-    runXdotool (host->window(), "mousemove --window {w} 800 546 mousedown 1");
-    host->idleTimes (20);
-    runXdotool (host->window(), "mousemove --window {w} 800 466 mousemove --window {w} 800 386 mouseup 1");
+    drag (800, 546, -80, 20);
     const auto mixWritten = [&] {
         for (const auto& event : host->events())
             if (event.kind == HostEvent::Kind::write && event.port == mixPort && event.value > 0.0f)
@@ -815,9 +821,7 @@ TEST_F (Lv2Editor, PortValuesChangedBetweenBlocksReachTheKnob)
         host->idleOnce();
 
         const auto eventsBefore = host->events().size();
-        runXdotool (host->window(), "mousemove --window {w} 400 273 mousedown 1");
-        host->idleTimes (5);
-        runXdotool (host->window(), "mousemove --window {w} 400 283 mousemove --window {w} 400 293 mouseup 1");
+        drag (400, 273, 10, 5);
         const auto firstWrite = [&]() -> std::optional<float> {
             for (auto i = eventsBefore; i < host->events().size(); ++i)
                 if (host->events()[i].kind == HostEvent::Kind::write && host->events()[i].port == mixPort)
