@@ -5,7 +5,8 @@
 # with the bundled voice playing through it. Audio comes from a realtime JACK server on its dummy
 # (timer-paced) driver; the voice is played into the Standalone's inputs with sndfile-jackplay.
 # The editor's side is every thread of the Standalone but its audio thread (the one SCHED_FIFO
-# thread), measured from the scheduler's run time; the whole process is reported beside it.
+# thread), measured from the scheduler's run time with how often its threads wake; the whole
+# process is reported beside it.
 # The editor opens at the given window size (the size it restores from its settings file), on a
 # display of the given scale: a whole scale through XSETTINGS (Gdk/WindowScalingFactor), any other
 # through the per-output scale that the framework reads with dconf.
@@ -116,14 +117,16 @@ pids+=($app)
 window=$(xdotool search --sync --onlyvisible --name "Velmarok Vyre" | head -n 1)
 sleep 3
 
-# Per thread of the Standalone: its id, whether it is the audio thread (scheduled SCHED_FIFO)
-# and the nanoseconds it has run so far. Threads that end between two readings are not counted.
+# Per thread of the Standalone: its id, whether it is the audio thread (scheduled SCHED_FIFO),
+# the nanoseconds it has run so far and how often it has woken from a wait. Threads that end
+# between two readings are not counted.
 thread_times() {
   local task
   for task in /proc/"$app"/task/*; do
     # The policy is the stat line's 41st field, the 39th after the name in brackets.
-    { sed 's/^.*) //' "$task/stat"; cat "$task/schedstat"; } 2>/dev/null \
-      | awk -v id="${task##*/}" 'NR == 1 { policy = $39; next } { print id, (policy == 1 ? "audio" : "editor"), $1 }' || true
+    { sed 's/^.*) //' "$task/stat"; cat "$task/schedstat"; grep '^voluntary_ctxt_switches' "$task/status"; } 2>/dev/null \
+      | awk -v id="${task##*/}" 'NR == 1 { policy = $39; next } NR == 2 { ns = $1; next }
+                                 { print id, (policy == 1 ? "audio" : "editor"), ns, $2 }' || true
   done
 }
 measure() {
@@ -132,11 +135,12 @@ measure() {
   sleep "$seconds"
   thread_times > "$work/after"
   awk -v p="$phase" -v s="$seconds" '
-    NR == FNR { before[$1] = $3; next }
-    { used = ($3 - before[$1]) / 1e9; side[$2] += used; all += used; if ($2 == "audio") audio = 1 }
+    NR == FNR { before[$1] = $3; wakesBefore[$1] = $4; next }
+    { used = ($3 - before[$1]) / 1e9; side[$2] += used; all += used; if ($2 == "audio") audio = 1; else wakes += $4 - wakesBefore[$1] }
     END {
       if (! audio) { print "measure-editor-cpu: no audio thread runs SCHED_FIFO" > "/dev/stderr"; exit 1 }
-      printf "%-17s editor side %5.2f %% of one core; whole Standalone %5.2f %%\n", p, 100 * side["editor"] / s, 100 * all / s
+      printf "%-17s editor side %5.2f %% of one core, %4.0f wake-ups a second; whole Standalone %5.2f %%\n",
+        p, 100 * side["editor"] / s, wakes / s, 100 * all / s
     }' "$work/before" "$work/after"
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Installs every Debian package the build, tests, benchmarks and demo need, and
-# fetches the JUCE 8.0.6 source from Debian into third_party/juce.
+# fetches the JUCE 8.0.6 source from Debian into third_party/juce, with our one patch of it.
 # Idempotent and non-interactive; prints nothing when there is nothing to do.
 set -euo pipefail
 
@@ -11,7 +11,7 @@ juce_dir="$root/third_party/juce"
 src_list=/etc/apt/sources.list.d/vyre-juce-src.sources
 
 packages=(
-  build-essential cmake ccache pkg-config dpkg-dev git
+  build-essential cmake ccache pkg-config dpkg-dev git patch
   clang libclang-rt-14-dev
   libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
   libfreetype-dev libfontconfig1-dev
@@ -72,4 +72,11 @@ if [ ! -f "$juce_dir/CMakeLists.txt" ]; then
   mkdir -p "$root/third_party"
   rm -rf "$juce_dir"
   mv "$work"/juce-*/ "$juce_dir"
+fi
+
+# Once per fetched tree: a patch that applies in reverse is already in.
+juce_patch="$root/scripts/juce-idle-vblanks.patch"
+if ! patch -d "$juce_dir" -p1 -R -s -f --dry-run < "$juce_patch" > /dev/null 2>&1; then
+  echo "setup: patching JUCE with ${juce_patch##*/}"
+  patch -d "$juce_dir" -p1 -s -N < "$juce_patch"
 fi

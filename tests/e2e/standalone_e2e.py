@@ -5,7 +5,8 @@ into with xdotool, with a screenshot after each step.
 
 Usage: standalone_e2e.py STANDALONE SCREENSHOT_TOOL WORK_FOLDER
 
-Opens the menu, ticks "Wet Only", closes and reopens the menu (the tick is read back from
+Leaves the editor at rest (Mix 0, no audio) and checks that the process then sleeps; opens the
+menu, ticks "Wet Only", closes and reopens the menu (the tick is read back from
 the parameter), types 35 into the stereo value, and closes the window with its close button.
 Checks each step on the screen (the reference for the typed value is the editor drawn by
 SCREENSHOT_TOOL at the same value) and, at the end, in the state the Standalone saved.
@@ -37,6 +38,12 @@ STEP_TIMEOUT_SECONDS = 10
 POLL_SECONDS = 0.25
 HAND_PAUSE_SECONDS = 0.12
 NUDGE_AFTER_SECONDS = 3
+# At rest only the editor's check for change, ten times a second, wakes the process: about 60
+# wake-ups a second with the framework's timer thread, against some 450 while a window's vertical
+# blanks tick. They tick for three seconds after its last paint.
+SETTLE_SECONDS = 4
+REST_SECONDS = 3
+MOST_WAKE_UPS_A_SECOND_AT_REST = 120
 # The close button's centre in the window's own title bar, from the window's top-right corner.
 CLOSE_BUTTON_FROM_RIGHT = 21
 CLOSE_BUTTON_FROM_TOP = 16
@@ -286,6 +293,28 @@ def decode_juce_base64(text):
 
 
 
+def wake_ups(pid):
+    """How often the process's threads have woken from a wait so far."""
+    total = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            status = (task / "status").read_text()
+        except FileNotFoundError:
+            continue
+        total += next(int(line.split()[1]) for line in status.splitlines() if line.startswith("voluntary_ctxt_switches"))
+    return total
+
+
+def check_sleeps_at_rest(pid):
+    time.sleep(SETTLE_SECONDS)
+    before = wake_ups(pid)
+    time.sleep(REST_SECONDS)
+    rate = (wake_ups(pid) - before) / REST_SECONDS
+    if rate > MOST_WAKE_UPS_A_SECOND_AT_REST:
+        raise CheckFailed(f"at rest the Standalone wakes {rate:.0f} times a second, more than {MOST_WAKE_UPS_A_SECOND_AT_REST}")
+    print(f"ok: at rest the Standalone wakes {rate:.0f} times a second")
+
+
 def run_session(standalone, tool, work):
     home = work / "home"
     shots = work / "screenshots"
@@ -304,6 +333,8 @@ def run_session(standalone, tool, work):
 
             started_editor = session.wait_for("started", lambda e: share_near(TITLE.crop(e), BRAND, 16) > 0.01,
                                               "the editor shows its title")
+
+            check_sleeps_at_rest(app.pid)
 
             session.click(MENU_BUTTON)
             session.wait_for("menu-open", menu_open, "the menu button opens the menu panel")
