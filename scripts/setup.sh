@@ -75,7 +75,7 @@ if [ ! -f "$juce_dir/CMakeLists.txt" ]; then
 fi
 
 # Once per fetched tree: a patch that applies in reverse is already in.
-juce_patch="$root/scripts/juce-idle-vblanks.patch"
+juce_patch="$root/scripts/juce-linux-repainting.patch"
 if ! patch -d "$juce_dir" -p1 -R -s -f --dry-run < "$juce_patch" > /dev/null 2>&1; then
   echo "setup: patching JUCE with ${juce_patch##*/}"
   patch -d "$juce_dir" -p1 -s -N < "$juce_patch"

@@ -424,19 +424,36 @@ constexpr int recordBytes (int layerFactor) noexcept
     return bytesPerPixel * side * side;
 }
 
+// True when a byte of a differs from the one of b at its place by more than the limit (0 to 255).
+bool anyByteDiffersBeyond (const uint8* a, const uint8* b, int count, int limit) noexcept
+{
+    auto byte = 0;
+#if VYRE_DSP_IN_SSE2
+    const auto limits = _mm_set1_epi8 (static_cast<char> (limit));
+    auto beyond = _mm_setzero_si128();
+    for (; byte + vectorBytes <= count; byte += vectorBytes)
+    {
+        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + byte));
+        const auto y = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + byte));
+        const auto difference = _mm_or_si128 (_mm_subs_epu8 (x, y), _mm_subs_epu8 (y, x));
+        beyond = _mm_or_si128 (beyond, _mm_subs_epu8 (difference, limits));
+    }
+    if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (beyond, _mm_setzero_si128())) != 0xFFFF)
+        return true;
+#endif
+    for (; byte < count; ++byte)
+        if (std::abs (a[byte] - b[byte]) > limit)
+            return true;
+    return false;
+}
+
 // True when a channel of the layer within the area differs from the record by more than the limit.
 bool differsBeyond (const juce::Image::BitmapData& layer, juce::Rectangle<int> area, const uint8* record, int limit) noexcept
 {
     const auto rowBytes = bytesPerPixel * area.getWidth();
     for (int y = area.getY(); y < area.getBottom(); ++y, record += rowBytes)
-    {
-        const auto* pixels = layer.getPixelPointer (area.getX(), y);
-        auto largest = 0;
-        for (int byte = 0; byte < rowBytes; ++byte)
-            largest = std::max (largest, std::abs (pixels[byte] - record[byte]));
-        if (largest > limit)
+        if (anyByteDiffersBeyond (layer.getPixelPointer (area.getX(), y), record, rowBytes, limit))
             return true;
-    }
     return false;
 }
 
