@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-// What a JUCE-built LV2 plug-in requires of its host at instantiation: URID mapping, the block
-// length and sample-rate options, and the promise that no run is longer than the maximum block.
-// Shared by the LV2 timing host and the LV2 render host.
+// What a host offers an LV2 plug-in at instantiation, as the hosts users run do: URID mapping, the
+// block length and sample-rate options, and the promise that no run is longer than the maximum
+// block. Our plug-in takes each as optional and uses it when given. Shared by the LV2 timing host
+// and the LV2 render host.
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
