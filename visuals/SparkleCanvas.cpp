@@ -218,11 +218,29 @@ int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* de
     }
     return column;
 }
+
+// Bytes of a and b from byte on, sixteen at a time, while none differs by more than the limit;
+// returns the first byte left to compare (the first of the sixteen where one does).
+int bytesWithinLimitInVectors (const uint8* a, const uint8* b, int byte, int count, int limit) noexcept
+{
+    const auto limits = _mm_set1_epi8 (static_cast<char> (limit));
+    const auto zero = _mm_setzero_si128();
+    for (; byte + vectorBytes <= count; byte += vectorBytes)
+    {
+        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + byte));
+        const auto y = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + byte));
+        const auto beyond = _mm_subs_epu8 (_mm_or_si128 (_mm_subs_epu8 (x, y), _mm_subs_epu8 (y, x)), limits);
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (beyond, zero)) != 0xFFFF)
+            break;
+    }
+    return byte;
+}
 #else
 template <int>
 int spreadColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
 int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int byte, int, const Spread&) noexcept { return byte; }
 int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int column, int, const SpriteWeights&) noexcept { return column; }
+int bytesWithinLimitInVectors (const uint8*, const uint8*, int byte, int, int) noexcept { return byte; }
 #endif
 
 
@@ -401,6 +419,7 @@ void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::B
             std::memset (target, 0, rowBytes);
     }
 }
+
 // The layer pixels that frame pixels in the area sample: frame pixel o samples the layer at
 // (o + 1/2) / factor - 1/2, between two layer pixels.
 juce::Rectangle<int> layerReachOf (juce::Rectangle<int> area, int factor) noexcept
@@ -427,21 +446,7 @@ constexpr int recordBytes (int layerFactor) noexcept
 // True when a byte of a differs from the one of b at its place by more than the limit (0 to 255).
 bool anyByteDiffersBeyond (const uint8* a, const uint8* b, int count, int limit) noexcept
 {
-    auto byte = 0;
-#if VYRE_DSP_IN_SSE2
-    const auto limits = _mm_set1_epi8 (static_cast<char> (limit));
-    auto beyond = _mm_setzero_si128();
-    for (; byte + vectorBytes <= count; byte += vectorBytes)
-    {
-        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + byte));
-        const auto y = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + byte));
-        const auto difference = _mm_or_si128 (_mm_subs_epu8 (x, y), _mm_subs_epu8 (y, x));
-        beyond = _mm_or_si128 (beyond, _mm_subs_epu8 (difference, limits));
-    }
-    if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (beyond, _mm_setzero_si128())) != 0xFFFF)
-        return true;
-#endif
-    for (; byte < count; ++byte)
+    for (auto byte = bytesWithinLimitInVectors (a, b, 0, count, limit); byte < count; ++byte)
         if (std::abs (a[byte] - b[byte]) > limit)
             return true;
     return false;

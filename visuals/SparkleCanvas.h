@@ -14,13 +14,12 @@
     The particles' render target: an ARGB layer coarser than the component by a factor of 2 to 4,
     more at larger pixel sizes so that drawing the sprites costs about the same at any size and
     display scale. It is blended into sprite by sprite, then spread bilinearly over the
-    component's pixels on the CPU and blended over a background in the same pass
-    into a frame of the component's size, which is drawn as it is. The background is opaque when
-    the component covers its parent's own background, so that the frame replaces it and is
-    copied into the window as it is, or absent (transparent) when the frame is blended over
-    whatever lies below. Clearing and composing cover
-    only given areas; the pixels are the same as if every pass covered the whole image. On x86
-    the pixel loops use SSE2 where the chain's loops do.
+    component's pixels on the CPU and blended over a background in the same pass into a frame of
+    the component's size, which is drawn as it is. The background is opaque when the component
+    covers its parent's own background, so that the frame replaces it and is copied into the
+    window as it is, or absent (transparent) when the frame is blended over whatever lies below.
+    Clearing and composing cover only given areas; the pixels are the same as if every pass
+    covered the whole image. On x86 the pixel loops use SSE2 where the chain's loops do.
 */
 class SparkleCanvas
 {

@@ -17,10 +17,10 @@
     design, born faster and travelling further with the amount, moving livelier with the
     input level and stretched sideways by the stereo setting. Works in design units
     (1493 x 1068), draws into a layer coarser than the display's pixels and spreads the result
-    over them on the CPU, blending it over
-    the background it is given (then it is opaque and replaces its parent's background) in the
-    same pass. A step repaints only the tiles where the particles start or stop showing more than
-    faintly, or show and changed by more than the smallest steps.
+    over them on the CPU, blending it over the background it is given (then it is opaque and
+    replaces its parent's background) in the same pass. A step repaints only the tiles where the
+    particles start or stop showing more than faintly, or show and changed by more than the
+    smallest steps.
 */
 class SparkleComponent : public juce::Component
 {

@@ -291,8 +291,6 @@ def decode_juce_base64(text):
     return bits.to_bytes(int(size_text), "little")
 
 
-
-
 def wake_ups(pid):
     """How often the process's threads have woken from a wait so far."""
     total = 0

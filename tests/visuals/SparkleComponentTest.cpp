@@ -350,7 +350,7 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b)
 
 TEST (SparkleComponent, RenderedFrameMatchesTheReferenceImage)
 {
-    // An odd width: the layer has 151 columns and the doubled one's last column falls outside.
+    // An odd width: the layer has 151 columns and the spread one's last column falls outside.
     Driver driver;
     driver.sparkles.setBounds (0, 0, 301, 215);
     driver.run (75, { -30.0f, 0.8f, 60.0f });

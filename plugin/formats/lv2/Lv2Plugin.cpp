@@ -65,8 +65,7 @@ juce::AudioProcessor::BusesLayout Plugin::busesFor (PortLayout layout)
 
 uint32_t Plugin::maximumBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map* uridMap)
 {
-    const auto* options = featureData<const LV2_Options_Option> (features, LV2_OPTIONS__options);
-    if (options == nullptr || uridMap == nullptr)
+    if (uridMap == nullptr)
         return defaultMaximumBlock;
 
     const auto maxBlock = uridMap->map (uridMap->handle, LV2_BUF_SIZE__maxBlockLength);
@@ -75,15 +74,15 @@ uint32_t Plugin::maximumBlockFrom (const LV2_Feature* const* features, const LV2
     const auto atomLong = uridMap->map (uridMap->handle, LV2_ATOM__Long);
 
     int64_t largest = 0;
-    for (const auto* option = options; option->key != 0; ++option)
+    forEachOption (features, [&] (const LV2_Options_Option& option)
     {
-        if (option->key != maxBlock && option->key != nominalBlock)
-            continue;
-        if (option->type == atomInt && option->size == sizeof (int32_t))
-            largest = std::max<int64_t> (largest, *static_cast<const int32_t*> (option->value));
-        else if (option->type == atomLong && option->size == sizeof (int64_t))
-            largest = std::max<int64_t> (largest, *static_cast<const int64_t*> (option->value));
-    }
+        if (option.key != maxBlock && option.key != nominalBlock)
+            return;
+        if (option.type == atomInt && option.size == sizeof (int32_t))
+            largest = std::max<int64_t> (largest, *static_cast<const int32_t*> (option.value));
+        else if (option.type == atomLong && option.size == sizeof (int64_t))
+            largest = std::max<int64_t> (largest, *static_cast<const int64_t*> (option.value));
+    });
     return largest > 0 ? static_cast<uint32_t> (std::min<int64_t> (largest, 1 << 20)) : defaultMaximumBlock;
 }
 

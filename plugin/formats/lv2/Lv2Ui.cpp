@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace vyre::lv2
 {
@@ -38,20 +39,19 @@ namespace
     // The display scale the host gives its editors (ui:scaleFactor), or 1 without one.
     float scaleFactorFrom (const LV2_Feature* const* features)
     {
-        const auto* options = featureData<const LV2_Options_Option> (features, LV2_OPTIONS__options);
         const auto* uridMap = featureData<const LV2_URID_Map> (features, LV2_URID__map);
-        if (options == nullptr || uridMap == nullptr)
+        if (uridMap == nullptr)
             return smallestScale;
 
         const auto scaleFactor = uridMap->map (uridMap->handle, LV2_UI__scaleFactor);
         const auto atomFloat = uridMap->map (uridMap->handle, LV2_ATOM__Float);
-        for (const auto* option = options; option->key != 0; ++option)
-            if (option->key == scaleFactor && option->type == atomFloat && option->size == sizeof (float))
-            {
-                const auto scale = *static_cast<const float*> (option->value);
-                return std::isfinite (scale) ? std::clamp (scale, smallestScale, largestScale) : smallestScale;
-            }
-        return smallestScale;
+        std::optional<float> scale; // the first the host gives
+        forEachOption (features, [&] (const LV2_Options_Option& option)
+        {
+            if (! scale && option.key == scaleFactor && option.type == atomFloat && option.size == sizeof (float))
+                scale = *static_cast<const float*> (option.value);
+        });
+        return scale && std::isfinite (*scale) ? std::clamp (*scale, smallestScale, largestScale) : smallestScale;
     }
 
     class Ui final : private juce::Component,
