@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <utility>
 
 namespace vyre::dsp
@@ -38,6 +37,12 @@ public:
 
     /** Every lane 0. */
     Lanes() noexcept = default;
+
+    // A copy constructor of our own: the ABI then passes and returns lanes in memory, as it does
+    // every class it may not copy bit for bit, so that a function built for AVX and one built
+    // without agree on where four lanes are, however little the compiler inlines.
+    Lanes (const Lanes& other) noexcept : values (other.values) {}
+    Lanes& operator= (const Lanes&) noexcept = default;
 
     /** Lane k is laneValue (k). */
     template <typename LaneValue>
@@ -72,9 +77,9 @@ public:
         return total;
     }
 
-    friend Lanes operator+ (Lanes a, Lanes b) noexcept { return eachLane (a, b, std::plus<>()); }
-    friend Lanes operator- (Lanes a, Lanes b) noexcept { return eachLane (a, b, std::minus<>()); }
-    friend Lanes operator* (Lanes a, Lanes b) noexcept { return eachLane (a, b, std::multiplies<>()); }
+    friend Lanes operator+ (Lanes a, const Lanes& b) noexcept { return eachLane (a, b, [] (auto& x, const auto& y) { x += y; }); }
+    friend Lanes operator- (Lanes a, const Lanes& b) noexcept { return eachLane (a, b, [] (auto& x, const auto& y) { x -= y; }); }
+    friend Lanes operator* (Lanes a, const Lanes& b) noexcept { return eachLane (a, b, [] (auto& x, const auto& y) { x *= y; }); }
 
 private:
     static constexpr bool inVector = VYRE_DSP_VECTOR_LANES && N > 1;
@@ -82,13 +87,17 @@ private:
 
     explicit Lanes (const Values& v) noexcept : values (v) {}
 
-    template <typename Operation>
-    static Lanes eachLane (Lanes a, Lanes b, Operation operation) noexcept
+    // The vector itself never passes by value, not even to an inlined function: GCC's -Wpsabi,
+    // an error in the chain's build, holds to that.
+    template <typename Update>
+    static Lanes eachLane (Lanes a, const Lanes& b, Update update) noexcept
     {
         if constexpr (inVector)
-            return Lanes { operation (a.values, b.values) };
+            update (a.values, b.values);
         else
-            return generate ([&] (std::size_t k) { return operation (a.values[k], b.values[k]); });
+            for (std::size_t k = 0; k < size; ++k)
+                update (a.values[k], b.values[k]);
+        return a;
     }
 
     Values values {};
@@ -96,21 +105,21 @@ private:
 
 /** low's lanes, then high's. */
 template <std::size_t N>
-Lanes<2 * N> join (Lanes<N> low, Lanes<N> high) noexcept
+Lanes<2 * N> join (const Lanes<N>& low, const Lanes<N>& high) noexcept
 {
     return Lanes<2 * N>::generate ([&] (std::size_t k) { return k < low.size ? low[k] : high[k - low.size]; });
 }
 
 /** The first or the second half of the lanes. */
 template <std::size_t N>
-Lanes<N / 2> half (Lanes<N> lanes, std::size_t which) noexcept
+Lanes<N / 2> half (const Lanes<N>& lanes, std::size_t which) noexcept
 {
     return Lanes<N / 2>::generate ([&] (std::size_t k) { return lanes[which * lanes.size / 2 + k]; });
 }
 
 /** The two halves swapped. */
 template <std::size_t N>
-Lanes<N> swappedHalves (Lanes<N> lanes) noexcept
+Lanes<N> swappedHalves (const Lanes<N>& lanes) noexcept
 {
     return join (half (lanes, 1), half (lanes, 0));
 }

@@ -25,10 +25,10 @@
     run being picked when the library loads (an ELF indirect function). The wider build rounds a
     multiply and an add once where they fuse, so its results may differ from the plain build's in
     the last bits. A helper it calls is built for it only when inlined: small helpers are, and the
-    ones with loops of their own carry this mark or are always inlined. An unoptimised build
-    inlines none, and a wide clone passing four-double lanes to a plain helper would hand them
-    over in registers the helper does not read, so it builds each loop once. */
-#if VYRE_DSP_VECTOR_LANES && defined (__x86_64__) && defined (__ELF__) && ! defined (__clang__) && defined (__OPTIMIZE__)
+    ones with loops of their own carry this mark or are always inlined. A helper left out of line
+    (an unoptimised or instrumented build inlines few) runs its plain build: slower but
+    correct, as lanes pass to it in memory (dsp/Lanes.h). */
+#if VYRE_DSP_VECTOR_LANES && defined (__x86_64__) && defined (__ELF__) && ! defined (__clang__)
  #define VYRE_DSP_HOT_LOOP __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define VYRE_DSP_HOT_LOOP
