@@ -1,24 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "support/MessageDelivery.h"
 
-namespace juce::detail
-{
-// The framework's own message dispatch step; the test build has no modal loops to call it through.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vyre::test
 {
-/** Delivers every message waiting on the message thread (asynchronous updates, text editor callbacks). */
-inline void deliverPendingMessages()
-{
-    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
 /** A synthesised mouse event on the component at a position in its own coordinates. */
 inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
                                  juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
