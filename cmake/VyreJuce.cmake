@@ -5,6 +5,10 @@
 # definitions they are compiled with reach the layers through the two faces below.
 add_library(VyreJuce STATIC)
 
+# The audio-file module is compiled apart from the others (see VyreJuceAudioFiles below).
+get_target_property(vyre_audio_files_sources juce_audio_formats INTERFACE_SOURCES)
+set_property(TARGET juce_audio_formats PROPERTY INTERFACE_SOURCES "")
+
 target_link_libraries(VyreJuce
     PRIVATE
         # The plug-in client brings no sources of its own here, only the module set a plug-in sees.
@@ -12,7 +16,6 @@ target_link_libraries(VyreJuce
         juce::juce_audio_utils
         juce::juce_audio_formats
         juce::juce_dsp
-        PkgConfig::VYRE_AUDIO_CODECS
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
@@ -69,3 +72,21 @@ add_library(VyreJuceGui INTERFACE)
 target_link_libraries(VyreJuceGui INTERFACE VyreJuceAudio)
 target_include_directories(VyreJuceGui INTERFACE $<TARGET_PROPERTY:VyreJuce,INCLUDE_DIRECTORIES>)
 set_target_properties(VyreJuceGui PROPERTIES VYRE_FRAMEWORK_MODULES "*")
+
+# The audio-file module, twice: with the system's FLAC and Ogg Vorbis codecs for the tools, tests
+# and benchmarks, which read and write such files, and without them for the plug-ins, which open
+# none, so that a host loading a plug-in loads no codec library. Other modules call into it (the
+# convolution of juce_dsp can load a file), so whatever links VyreJuce links one of the two:
+# the plain one where the linking target sets VYRE_WITHOUT_AUDIO_CODECS.
+foreach(codecs IN ITEMS 0 1)
+    set(name VyreJuceAudioFiles)
+    if(codecs)
+        set(name VyreJuceAudioFilesWithCodecs)
+    endif()
+    add_library(${name} STATIC ${vyre_audio_files_sources})
+    target_link_libraries(${name} PRIVATE VyreJuceGui)
+    target_compile_definitions(${name} PRIVATE JUCE_USE_FLAC=${codecs} JUCE_USE_OGGVORBIS=${codecs})
+endforeach()
+target_link_libraries(VyreJuceAudioFilesWithCodecs PRIVATE PkgConfig::VYRE_AUDIO_CODECS)
+target_link_libraries(VyreJuce INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:VYRE_WITHOUT_AUDIO_CODECS>>,VyreJuceAudioFiles,VyreJuceAudioFilesWithCodecs>")
