@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@ namespace identity = vyre::identity;
 
 constexpr const char* lv2Core = "http://lv2plug.in/ns/lv2core#";
 constexpr const char* doapDescription = "http://usefulinc.com/ns/doap#description";
+constexpr const char* doapShortDescription = "http://usefulinc.com/ns/doap#shortdesc";
 constexpr const char* doapLicense = "http://usefulinc.com/ns/doap#license";
 
 using World = std::unique_ptr<LilvWorld, decltype (&lilv_world_free)>;
@@ -83,10 +85,36 @@ TEST_F (Lv2Data, FilesThePluginAmongTheEffectsWithItsDescriptionAndVersion)
 {
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (text (lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin))), std::string (lv2Core) + identity::lv2Class);
+    EXPECT_EQ (property (doapShortDescription), identity::shortDescription);
     EXPECT_EQ (property (doapDescription), identity::description);
+}
 
-    EXPECT_EQ (property (std::string (lv2Core) + "minorVersion"), std::to_string ((identity::versionCode >> 8) & 0xff));
-    EXPECT_EQ (property (std::string (lv2Core) + "microVersion"), std::to_string (identity::versionCode & 0xff));
+// LV2 reads odd minor and micro numbers as a development build: a release shows its minor and
+// release numbers doubled, so that a later version still reads as later.
+TEST_F (Lv2Data, GivesTheVersionAsARelease)
+{
+    ASSERT_NE (plugin, nullptr);
+    int major = 0, minor = 0, release = 0;
+    ASSERT_EQ (std::sscanf (identity::versionString, "%d.%d.%d", &major, &minor, &release), 3);
+    EXPECT_EQ (property (std::string (lv2Core) + "minorVersion"), std::to_string (2 * minor));
+    EXPECT_EQ (property (std::string (lv2Core) + "microVersion"), std::to_string (2 * release));
+}
+
+// Hosts show a port's unit beside its value.
+TEST_F (Lv2Data, TheDecibelPortsAreInDecibels)
+{
+    ASSERT_NE (plugin, nullptr);
+    const Node unitPredicate { lilv_new_uri (world.get(), "http://lv2plug.in/ns/extensions/units#unit"), lilv_node_free };
+    for (const auto* symbolText : { "outputTrimDb", "inputLevelDb", "outputLevelDb" })
+    {
+        SCOPED_TRACE (symbolText);
+        const Node symbol { lilv_new_string (world.get(), symbolText), lilv_node_free };
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol.get());
+        ASSERT_NE (port, nullptr);
+        const Nodes units { lilv_port_get_value (plugin, port, unitPredicate.get()), lilv_nodes_free };
+        ASSERT_NE (units, nullptr);
+        EXPECT_EQ (text (lilv_nodes_get_first (units.get())), "http://lv2plug.in/ns/extensions/units#db");
+    }
 }
 // Both plug-ins of the bundle, the mono one beside the stereo one, under the project's licence.
 TEST_F (Lv2Data, BothPluginsCarryTheProjectsLicence)

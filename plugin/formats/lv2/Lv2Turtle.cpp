@@ -168,6 +168,7 @@ namespace
         out << "<" << pluginUri (form) << ">\n"
             << "\ta " << pluginClasses() << " ;\n"
             << "\tdoap:name \"" << pluginName (form) << "\" ;\n"
+            << "\tdoap:shortdesc \"" << identity::shortDescription << "\" ;\n"
             << "\tdoap:description \"" << identity::description << "\" ;\n"
             << "\tdoap:license <" << licenseUri << "> ;\n"
             << "\tdoap:maintainer [\n"
@@ -179,8 +180,8 @@ namespace
             << "\tdoap:release [\n"
             << "\t\tdoap:revision \"" << identity::versionString << "\" ;\n"
             << "\t] ;\n"
-            << "\tlv2:minorVersion " << ((identity::versionCode >> 8) & 0xff) << " ;\n"
-            << "\tlv2:microVersion " << (identity::versionCode & 0xff) << " ;\n"
+            << "\tlv2:minorVersion " << identity::lv2MinorVersion << " ;\n"
+            << "\tlv2:microVersion " << identity::lv2MicroVersion << " ;\n"
             << "\tui:ui <" << uiUri() << "> ;\n"
             // Without URID mapping the plug-in processes and follows its ports; its state and the
             // host's transport need the map.
