@@ -720,7 +720,7 @@ public:
             LV2UI_Widget widget = nullptr;
             handle = descriptor->instantiate (descriptor, pluginUri, bundlePath, write, this, &widget, features);
             idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
-            options = static_cast<const LV2_Options_Interface*> (descriptor->extension_data (LV2_OPTIONS__interface));
+            optionsInterface = static_cast<const LV2_Options_Interface*> (descriptor->extension_data (LV2_OPTIONS__interface));
         }
         lilv_uis_free (uis);
     }
@@ -736,7 +736,7 @@ public:
     EditorHost (const EditorHost&) = delete;
     EditorHost& operator= (const EditorHost&) = delete;
 
-    bool opened() const { return handle != nullptr && idle != nullptr && options != nullptr; }
+    bool opened() const { return handle != nullptr && idle != nullptr && optionsInterface != nullptr; }
     Window window() const { return parent; }
     const std::vector<HostEvent>& events() const { return received; }
     std::pair<int, int> requestedSize() const { return size; }
@@ -773,14 +773,14 @@ public:
         given[0].size = sizeof (float);
         given[0].type = urids.map (LV2_ATOM__Float);
         given[0].value = &displayScale;
-        return options->set (handle, given);
+        return optionsInterface->set (handle, given);
     }
 
     // The scale the editor says it draws at, or none.
     std::optional<float> editorsDisplayScale()
     {
         LV2_Options_Option asked[] = { scaleOption(), {} };
-        if (options->get (handle, asked) != LV2_OPTIONS_SUCCESS || asked[0].type != urids.map (LV2_ATOM__Float)
+        if (optionsInterface->get (handle, asked) != LV2_OPTIONS_SUCCESS || asked[0].type != urids.map (LV2_ATOM__Float)
             || asked[0].size != sizeof (float))
             return std::nullopt;
         return *static_cast<const float*> (asked[0].value);
@@ -816,7 +816,7 @@ private:
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
-    const LV2_Options_Interface* options = nullptr;
+    const LV2_Options_Interface* optionsInterface = nullptr;
     LV2UI_Touch touch { this, touched };
     LV2UI_Resize resize { this, resized };
     std::vector<HostEvent> received;

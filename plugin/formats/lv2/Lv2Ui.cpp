@@ -144,7 +144,7 @@ namespace
                 if (const auto newScale = scaleOption.scaleIn (*option))
                     rescale (*newScale);
                 else
-                    status |= scaleOption.isKeyOf (*option) ? LV2_OPTIONS_ERR_BAD_VALUE : LV2_OPTIONS_ERR_BAD_KEY;
+                    status |= static_cast<uint32_t> (scaleOption.isKeyOf (*option) ? LV2_OPTIONS_ERR_BAD_VALUE : LV2_OPTIONS_ERR_BAD_KEY);
             }
             return status;
         }
