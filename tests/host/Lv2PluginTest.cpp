@@ -9,6 +9,7 @@
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/time/time.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
@@ -109,6 +110,20 @@ std::vector<float> stereoSine (uint32_t frames)
     return sine (frames, maxChannels);
 }
 
+// A sine on the left and a quieter one an octave and a fifth up on the right, planar: a channel
+// read from the other's buffer shows.
+std::vector<float> twoSines (uint32_t frames)
+{
+    std::vector<float> signal (frames * maxChannels);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        const auto phase = 2.0 * M_PI * signalFrequencyHz * i / sampleRate;
+        signal[i] = signalAmplitude * static_cast<float> (std::sin (phase));
+        signal[frames + i] = 0.5f * signalAmplitude * static_cast<float> (std::sin (3.0 * phase));
+    }
+    return signal;
+}
+
 float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
 {
     auto largest = 0.0f;
@@ -124,13 +139,31 @@ enum class Offered
     noFeatures
 };
 
+/** Where the host puts each audio output: the buffers LV2 allows it to share with the inputs. */
+enum class Sharing
+{
+    separate,
+    inPlace,                 // each output on its own channel's input
+    crossed,                 // each output on the other channel's input
+    firstOutputOnSecondInput // and the second output separate
+};
+
+/** How the host runs an instance. */
+struct HostSetup
+{
+    Offered offered = Offered::allFeatures;
+    Sharing sharing = Sharing::separate;
+    uint32_t longestBlock = blockSize; // the maximum block length it offers; it runs blocks of blockSize
+};
+
 /** One activated instance with host buffers on every port; control inputs start at their defaults. */
 class Instance
 {
 public:
-    explicit Instance (const char* uri = pluginUri, Offered offered = Offered::allFeatures)
+    explicit Instance (const char* uri = pluginUri, HostSetup setup = {})
         : bundle (Bundle::get()),
           lilvPlugin (bundle.plugin (uri)),
+          features (1, setup.longestBlock, sampleRate, blockSize),
           controls (lilvPlugin != nullptr ? lilv_plugin_get_num_ports (lilvPlugin) : 0, 0.0f)
     {
         if (lilvPlugin == nullptr)
@@ -138,7 +171,7 @@ public:
         channels = bundle.numPorts (lilvPlugin, LV2_CORE__AudioPort, LV2_CORE__InputPort);
         lilv_plugin_get_port_ranges_float (lilvPlugin, nullptr, nullptr, controls.data());
         static const LV2_Feature* const noFeatures[] = { nullptr };
-        instance = lilv_plugin_instantiate (lilvPlugin, sampleRate, offered == Offered::allFeatures ? features.list() : noFeatures);
+        instance = lilv_plugin_instantiate (lilvPlugin, sampleRate, setup.offered == Offered::allFeatures ? features.list() : noFeatures);
         if (instance == nullptr)
             return;
 
@@ -147,8 +180,10 @@ public:
         {
             const auto* port = lilv_plugin_get_port_by_index (lilvPlugin, index);
             const auto isInput = bundle.portIs (lilvPlugin, port, LV2_CORE__InputPort);
-            if (bundle.portIs (lilvPlugin, port, LV2_CORE__AudioPort))
-                lilv_instance_connect_port (instance, index, (isInput ? inputs : outputs)[audioIndex (index, isInput)].data());
+            if (bundle.portIs (lilvPlugin, port, LV2_CORE__AudioPort) && isInput)
+                lilv_instance_connect_port (instance, index, inputs[audioIndex (index, true)].data());
+            else if (bundle.portIs (lilvPlugin, port, LV2_CORE__AudioPort))
+                lilv_instance_connect_port (instance, index, outputBuffer (audioIndex (index, false), setup.sharing));
             else if (bundle.portIs (lilvPlugin, port, LV2_CORE__ControlPort))
                 lilv_instance_connect_port (instance, index, &controls[index]);
             else
@@ -194,7 +229,7 @@ public:
                 std::copy_n (&signal[channel * frames + start], blockSize, inputs[channel].data());
             runBlock();
             for (uint32_t channel = 0; channel < channels; ++channel)
-                std::copy_n (outputs[channel].data(), blockSize, &output[channel * frames + start]);
+                std::copy_n (outputBuffers[channel], blockSize, &output[channel * frames + start]);
         }
         return output;
     }
@@ -245,6 +280,16 @@ public:
 private:
     LV2_URID map (const char* uri) { return features.uridMap()->map (features.uridMap()->handle, uri); }
 
+    float* outputBuffer (uint32_t channel, Sharing sharing)
+    {
+        const auto otherChannel = channels - 1 - channel;
+        auto* buffer = sharing == Sharing::inPlace ? inputs[channel].data()
+                     : sharing == Sharing::crossed ? inputs[otherChannel].data()
+                     : sharing == Sharing::firstOutputOnSecondInput && channel == 0 ? inputs[otherChannel].data()
+                                                                                     : outputs[channel].data();
+        return outputBuffers[channel] = buffer;
+    }
+
     uint32_t audioIndex (uint32_t portIndex, bool isInput) const
     {
         uint32_t index = 0;
@@ -281,10 +326,11 @@ private:
     const Bundle& bundle;
     const LilvPlugin* lilvPlugin;
     uint32_t channels = 0;
-    HostFeatures features { 1, blockSize, sampleRate };
+    HostFeatures features;
     std::vector<float> controls;
     std::vector<float> inputs[maxChannels] = { std::vector<float> (blockSize), std::vector<float> (blockSize) };
     std::vector<float> outputs[maxChannels] = { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+    float* outputBuffers[maxChannels] {};
     std::vector<uint64_t> transport = std::vector<uint64_t> (transportCapacityBytes / sizeof (uint64_t));
     LV2_Atom_Forge forge {};
     LilvInstance* instance = nullptr;
@@ -410,7 +456,7 @@ TEST (Lv2Plugin, APortWriteReachesTheProcessorAtTheNextBlockWithOrWithoutTheHost
         for (const auto offered : { Offered::allFeatures, Offered::noFeatures })
         {
             SCOPED_TRACE (std::string (uri) + (offered == Offered::noFeatures ? ", no features" : ""));
-            Instance instance (uri, offered);
+            Instance instance (uri, { .offered = offered });
             ASSERT_TRUE (instance.loaded());
             const auto input = sine (blocksPerRender * blockSize, instance.audioChannels());
 
@@ -435,6 +481,77 @@ TEST (Lv2Plugin, TheHostsEnableSwitchBypassesTheProcessor)
 
     instance.control ("bypass") = 1.0f;
     EXPECT_GT (largestDifference (instance.render (input), input), audibleDifference);
+}
+
+// LV2 lets a host give any output any input's buffer (the plug-in does not say lv2:inPlaceBroken).
+TEST (Lv2Plugin, EverySharingOfBuffersTheStandardAllowsGivesTheSameOutput)
+{
+    const auto input = twoSines (blocksPerRender * blockSize);
+    const auto renderWith = [&] (Sharing sharing)
+    {
+        Instance instance (pluginUri, { .sharing = sharing });
+        instance.control ("vyreAmount") = 0.7f;
+        return instance.render (input);
+    };
+
+    const auto separate = renderWith (Sharing::separate);
+    ASSERT_GT (largestDifference (separate, input), audibleDifference);
+    for (const auto sharing : { Sharing::inPlace, Sharing::crossed, Sharing::firstOutputOnSecondInput })
+        EXPECT_EQ (largestDifference (renderWith (sharing), separate), 0.0f) << "sharing " << static_cast<int> (sharing);
+}
+
+// lv2core: a toggled port is on for any value above 0, so a host's 0.3 means on. (The parameters'
+// own rule, on from 0.5, is for their values, not the ports'.)
+TEST (Lv2Plugin, TogglesAreOnForAnyValueAboveZero)
+{
+    struct Case
+    {
+        const char* symbol;
+        float sent;
+        float meant;
+    };
+    const Case cases[] = {
+        { "bypass", 0.3f, 1.0f },  // the enabled port: processing
+        { "bypass", 1.0e-6f, 1.0f },
+        { "wetOnly", 0.3f, 1.0f },
+        { "wetOnly", 1.0e-6f, 1.0f },
+    };
+    const auto input = stereoSine (blocksPerRender * blockSize);
+    const auto renderWith = [&] (const char* symbol, float value)
+    {
+        Instance instance;
+        instance.control ("vyreAmount") = 0.7f;
+        instance.control (symbol) = value;
+        return instance.render (input);
+    };
+
+    for (const auto& [symbol, sent, meant] : cases)
+    {
+        SCOPED_TRACE (testing::Message() << symbol << " at " << sent);
+        const auto expected = renderWith (symbol, meant);
+        ASSERT_GT (largestDifference (expected, renderWith (symbol, 1.0f - meant)), audibleDifference);
+        EXPECT_EQ (largestDifference (renderWith (symbol, sent), expected), 0.0f);
+    }
+}
+
+// The meters move once a block, so their timing follows the block the host usually runs
+// (bufs:nominalBlockLength), not its longest (Ardour offers 8192 while it runs its period).
+TEST (Lv2Plugin, TheMetersAreTimedForTheBlocksTheHostUsuallyRuns)
+{
+    // Two blocks: the attack from silence is still under way.
+    const auto input = stereoSine (2 * blockSize);
+    Instance longestIsUsual;
+    Instance longestIsLonger (pluginUri, { .longestBlock = 32 * blockSize });
+    ASSERT_TRUE (longestIsLonger.loaded());
+    longestIsUsual.render (input);
+    longestIsLonger.render (input);
+
+    for (const auto* meter : { "inputLevelDb", "outputLevelDb" })
+    {
+        SCOPED_TRACE (meter);
+        EXPECT_GT (longestIsUsual.control (meter), -20.0f);
+        EXPECT_EQ (longestIsLonger.control (meter), longestIsUsual.control (meter));
+    }
 }
 
 // The first block after activation plays the port values from its first sample, as an instance
@@ -603,6 +720,7 @@ public:
             LV2UI_Widget widget = nullptr;
             handle = descriptor->instantiate (descriptor, pluginUri, bundlePath, write, this, &widget, features);
             idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+            optionsInterface = static_cast<const LV2_Options_Interface*> (descriptor->extension_data (LV2_OPTIONS__interface));
         }
         lilv_uis_free (uis);
     }
@@ -618,7 +736,7 @@ public:
     EditorHost (const EditorHost&) = delete;
     EditorHost& operator= (const EditorHost&) = delete;
 
-    bool opened() const { return handle != nullptr && idle != nullptr; }
+    bool opened() const { return handle != nullptr && idle != nullptr && optionsInterface != nullptr; }
     Window window() const { return parent; }
     const std::vector<HostEvent>& events() const { return received; }
     std::pair<int, int> requestedSize() const { return size; }
@@ -647,7 +765,30 @@ public:
 
     void hostSets (uint32_t port, float value) { descriptor->port_event (handle, port, sizeof (float), 0, &value); }
 
+    // The window moved to a display of another scale: the host sets ui:scaleFactor again.
+    uint32_t setDisplayScale (float scale)
+    {
+        displayScale = scale;
+        LV2_Options_Option given[] = { scaleOption(), {} };
+        given[0].size = sizeof (float);
+        given[0].type = urids.map (LV2_ATOM__Float);
+        given[0].value = &displayScale;
+        return optionsInterface->set (handle, given);
+    }
+
+    // The scale the editor says it draws at, or none.
+    std::optional<float> editorsDisplayScale()
+    {
+        LV2_Options_Option asked[] = { scaleOption(), {} };
+        if (optionsInterface->get (handle, asked) != LV2_OPTIONS_SUCCESS || asked[0].type != urids.map (LV2_ATOM__Float)
+            || asked[0].size != sizeof (float))
+            return std::nullopt;
+        return *static_cast<const float*> (asked[0].value);
+    }
+
 private:
+    LV2_Options_Option scaleOption() { return { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_UI__scaleFactor), 0, 0, nullptr }; }
+
     static void write (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
     {
         if (protocol == 0 && size == sizeof (float))
@@ -675,6 +816,7 @@ private:
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
+    const LV2_Options_Interface* optionsInterface = nullptr;
     LV2UI_Touch touch { this, touched };
     LV2UI_Resize resize { this, resized };
     std::vector<HostEvent> received;
@@ -749,6 +891,20 @@ protected:
         runXdotool (host->window(), at (y + dy) + " " + at (y + 2 * dy) + " mouseup 1");
     }
 
+    // An upward drag on the amount knob, which lies in the middle of the window at any display
+    // scale (whole numbers here), writes a Mix above 0.
+    bool aDragOnTheKnobMovesMix (int displayScale)
+    {
+        const auto mixPort = instance->portIndex ("vyreAmount");
+        drag (400 * displayScale, 273 * displayScale, -40 * displayScale, 20);
+        return host->idleUntil ([&] {
+            for (const auto& event : host->events())
+                if (event.kind == HostEvent::Kind::write && event.port == mixPort && event.value > 0.0f)
+                    return true;
+            return false;
+        });
+    }
+
     const TemporaryHome home;
     Display* display = nullptr;
     std::unique_ptr<Instance> instance;
@@ -796,16 +952,27 @@ TEST_F (Lv2Editor, AtTheHostsDisplayScaleTheEditorFillsThatManyPixels)
     ASSERT_TRUE (host->opened());
     ASSERT_TRUE (host->idleUntil ([this] { return host->requestedSize() == std::pair (1600, 1144); }));
     host->idleTimes (20);
+    EXPECT_TRUE (aDragOnTheKnobMovesMix (2));
+}
 
-    const auto mixPort = instance->portIndex ("vyreAmount");
-    drag (800, 546, -80, 20);
-    const auto mixWritten = [&] {
-        for (const auto& event : host->events())
-            if (event.kind == HostEvent::Kind::write && event.port == mixPort && event.value > 0.0f)
-                return true;
-        return false;
+// A host that moves its window to a display of another scale sets ui:scaleFactor again, through
+// the editor's options interface: the editor asks for that many pixels, fills them and says so.
+TEST_F (Lv2Editor, FollowsADisplayScaleTheHostChangesWhileItIsOpen)
+{
+    struct Step
+    {
+        float scale;
+        std::pair<int, int> size;
     };
-    EXPECT_TRUE (host->idleUntil (mixWritten));
+    for (const auto& [scale, size] : { Step { 1.5f, { 1200, 858 } }, Step { 1.0f, { 800, 572 } }, Step { 2.0f, { 1600, 1144 } } })
+    {
+        SCOPED_TRACE (scale);
+        ASSERT_EQ (host->setDisplayScale (scale), LV2_OPTIONS_SUCCESS);
+        EXPECT_TRUE (host->idleUntil ([&] { return host->requestedSize() == size; }));
+        EXPECT_EQ (host->editorsDisplayScale(), scale);
+    }
+    host->idleTimes (20);
+    EXPECT_TRUE (aDragOnTheKnobMovesMix (2));
 }
 
 // Values a host sets on the port between blocks (automation, its own controls) move the knob by

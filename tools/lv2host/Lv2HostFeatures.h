@@ -51,15 +51,17 @@ private:
 class HostFeatures
 {
 public:
-    // Runs are between minimumBlock and maximumBlock frames long; maximumBlock is also the nominal length.
-    HostFeatures (uint32_t minimumBlockFrames, uint32_t maximumBlockFrames, double sampleRateHz)
+    // Runs are between minimumBlock and maximumBlock frames long, usually nominalBlock (by default maximumBlock).
+    HostFeatures (uint32_t minimumBlockFrames, uint32_t maximumBlockFrames, double sampleRateHz,
+                  std::optional<uint32_t> nominalBlockFrames = std::nullopt)
         : minimumBlock (static_cast<int32_t> (minimumBlockFrames)),
           maximumBlock (static_cast<int32_t> (maximumBlockFrames)),
+          nominalBlock (static_cast<int32_t> (nominalBlockFrames.value_or (maximumBlockFrames))),
           sampleRate (static_cast<float> (sampleRateHz))
     {
         const auto atomInt = urids.map (LV2_ATOM__Int);
         options = { blockOption (LV2_BUF_SIZE__minBlockLength, atomInt, &minimumBlock),
-                    blockOption (LV2_BUF_SIZE__nominalBlockLength, atomInt, &maximumBlock),
+                    blockOption (LV2_BUF_SIZE__nominalBlockLength, atomInt, &nominalBlock),
                     blockOption (LV2_BUF_SIZE__maxBlockLength, atomInt, &maximumBlock),
                     LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate),
                                          sizeof (float), urids.map (LV2_ATOM__Float), &sampleRate },
@@ -107,6 +109,7 @@ private:
     UridTable urids;
     int32_t minimumBlock;
     int32_t maximumBlock;
+    int32_t nominalBlock;
     float sampleRate;
     std::array<LV2_Options_Option, 5> options {};
     LV2_URID_Map map { &urids, mapUri };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "plugin/formats/lv2/Lv2ParameterRoute.h"
 
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -9,7 +10,26 @@ namespace vyre::lv2
 namespace
 {
     thread_local bool deliveringHostValue = false;
-}
+
+    // A post packs its number above the value's bits.
+    constexpr int numberShift = 32;
+
+    uint32_t numberOf (uint64_t post) noexcept
+    {
+        return static_cast<uint32_t> (post >> numberShift);
+    }
+
+    float valueOf (uint64_t post) noexcept
+    {
+        return std::bit_cast<float> (static_cast<uint32_t> (post));
+    }
+
+    uint64_t nextPost (uint64_t previous, float value) noexcept
+    {
+        const uint64_t number = numberOf (previous) + 1u; // wraps: only equality matters
+        return (number << numberShift) | std::bit_cast<uint32_t> (value);
+    }
+} // namespace
 
 ParameterRoute::ParameterRoute (juce::AudioProcessorValueTreeState& publicTree)
 {
@@ -42,8 +62,11 @@ float ParameterRoute::legalParameterValue (const Slot& slot, uint32_t parameterI
 
 void ParameterRoute::post (Slot& slot, float parameterValue) noexcept
 {
-    slot.pendingValue.store (parameterValue, std::memory_order_relaxed);
-    slot.hasPendingValue.store (true, std::memory_order_release);
+    // The audio thread and the editor's port events both post.
+    auto previous = slot.post.load();
+    while (! slot.post.compare_exchange_weak (previous, nextPost (previous, parameterValue)))
+    {
+    }
 }
 
 void ParameterRoute::readPorts() noexcept
@@ -63,9 +86,11 @@ void ParameterRoute::readPorts() noexcept
         if (adopt)
             continue;
 
+        // Posted before it is played: a delivery that sets an older value over it then finds this
+        // post after its own store, and sets this one too. (Both orders are sequentially consistent.)
         const auto value = legalParameterValue (slot, i, portValue);
-        slot.rawValue->store (value, std::memory_order_relaxed);
         post (slot, value);
+        slot.rawValue->store (value);
     }
 }
 
@@ -80,15 +105,26 @@ void ParameterRoute::deliver()
     const std::scoped_lock lock (deliveryLock);
     const juce::ScopedValueSetter<bool> fromHost (deliveringHostValue, true);
     for (auto& slot : slots)
-    {
-        if (slot.inEditorGesture.load (std::memory_order_relaxed) || ! slot.hasPendingValue.exchange (false, std::memory_order_acquire))
-            continue;
+        if (! slot.inEditorGesture.load (std::memory_order_relaxed))
+            deliver (slot);
+}
 
+void ParameterRoute::deliver (Slot& slot)
+{
+    // Until no post came while the last one was being set: a newer one may have been overwritten.
+    for (auto post = slot.post.load(); numberOf (post) != slot.deliveredNumber.load(); post = slot.post.load())
+    {
         auto& parameter = *slot.parameter;
-        const auto normalised = parameter.convertTo0to1 (slot.pendingValue.load (std::memory_order_relaxed));
+        const auto normalised = parameter.convertTo0to1 (valueOf (post));
         if (! juce::exactlyEqual (normalised, parameter.getValue()))
             parameter.setValueNotifyingHost (normalised);
+        slot.deliveredNumber.store (numberOf (post));
     }
+}
+
+void ParameterRoute::forgetPosts (Slot& slot) noexcept
+{
+    slot.deliveredNumber.store (numberOf (slot.post.load()));
 }
 
 void ParameterRoute::followPortsFromNowOn() noexcept
@@ -97,7 +133,7 @@ void ParameterRoute::followPortsFromNowOn() noexcept
     // copy of the port values with the state, and a session from before the ports existed has none.
     for (auto& slot : slots)
     {
-        slot.hasPendingValue.store (false, std::memory_order_relaxed);
+        forgetPosts (slot);
         slot.adoptNextPortValue = slot.port == nullptr;
         slot.hasLastPortValue = slot.port != nullptr;
         if (slot.port != nullptr)
@@ -118,7 +154,7 @@ void ParameterRoute::parameterGestureChanged (int parameterIndex, bool starting)
         {
             slot.inEditorGesture.store (starting, std::memory_order_relaxed);
             if (! starting)
-                slot.hasPendingValue.store (false, std::memory_order_relaxed);
+                forgetPosts (slot);
         }
 }
 } // namespace vyre::lv2

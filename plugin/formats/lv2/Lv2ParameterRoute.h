@@ -7,17 +7,20 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace vyre::lv2
 {
 /**
     The one way a host's values reach the five parameters. The audio thread hands a changed port
-    value over with atomic stores alone: into the raw value the chain reads, so that the block
-    which sees it plays it, and into a pending slot. Off the audio thread (the editor's idle
-    calls, a save) the pending values are set on the parameters with notification, so that the
-    editor's controls and the value tree learn them as they learn any change, the tree under its
-    own lock. A restored state replaces the values on the same side.
+    value over with atomic stores alone: into a numbered post, and into the raw value the chain
+    reads, so that the block which sees it plays it. Off the audio thread (the editor's idle
+    calls, a save) the newest post is set on its parameter with notification, so that the
+    editor's controls and the value tree learn it as they learn any change, the tree under its
+    own lock. Setting a parameter writes its raw value too, so a value the audio thread posted
+    meanwhile is set after it: the newest value always plays. A restored state replaces the
+    values on the same side.
 */
 class ParameterRoute final : private juce::AudioProcessorParameter::Listener
 {
@@ -67,13 +70,17 @@ private:
         bool hasLastPortValue = false;
         bool adoptNextPortValue = false; // after a restore that came before the port was connected
 
-        std::atomic<float> pendingValue { 0.0f }; // the parameter's value, legal for its range
-        std::atomic<bool> hasPendingValue { false };
+        // The last post: its number and the parameter's value (legal for its range), read together.
+        std::atomic<uint64_t> post { 0 };
+        std::atomic<uint32_t> deliveredNumber { 0 };
         std::atomic<bool> inEditorGesture { false };
     };
+    static_assert (std::atomic<uint64_t>::is_always_lock_free, "the audio thread posts without a lock");
 
     float legalParameterValue (const Slot& slot, uint32_t parameterIndex, float portValue) const noexcept;
-    void post (Slot& slot, float parameterValue) noexcept;
+    static void post (Slot& slot, float parameterValue) noexcept;
+    static void deliver (Slot& slot);
+    static void forgetPosts (Slot& slot) noexcept;
     void followPortsFromNowOn() noexcept;
 
     void parameterValueChanged (int, float) override {}

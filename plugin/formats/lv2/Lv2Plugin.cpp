@@ -19,8 +19,33 @@ namespace vyre::lv2
 {
 namespace
 {
-    // The block the processor is prepared for when the host does not say.
-    constexpr uint32_t defaultMaximumBlock = 4096;
+    // The block the processor is prepared for when the host does not say, and the longest it takes from a host.
+    constexpr uint32_t defaultPreparedBlock = 4096;
+    constexpr int64_t longestPreparedBlock = 1 << 20;
+
+    /**
+        The processor works in place on the outputs, so each output first takes its own channel's
+        input. LV2 lets a host give an output any input's buffer: one that holds another channel's
+        input is written only after that input has been read, and two channels whose buffers are
+        crossed trade their contents.
+    */
+    void startOutputsAtInputs (const std::array<const float*, maxAudioChannels>& inputs,
+                               const std::array<float*, maxAudioChannels>& outputs,
+                               uint32_t numChannels, uint32_t frames) noexcept
+    {
+        static_assert (maxAudioChannels == 2, "only a pair of channels can cross");
+        const auto crossed = numChannels == 2 && outputs[0] == inputs[1] && outputs[1] == inputs[0];
+        if (crossed && inputs[0] != inputs[1])
+        {
+            std::swap_ranges (outputs[0], outputs[0] + frames, outputs[1]);
+            return;
+        }
+
+        const auto secondFirst = numChannels == 2 && outputs[0] == inputs[1];
+        for (const auto channel : secondFirst ? std::array<uint32_t, 2> { 1, 0 } : std::array<uint32_t, 2> { 0, 1 })
+            if (channel < numChannels && outputs[channel] != inputs[channel])
+                std::memmove (outputs[channel], inputs[channel], frames * sizeof (float));
+    }
 
     // Atoms in a sequence or an object each start on an 8-byte boundary.
     constexpr uint32_t paddedAtomSize (uint32_t size) noexcept
@@ -33,7 +58,7 @@ Plugin::Plugin (Form form, double sampleRateHz, const LV2_Feature* const* featur
     : ports (portLayout (form)),
       sampleRate (sampleRateHz),
       map (featureData<const LV2_URID_Map> (features, LV2_URID__map)),
-      maximumBlock (maximumBlockFrom (features, map)),
+      preparedBlock (preparedBlockFrom (features, map)),
       processor (CompactAudioProcessorEditor::create),
       route (processor.getPublicParameters())
 {
@@ -46,7 +71,7 @@ Plugin::Plugin (Form form, double sampleRateHz, const LV2_Feature* const* featur
 
     processor.setBusesLayout (busesFor (ports));
     processor.setPlayHead (&playHead);
-    processor.setRateAndBufferSizeDetails (sampleRate, static_cast<int> (maximumBlock));
+    processor.setRateAndBufferSizeDetails (sampleRate, static_cast<int> (preparedBlock));
 }
 
 Plugin::~Plugin()
@@ -63,27 +88,32 @@ juce::AudioProcessor::BusesLayout Plugin::busesFor (PortLayout layout)
     return buses;
 }
 
-uint32_t Plugin::maximumBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map* uridMap)
+uint32_t Plugin::preparedBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map* uridMap)
 {
     if (uridMap == nullptr)
-        return defaultMaximumBlock;
+        return defaultPreparedBlock;
 
     const auto maxBlock = uridMap->map (uridMap->handle, LV2_BUF_SIZE__maxBlockLength);
     const auto nominalBlock = uridMap->map (uridMap->handle, LV2_BUF_SIZE__nominalBlockLength);
     const auto atomInt = uridMap->map (uridMap->handle, LV2_ATOM__Int);
     const auto atomLong = uridMap->map (uridMap->handle, LV2_ATOM__Long);
 
-    int64_t largest = 0;
+    // The meters' ballistics count blocks, so they are timed for the length the host usually runs
+    // (which may be far below its longest, as in Ardour); longer blocks the processor runs in pieces.
+    int64_t nominal = 0;
+    int64_t maximum = 0;
     forEachOption (features, [&] (const LV2_Options_Option& option)
     {
-        if (option.key != maxBlock && option.key != nominalBlock)
+        auto* length = option.key == nominalBlock ? &nominal : option.key == maxBlock ? &maximum : nullptr;
+        if (length == nullptr)
             return;
         if (option.type == atomInt && option.size == sizeof (int32_t))
-            largest = std::max<int64_t> (largest, *static_cast<const int32_t*> (option.value));
+            *length = *static_cast<const int32_t*> (option.value);
         else if (option.type == atomLong && option.size == sizeof (int64_t))
-            largest = std::max<int64_t> (largest, *static_cast<const int64_t*> (option.value));
+            *length = *static_cast<const int64_t*> (option.value);
     });
-    return largest > 0 ? static_cast<uint32_t> (std::min<int64_t> (largest, 1 << 20)) : defaultMaximumBlock;
+    const auto offered = nominal > 0 ? nominal : maximum;
+    return offered > 0 ? static_cast<uint32_t> (std::min<int64_t> (offered, longestPreparedBlock)) : defaultPreparedBlock;
 }
 
 void Plugin::connectPort (uint32_t port, void* data) noexcept
@@ -104,7 +134,7 @@ void Plugin::connectPort (uint32_t port, void* data) noexcept
 
 void Plugin::activate()
 {
-    processor.prepareToPlay (sampleRate, static_cast<int> (maximumBlock));
+    processor.prepareToPlay (sampleRate, static_cast<int> (preparedBlock));
     startsAtPortValues = true;
 }
 
@@ -175,21 +205,14 @@ std::optional<double> Plugin::transportSpeed (const LV2_Atom& atom) const noexce
 
 void Plugin::process (uint32_t frames) noexcept
 {
-    // Blocks longer than the prepared size go to the processor whole: it runs them in pieces.
-    std::array<float*, maxAudioChannels> channels {};
-    for (size_t channel = 0; channel < ports.numAudioChannels; ++channel)
-    {
-        auto* output = audioOutputs[channel];
-        const auto* input = audioInputs[channel];
-        if (output == nullptr || input == nullptr)
+    const auto numChannels = ports.numAudioChannels;
+    for (size_t channel = 0; channel < numChannels; ++channel)
+        if (audioOutputs[channel] == nullptr || audioInputs[channel] == nullptr)
             return;
-        // The processor works in place; a host may already have given the same buffer for both.
-        if (output != input)
-            std::memmove (output, input, frames * sizeof (float));
-        channels[channel] = output;
-    }
 
-    buffer.setDataToReferTo (channels.data(), static_cast<int> (ports.numAudioChannels), static_cast<int> (frames));
+    startOutputsAtInputs (audioInputs, audioOutputs, numChannels, frames);
+    // Blocks longer than the prepared size go to the processor whole: it runs them in pieces.
+    buffer.setDataToReferTo (audioOutputs.data(), static_cast<int> (numChannels), static_cast<int> (frames));
     processor.processBlock (buffer, midi);
 }
 

@@ -57,7 +57,7 @@ private:
         std::atomic<bool> playing { false };
     };
 
-    static uint32_t maximumBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map* map);
+    static uint32_t preparedBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map* map);
     static juce::AudioProcessor::BusesLayout busesFor (PortLayout ports);
     void readTransport() noexcept;
     std::optional<double> transportSpeed (const LV2_Atom& atom) const noexcept;
@@ -69,7 +69,7 @@ private:
     const PortLayout ports;
     const double sampleRate;
     const LV2_URID_Map* map; // null where the host offers none
-    uint32_t maximumBlock;
+    uint32_t preparedBlock; // the host's usual block length where it says
     AudioProcessor processor;
     ParameterRoute route;
     TransportPlayHead playHead;

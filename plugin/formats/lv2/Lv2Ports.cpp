@@ -76,6 +76,9 @@ const char* stateKeyUri()
 
 float ParameterPort::parameterValue (float value) const noexcept
 {
+    // lv2core: a toggled port is on for any value above 0, whatever the parameter's own threshold.
+    if (toggled)
+        value = value > 0.0f ? maximum : minimum;
     return sense == PortSense::enabled ? maximum - value : value;
 }
 

@@ -86,7 +86,7 @@ struct ParameterPort
     const char* unitUri; // null where LV2 has no unit for the value
     PortSense sense;
 
-    /** The parameter value (denormalised) for a port value. */
+    /** The parameter value (denormalised) for a port value; a toggled port's value is on or off. */
     float parameterValue (float portValue) const noexcept;
     /** The port value for a parameter value (denormalised). */
     float portValue (float parameterValue) const noexcept;

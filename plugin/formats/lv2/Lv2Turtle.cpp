@@ -245,7 +245,7 @@ std::string uiTurtle()
         << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
         << "\tlv2:optionalFeature ui:resize , ui:touch , opts:options , urid:map ;\n"
         << "\topts:supportedOption ui:scaleFactor ;\n"
-        << "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
+        << "\tlv2:extensionData ui:idleInterface , ui:resize , opts:interface ;\n"
         << "\tui:portNotification";
     auto first = true;
     for (const auto form : forms)

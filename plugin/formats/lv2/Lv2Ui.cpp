@@ -29,45 +29,77 @@ namespace
         void* parentWindow = nullptr;
         const LV2UI_Resize* resize = nullptr; // optional
         const LV2UI_Touch* touch = nullptr;   // optional
-        float scale = 1.0f;                   // the display's pixels per unit of the editor
+        float scale = 1.0f;                   // the display's pixels per unit of the editor, at first
     };
 
     // The editor is drawn at scales from 1 to 4 display pixels per unit.
     constexpr float smallestScale = 1.0f;
     constexpr float largestScale = 4.0f;
 
-    // The display scale the host gives its editors (ui:scaleFactor), or 1 without one.
-    float scaleFactorFrom (const LV2_Feature* const* features)
+    /** The display scale's option (ui:scaleFactor) in the host's URIDs; none without its map. */
+    class ScaleOption
     {
-        const auto* uridMap = featureData<const LV2_URID_Map> (features, LV2_URID__map);
-        if (uridMap == nullptr)
-            return smallestScale;
-
-        const auto scaleFactor = uridMap->map (uridMap->handle, LV2_UI__scaleFactor);
-        const auto atomFloat = uridMap->map (uridMap->handle, LV2_ATOM__Float);
-        std::optional<float> scale; // the first the host gives
-        forEachOption (features, [&] (const LV2_Options_Option& option)
+    public:
+        explicit ScaleOption (const LV2_Feature* const* features)
         {
-            if (! scale && option.key == scaleFactor && option.type == atomFloat && option.size == sizeof (float))
-                scale = *static_cast<const float*> (option.value);
-        });
-        return scale && std::isfinite (*scale) ? std::clamp (*scale, smallestScale, largestScale) : smallestScale;
-    }
+            if (const auto* uridMap = featureData<const LV2_URID_Map> (features, LV2_URID__map))
+            {
+                key = uridMap->map (uridMap->handle, LV2_UI__scaleFactor);
+                atomFloat = uridMap->map (uridMap->handle, LV2_ATOM__Float);
+            }
+        }
+
+        bool isKeyOf (const LV2_Options_Option& option) const { return key != 0 && option.key == key; }
+
+        /** The scale this option gives, or none where it is another option or no usable scale. */
+        std::optional<float> scaleIn (const LV2_Options_Option& option) const
+        {
+            if (! isKeyOf (option) || option.type != atomFloat || option.size != sizeof (float))
+                return std::nullopt;
+            const auto scale = *static_cast<const float*> (option.value);
+            return std::isfinite (scale) ? std::optional (std::clamp (scale, smallestScale, largestScale)) : std::nullopt;
+        }
+
+        /** The first scale the host gives among the options of its features, or 1 without one. */
+        float firstScaleIn (const LV2_Feature* const* features) const
+        {
+            std::optional<float> scale;
+            forEachOption (features, [&] (const LV2_Options_Option& option)
+            {
+                if (! scale)
+                    scale = scaleIn (option);
+            });
+            return scale.value_or (smallestScale);
+        }
+
+        /** Answers a host's question for this option with the scale drawn at. */
+        void describe (LV2_Options_Option& option, const float& scale) const
+        {
+            option.size = sizeof (float);
+            option.type = atomFloat;
+            option.value = &scale;
+        }
+
+    private:
+        LV2_URID key = 0;
+        LV2_URID atomFloat = 0;
+    };
 
     class Ui final : private juce::Component,
                      private juce::ComponentListener,
                      private juce::AudioProcessorParameter::Listener
     {
     public:
-        Ui (Plugin& pluginToEdit, const HostUi& hostToUse)
-            : plugin (pluginToEdit), host (hostToUse), editor (openEditorAtHostValues (plugin))
+        Ui (Plugin& pluginToEdit, const HostUi& hostToUse, const ScaleOption& scaleOptionToUse)
+            : plugin (pluginToEdit), host (hostToUse), scaleOption (scaleOptionToUse), scale (host.scale),
+              editor (openEditorAtHostValues (plugin))
         {
             for (const auto& port : parameterPorts())
                 parameterOf (port).addListener (this);
 
             setOpaque (true);
             addAndMakeVisible (*editor);
-            editor->setScaleFactor (host.scale);
+            editor->setScaleFactor (scale);
             setSize (inPixels (editor->getWidth()), inPixels (editor->getHeight()));
             addToDesktop (0, host.parentWindow);
             editor->addComponentListener (this);
@@ -101,6 +133,33 @@ namespace
             plugin.getParameterRoute().deliver();
             messageLoop.runPendingMessages();
             return 0;
+        }
+
+        // The host's options later on: a window moved to a display of another scale.
+        uint32_t setOptions (const LV2_Options_Option* options)
+        {
+            uint32_t status = LV2_OPTIONS_SUCCESS;
+            for (const auto* option = options; option->key != 0; ++option)
+            {
+                if (const auto newScale = scaleOption.scaleIn (*option))
+                    rescale (*newScale);
+                else
+                    status |= static_cast<uint32_t> (scaleOption.isKeyOf (*option) ? LV2_OPTIONS_ERR_BAD_VALUE : LV2_OPTIONS_ERR_BAD_KEY);
+            }
+            return status;
+        }
+
+        uint32_t getOptions (LV2_Options_Option* options) const
+        {
+            uint32_t status = LV2_OPTIONS_SUCCESS;
+            for (auto* option = options; option->key != 0; ++option)
+            {
+                if (scaleOption.isKeyOf (*option))
+                    scaleOption.describe (*option, scale);
+                else
+                    status |= LV2_OPTIONS_ERR_BAD_KEY;
+            }
+            return status;
         }
 
         int hostResized (int width, int height)
@@ -161,12 +220,22 @@ namespace
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
         // The host's window is in display pixels, the editor in its own units, scaled on top.
-        int inPixels (int units) const { return juce::roundToInt (static_cast<float> (units) * host.scale); }
+        int inPixels (int units) const { return juce::roundToInt (static_cast<float> (units) * scale); }
 
         void resized() override
         {
             const juce::ScopedValueSetter<bool> fromHost (hostRequestedResize, true);
-            editor->setBoundsConstrained ((getLocalBounds().toFloat() / host.scale).toNearestInt());
+            editor->setBoundsConstrained ((getLocalBounds().toFloat() / scale).toNearestInt());
+        }
+
+        // The editor keeps its size in units; the host's window takes the pixels they now need.
+        void rescale (float newScale)
+        {
+            if (juce::exactlyEqual (newScale, scale))
+                return;
+            scale = newScale;
+            editor->setScaleFactor (scale);
+            tellHostTheSize();
         }
 
         // The editor's corner: the host's window follows the editor.
@@ -189,6 +258,8 @@ namespace
         HostDrivenMessageLoop messageLoop;
         Plugin& plugin;
         const HostUi host;
+        const ScaleOption scaleOption;
+        float scale; // the display's pixels per unit of the editor
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool hostRequestedResize = false;
     };
@@ -201,9 +272,10 @@ namespace
         if (instance == nullptr || parent == nullptr || write == nullptr || ! Ui::canOpen (*static_cast<Plugin*> (instance)))
             return nullptr;
 
+        const ScaleOption scaleOption (features);
         const HostUi host { write, controller, parent, featureData<const LV2UI_Resize> (features, LV2_UI__resize),
-                            featureData<const LV2UI_Touch> (features, LV2_UI__touch), scaleFactorFrom (features) };
-        auto* ui = new Ui (*static_cast<Plugin*> (instance), host);
+                            featureData<const LV2UI_Touch> (features, LV2_UI__touch), scaleOption.firstScaleIn (features) };
+        auto* ui = new Ui (*static_cast<Plugin*> (instance), host, scaleOption);
         *widget = ui->widget();
         return ui;
     }
@@ -223,8 +295,14 @@ namespace
         static const LV2UI_Idle_Interface idle { [] (LV2UI_Handle ui) { return static_cast<Ui*> (ui)->idle(); } };
         static const LV2UI_Resize resize { nullptr, [] (LV2UI_Feature_Handle ui, int width, int height)
                                            { return static_cast<Ui*> (ui)->hostResized (width, height); } };
+        static const LV2_Options_Interface options {
+            [] (LV2_Handle ui, LV2_Options_Option* asked) { return static_cast<const Ui*> (ui)->getOptions (asked); },
+            [] (LV2_Handle ui, const LV2_Options_Option* given) { return static_cast<Ui*> (ui)->setOptions (given); }
+        };
         if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
             return &idle;
+        if (std::strcmp (uri, LV2_OPTIONS__interface) == 0)
+            return &options;
         if (std::strcmp (uri, LV2_UI__resize) == 0)
             return &resize;
         return nullptr;
