@@ -29,8 +29,8 @@ namespace
     // logarithm; it is a thousand times the rounding of either way.
     constexpr float thresholdMarginDb = 0.01f;
 
-    // Fraction of the remaining distance the reduction moves per block.
-    constexpr float gainGlidePerBlock = 0.1f;
+    // Share of the remaining distance the reduction moves per tuned block of 512 samples at 48 kHz.
+    constexpr double gainGlidePerTunedBlock = 0.1;
 
     // The followers' coefficients are worked out in double precision.
     float coefficientForMs (double sampleRate, float timeMs) noexcept
@@ -61,6 +61,8 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* envelope : { &bandEnvelope, &fullEnvelope })
         envelope->prepare (sampleRate, envelopeAttackMs, envelopeReleaseMs);
 
+    decisions.prepare (sampleRate);
+    glidePerDecision = static_cast<float> (decisions.glidePerInterval (gainGlidePerTunedBlock));
     bell.prepare (spec);
     band.prepare (spec);
     sidechain.assign (spec.maximumBlockSize, 0.0f);
@@ -69,6 +71,7 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeEsser::reset() noexcept
 {
+    decisions.reset();
     bandDesign.forget();
     bellDesign.forget();
     bellShapeDesign.forget();
@@ -81,34 +84,46 @@ void DeEsser::reset() noexcept
 
 void DeEsser::process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (auto* designed = designBell (settings, buffer))
-        designed->process (buffer);
+    processPieces (settings, buffer, [] (FilterBank& designed, juce::AudioBuffer<float>& piece) { designed.process (piece); });
 }
 
-FilterBank* DeEsser::designBell (const DeEsserSettings& settings, const juce::AudioBuffer<float>& buffer) noexcept
+bool DeEsser::fits (const juce::AudioBuffer<float>& buffer) const noexcept
 {
     // Before prepare the sidechain is empty, so nothing fits.
     const auto samples = buffer.getNumSamples();
-    if (samples == 0 || samples > static_cast<int> (sidechain.size()))
-        return nullptr;
+    return samples > 0 && samples <= static_cast<int> (sidechain.size());
+}
 
-    const auto frequencyHz = designFrequencyHz (settings.frequencyHz);
-    const auto canDetect = settings.enabled && frequencyHz <= maximumDesignFrequency (sampleRate);
-    const auto targetDb = canDetect ? detect (settings, frequencyHz, buffer) : 0.0f;
-
-    gainReductionDb += (targetDb - gainReductionDb) * gainGlidePerBlock;
+void DeEsser::prepareBlock (const DeEsserSettings& settings, float frequencyHz, bool listens) noexcept
+{
     const auto q = clampedQ (settings.q);
-    if (bellDesign.needsDesign ({ frequencyHz, q, gainReductionDb }))
+    if (listens && bandDesign.needsDesign ({ frequencyHz, q }))
     {
-        if (bellShapeDesign.needsDesign ({ frequencyHz, q }))
-        {
-            bellDesigner.setFrequency (sampleRate, frequencyHz, q);
-            bellShapeDesign.remember ({ frequencyHz, q });
-        }
-        bell.setCoefficients (bellDesigner.design (decibelsToGain (gainReductionDb)));
-        bellDesign.remember ({ frequencyHz, q, gainReductionDb });
+        band.setCoefficients (BiquadDesign::bandPass (sampleRate, frequencyHz, q));
+        bandDesign.remember ({ frequencyHz, q });
     }
-    return &bell;
+    designBell (frequencyHz, q);
+}
+
+void DeEsser::designBell (float frequencyHz, float q) noexcept
+{
+    if (! bellDesign.needsDesign ({ frequencyHz, q, gainReductionDb }))
+        return;
+
+    if (bellShapeDesign.needsDesign ({ frequencyHz, q }))
+    {
+        bellDesigner.setFrequency (sampleRate, frequencyHz, q);
+        bellShapeDesign.remember ({ frequencyHz, q });
+    }
+    bell.setCoefficients (bellDesigner.design (decibelsToGain (gainReductionDb)));
+    bellDesign.remember ({ frequencyHz, q, gainReductionDb });
+}
+
+void DeEsser::decide (const DeEsserSettings& settings, float frequencyHz, bool listens) noexcept
+{
+    const auto targetDb = listens ? reductionForPowers (settings, bandEnvelope.getValue(), fullEnvelope.getValue()) : 0.0f;
+    gainReductionDb += (targetDb - gainReductionDb) * glidePerDecision;
+    designBell (frequencyHz, clampedQ (settings.q));
 }
 
 float DeEsser::targetReductionDb (const DeEsserSettings& settings, float detectionDb) noexcept
@@ -153,17 +168,10 @@ void DeEsser::fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamp
         sum[i] *= scale;
 }
 
-VYRE_DSP_HOT_LOOP float DeEsser::detect (const DeEsserSettings& settings, float frequencyHz, const juce::AudioBuffer<float>& buffer) noexcept
+VYRE_DSP_HOT_LOOP void DeEsser::follow (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
     fillSidechain (buffer, numSamples);
-
-    const auto q = clampedQ (settings.q);
-    if (bandDesign.needsDesign ({ frequencyHz, q }))
-    {
-        band.setCoefficients (BiquadDesign::bandPass (sampleRate, frequencyHz, q));
-        bandDesign.remember ({ frequencyHz, q });
-    }
 
     // The band filter and both followers in one pass, their states in locals, so that the three recursions overlap.
     FilterBank* const bandBank[] { &band };
@@ -180,8 +188,6 @@ VYRE_DSP_HOT_LOOP float DeEsser::detect (const DeEsserSettings& settings, float 
     bandFilter.keepMemory (bandBank, 0);
     bandEnvelope = bandFollower;
     fullEnvelope = fullFollower;
-
-    return reductionForPowers (settings, bandEnvelope.getValue(), fullEnvelope.getValue());
 }
 
 float DeEsser::reductionForPowers (const DeEsserSettings& settings, float bandPower, float fullPower) noexcept

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "dsp/DecisionClock.h"
 #include "dsp/Decibels.h"
 #include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
@@ -56,24 +57,46 @@ private:
 /**
     Tames sibilance with a bell that cuts around the sibilance frequency when
     the band's share of the voice's power rises above a threshold. Detection is
-    on the channel average, so every channel gets the same cut, and the cut
-    glides once per block.
+    on the channel average, so every channel gets the same cut. The cut glides
+    at the decisions of a DecisionClock, 10 % of the way per 512 samples at
+    48 kHz, the same time at every rate and block size.
 */
 class DeEsser
 {
 public:
     /** Sizes the filters and the sidechain for this rate, block size and channel count, then resets. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-    /** Back to rest: filter memories and envelopes 0, gain reduction 0 dB. */
+    /** Back to rest: filter memories and envelopes 0, gain reduction 0 dB, a whole interval to the next decision. */
     void reset() noexcept;
-    /** Detects, glides the reduction and runs the bell on every channel; a block longer than the sidechain is left untouched. */
+    /** Detects, glides the reduction at each decision and runs the bell on every channel; a block longer than the sidechain is left untouched. */
     void process (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
+
     /**
-        process() without the bell's run: detects, glides and designs the bell, and returns it for
-        the caller to run over the block, in one pass with the filters that follow. Returns nullptr
-        where process() would leave the block untouched.
+        process() with the bell's run left to runBell (bell, piece), once for each piece of the
+        buffer between two decisions, so that a caller can run the bell in one pass with the filters
+        that follow it. Returns false, calling nothing, where process() would leave the buffer untouched.
     */
-    FilterBank* designBell (const DeEsserSettings& settings, const juce::AudioBuffer<float>& buffer) noexcept;
+    template <typename RunBell>
+    bool processPieces (const DeEsserSettings& settings, juce::AudioBuffer<float>& buffer, RunBell&& runBell) noexcept
+    {
+        if (! fits (buffer))
+            return false;
+
+        const auto frequencyHz = designFrequencyHz (settings.frequencyHz);
+        const auto listens = settings.enabled && frequencyHz <= maximumDesignFrequency (sampleRate);
+        prepareBlock (settings, frequencyHz, listens);
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        decisions.forEachPiece (buffer.getNumSamples(), [&] (int start, int length, bool decides)
+        {
+            juce::AudioBuffer<float> piece (channels, buffer.getNumChannels(), start, length);
+            if (listens)
+                follow (piece);
+            runBell (bell, piece);
+            if (decides)
+                decide (settings, frequencyHz, listens);
+        });
+        return true;
+    }
 
     /** The reduction a detection level (band relative to full band, dB) asks for: 0 dB at or below the threshold. */
     static float targetReductionDb (const DeEsserSettings& settings, float detectionDb) noexcept;
@@ -90,12 +113,18 @@ public:
     const EnvelopeFollower& getFullEnvelope() const noexcept { return fullEnvelope; }
 
 private:
+    bool fits (const juce::AudioBuffer<float>& buffer) const noexcept;
     float designFrequencyHz (float frequencyHz) const noexcept;
+    void prepareBlock (const DeEsserSettings& settings, float frequencyHz, bool listens) noexcept;
+    void designBell (float frequencyHz, float q) noexcept;
     void fillSidechain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    float detect (const DeEsserSettings& settings, float frequencyHz, const juce::AudioBuffer<float>& buffer) noexcept;
+    void follow (const juce::AudioBuffer<float>& buffer) noexcept;
+    void decide (const DeEsserSettings& settings, float frequencyHz, bool listens) noexcept;
     float reductionForPowers (const DeEsserSettings& settings, float bandPower, float fullPower) noexcept;
 
     double sampleRate = 44100.0;
+    DecisionClock decisions;
+    float glidePerDecision = 0.0f;
 
     FilterBank bell;
     FilterBank band;

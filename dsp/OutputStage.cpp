@@ -6,6 +6,7 @@
 #include "dsp/KWeighting.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vyre::dsp
 {
@@ -37,6 +38,8 @@ void OutputStage::prepare (const juce::dsp::ProcessSpec& spec, const OutputStage
 
     prepareSmoother (amountSmoother, sampleRate);
     prepareSmoother (trimSmoother, sampleRate);
+    holdCompensationGain();
+    decisions.prepare (sampleRate);
     reset (current);
 }
 
@@ -49,6 +52,11 @@ void OutputStage::reset (const OutputStageSettings& current) noexcept
         loudness->highPass.reset();
         loudness->shelf.reset();
     }
+    holdCompensationGain();
+    decisions.reset();
+    intervalEnergies = {};
+    windowEnergies.fill ({});
+    oldestInterval = 0;
     snapSmoother (amountSmoother, current.amount);
     snapSmoother (trimSmoother, decibelsToGain (current.trimDb));
 }
@@ -60,16 +68,20 @@ void OutputStage::process (const OutputStageSettings& settings,
                            int numOutputChannels) noexcept
 {
     designWetLowCut (settings.wetLowcutHz);
+    setSmootherTarget (amountSmoother, settings.amount);
+    setSmootherTarget (trimSmoother, trimGain.fromDecibels (settings.trimDb));
 
     // The dry is measured beside the wet where it has the wet's samples, as it always has in the chain.
     const auto samples = wet.getNumSamples();
     const auto measurable = samples > 0 && dry.getNumSamples() >= samples;
     const auto measuredChannels = measurable ? std::min ({ dry.getNumChannels(), wet.getNumChannels(), wetLowCut.getNumChannels() }) : 0;
-    const auto energies = lowCutAndMeasure (wet, dry, measuredChannels);
-    if (measuredChannels > 0)
-        updateCompensationEstimate (std::clamp (settings.amount, 0.0f, 1.0f), energies, measuredChannels, samples);
-
-    mix (settings, wet, dry, output, numOutputChannels);
+    decisions.forEachPiece (samples, [&] (int start, int length, bool decides)
+    {
+        intervalEnergies += lowCutAndMeasure (wet, dry, measuredChannels, { start, length });
+        mix (settings, wet, dry, output, numOutputChannels, { start, length });
+        if (decides)
+            decide (settings, measuredChannels);
+    });
 }
 
 void OutputStage::designWetLowCut (float frequencyHz) noexcept
@@ -82,14 +94,13 @@ void OutputStage::designWetLowCut (float frequencyHz) noexcept
     }
 }
 
-OutputStage::Energies OutputStage::lowCutAndMeasure (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int numMeasuredChannels) noexcept
+OutputStage::Energies OutputStage::lowCutAndMeasure (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int numMeasuredChannels, Piece piece) noexcept
 {
     // The wet low-cut, both K-weightings and the energy sums in one pass per channel pair, so that
     // the filters' recursions overlap; the samples stay in double from the low-cut to the sums.
     // The wet's channels beyond the measured ones are only low-cut.
     const auto channels = std::min (wet.getNumChannels(), wetLowCut.getNumChannels());
-    const auto samples = wet.getNumSamples();
-    if (channels == 0 || samples == 0)
+    if (channels == 0 || piece.numSamples == 0)
         return {};
 
     auto* const* wetChannels = wet.getArrayOfWritePointers();
@@ -97,31 +108,25 @@ OutputStage::Energies OutputStage::lowCutAndMeasure (juce::AudioBuffer<float>& w
     const auto isMeasured = [&] (int channel) { return channel < numMeasuredChannels; };
 
     Energies energies;
-    const auto add = [&energies] (const Energies& more)
-    {
-        energies.dry += more.dry;
-        energies.wet += more.wet;
-        energies.cross += more.cross;
-    };
-
     int channel = 0;
     for (; channel + 1 < channels && isMeasured (channel) == isMeasured (channel + 1); channel += 2)
-        add (lowCutAndMeasureLanes<2> (wetChannels, dryChannels, channel, samples, isMeasured (channel)));
+        energies += lowCutAndMeasureLanes<2> (wetChannels, dryChannels, channel, piece, isMeasured (channel));
     for (; channel < channels; ++channel)
-        add (lowCutAndMeasureLanes<1> (wetChannels, dryChannels, channel, samples, isMeasured (channel)));
+        energies += lowCutAndMeasureLanes<1> (wetChannels, dryChannels, channel, piece, isMeasured (channel));
 
     return energies;
 }
 
 template <std::size_t C>
-OutputStage::Energies OutputStage::lowCutAndMeasureLanes (float* const* wet, const float* const* dry, int firstChannel, int numSamples, bool measured) noexcept
+OutputStage::Energies OutputStage::lowCutAndMeasureLanes (float* const* wet, const float* const* dry, int firstChannel, Piece piece, bool measured) noexcept
 {
+    const auto end = piece.start + piece.numSamples;
     wet += firstChannel;
     FilterBank* const lowCutBank[] { &wetLowCut };
     Biquad<C> lowCut (lowCutBank, firstChannel);
     if (! measured)
     {
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = piece.start; i < end; ++i)
             lowCut.process (Lanes<C>::load (wet, i)).store (wet, i);
         lowCut.keepMemory (lowCutBank, firstChannel);
         return {};
@@ -133,7 +138,7 @@ OutputStage::Energies OutputStage::lowCutAndMeasureLanes (float* const* wet, con
     FilterBank* const shelfBanks[] { &dryLoudness.shelf, &wetLoudness.shelf };
     Biquad<2 * C> highPass (highPassBanks, firstChannel), shelf (shelfBanks, firstChannel);
     Lanes<2 * C> squares, crosses;
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = piece.start; i < end; ++i)
     {
         const auto wetSample = lowCut.process (Lanes<C>::load (wet, i));
         wetSample.store (wet, i);
@@ -154,24 +159,23 @@ VYRE_DSP_HOT_LOOP void OutputStage::mix (const OutputStageSettings& settings,
                                          const juce::AudioBuffer<float>& wet,
                                          const juce::AudioBuffer<float>& dry,
                                          juce::AudioBuffer<float>& output,
-                                         int numOutputChannels) noexcept
+                                         int numOutputChannels,
+                                         Piece piece) noexcept
 {
-    setSmootherTarget (amountSmoother, settings.amount);
-    setSmootherTarget (trimSmoother, trimGain.fromDecibels (settings.trimDb));
     const auto dryFactor = settings.wetOnly ? 0.0f : 1.0f;
-    const auto targetGain = targetCompensationGain (settings);
-
     const auto channels = std::min ({ numOutputChannels, output.getNumChannels(), wet.getNumChannels(), dry.getNumChannels() });
     const auto samples = std::min ({ output.getNumSamples(), wet.getNumSamples(), dry.getNumSamples() });
+    const auto length = std::clamp (samples - piece.start, 0, piece.numSamples);
     const auto* const* wetChannels = wet.getArrayOfReadPointers();
     const auto* const* dryChannels = dry.getArrayOfReadPointers();
     // Asked for only when something is written, so that an untouched buffer keeps its silence flag.
-    auto* const* outputChannels = channels > 0 && samples > 0 ? output.getArrayOfWritePointers() : nullptr;
+    auto* const* outputChannels = channels > 0 && length > 0 ? output.getArrayOfWritePointers() : nullptr;
 
-    // The compensation ramps linearly from the last block's gain to this block's.
-    const auto startGain = appliedCompensationGain;
-    appliedCompensationGain = targetGain;
-    const auto gainStep = samples > 0 ? (targetGain - startGain) / static_cast<float> (samples) : 0.0f;
+    // The compensation ramps linearly across the interval; each sample's gain follows from its place in it alone.
+    const auto startGain = rampStartGain;
+    const auto gainStep = compensationStepPerSample();
+    const auto firstPosition = decisions.getPosition();
+    const auto start = piece.start;
 
     struct Levels
     {
@@ -181,15 +185,48 @@ VYRE_DSP_HOT_LOOP void OutputStage::mix (const OutputStageSettings& settings,
 
     forEachSmoothedSample (
         channels,
-        samples,
+        length,
         [] (float amount, float trim) noexcept { return Levels { amount, trim }; },
         [=] (int channel, int i, const Levels& levels) noexcept
         {
-            const auto mixed = (wetChannels[channel][i] * levels.amount + dryChannels[channel][i] * dryFactor) * levels.trim;
-            outputChannels[channel][i] = mixed * (startGain + static_cast<float> (i) * gainStep);
+            const auto k = start + i;
+            const auto mixed = (wetChannels[channel][k] * levels.amount + dryChannels[channel][k] * dryFactor) * levels.trim;
+            outputChannels[channel][k] = mixed * (startGain + static_cast<float> (firstPosition + i) * gainStep);
         },
         amountSmoother,
         trimSmoother);
+}
+
+void OutputStage::decide (const OutputStageSettings& settings, int numMeasuredChannels) noexcept
+{
+    windowEnergies[oldestInterval] = std::exchange (intervalEnergies, {});
+    oldestInterval = (oldestInterval + 1) % windowIntervals;
+    if (numMeasuredChannels > 0)
+    {
+        Energies window;
+        for (const auto& energies : windowEnergies)
+            window += energies;
+        const auto windowSamples = static_cast<int> (windowIntervals) * decisions.getIntervalSamples();
+        updateCompensationEstimate (std::clamp (settings.amount, 0.0f, 1.0f), window, numMeasuredChannels, windowSamples);
+    }
+
+    rampStartGain = rampTargetGain;
+    rampTargetGain = targetCompensationGain (settings);
+}
+
+float OutputStage::compensationStepPerSample() const noexcept
+{
+    return (rampTargetGain - rampStartGain) / static_cast<float> (decisions.getIntervalSamples());
+}
+
+float OutputStage::compensationGainAt (int position) const noexcept
+{
+    return rampStartGain + static_cast<float> (position) * compensationStepPerSample();
+}
+
+void OutputStage::holdCompensationGain() noexcept
+{
+    rampStartGain = rampTargetGain = getAppliedCompensationGain();
 }
 
 float OutputStage::targetCompensationGain (const OutputStageSettings& settings) noexcept

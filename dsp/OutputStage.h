@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "dsp/DecisionClock.h"
 #include "dsp/Decibels.h"
 #include "dsp/DesignCache.h"
 #include "dsp/FilterBank.h"
 #include "dsp/LinearSmoother.h"
 #include "dsp/Simd.h"
+
+#include <array>
 
 namespace vyre::dsp
 {
@@ -23,7 +26,10 @@ struct OutputStageSettings
 /**
     Ends every processed block: high-passes the wet signal, writes
     (wet x amount + dry) x trim into the host buffer, and ramps a loudness
-    compensation that keeps more amount from simply meaning louder.
+    compensation that keeps more amount from simply meaning louder. The
+    compensation measures the last 512 samples' worth (at 48 kHz) of the stream
+    at each decision of a DecisionClock and ramps to the new gain over the
+    interval that follows, so it is the same at every block size.
 */
 class OutputStage
 {
@@ -31,9 +37,10 @@ public:
     /** Sizes the filters' memories, designs the loudness filters and sets the smoother ramps, then resets at these settings. */
     void prepare (const juce::dsp::ProcessSpec& spec, const OutputStageSettings& current);
     /**
-        Back to rest: low-cut and loudness filter memories zero, the low-cut design forgotten, and
-        amount and trim at these (current) settings with no ramp pending, so that a reset never
-        ramps the level. The compensation keeps its estimate and gain.
+        Back to rest: low-cut and loudness filter memories and the measured energies zero, the
+        low-cut design forgotten, a whole interval to the next decision, and amount and trim at
+        these (current) settings with no ramp pending, so that a reset never ramps the level. The
+        compensation keeps its estimate and holds its current gain until the next decision.
     */
     void reset (const OutputStageSettings& current) noexcept;
 
@@ -49,8 +56,8 @@ public:
 
     /** Last measured compensation in dB, before strength and limit. */
     float getCompensationEstimateDb() const noexcept { return compensationEstimateDb; }
-    /** Compensation gain reached at the end of the last block. */
-    float getAppliedCompensationGain() const noexcept { return appliedCompensationGain; }
+    /** The compensation gain the ramp gives the stream's next sample. */
+    float getAppliedCompensationGain() const noexcept { return compensationGainAt (decisions.getPosition()); }
     /** The wet low-cut's current design. */
     const BiquadCoefficients& getWetLowCutCoefficients() const noexcept { return wetLowCut.getCoefficients(); }
 
@@ -66,26 +73,49 @@ private:
         FilterBank shelf;
     };
 
-    // K-weighted energies of one block: the dry's, the wet's and their cross products, summed over channels.
+    // K-weighted energies of a stretch of the stream: the dry's, the wet's and their cross products, summed over channels.
     struct Energies
     {
         double dry = 0.0;
         double wet = 0.0;
         double cross = 0.0;
+
+        Energies& operator+= (const Energies& more) noexcept
+        {
+            dry += more.dry;
+            wet += more.wet;
+            cross += more.cross;
+            return *this;
+        }
+    };
+
+    // The measurement window in intervals between decisions: 512 samples at 48 kHz.
+    static constexpr size_t windowIntervals = 8;
+
+    // The samples [start, start + numSamples) of the buffers.
+    struct Piece
+    {
+        int start;
+        int numSamples;
     };
 
     void designWetLowCut (float frequencyHz) noexcept;
-    Energies lowCutAndMeasure (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int numMeasuredChannels) noexcept;
+    Energies lowCutAndMeasure (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int numMeasuredChannels, Piece piece) noexcept;
     // C adjacent channels (one, or a stereo pair) from firstChannel.
     template <std::size_t C>
-    VYRE_DSP_HOT_LOOP Energies lowCutAndMeasureLanes (float* const* wet, const float* const* dry, int firstChannel, int numSamples, bool measured) noexcept;
+    VYRE_DSP_HOT_LOOP Energies lowCutAndMeasureLanes (float* const* wet, const float* const* dry, int firstChannel, Piece piece, bool measured) noexcept;
+    void decide (const OutputStageSettings& settings, int numMeasuredChannels) noexcept;
     float targetCompensationGain (const OutputStageSettings& settings) noexcept;
     void updateCompensationEstimate (float amount, const Energies& energies, int numChannels, int numSamples) noexcept;
+    float compensationStepPerSample() const noexcept;
+    float compensationGainAt (int position) const noexcept;
+    void holdCompensationGain() noexcept;
     void mix (const OutputStageSettings& settings,
               const juce::AudioBuffer<float>& wet,
               const juce::AudioBuffer<float>& dry,
               juce::AudioBuffer<float>& output,
-              int numOutputChannels) noexcept;
+              int numOutputChannels,
+              Piece piece) noexcept;
 
     double sampleRate = 44100.0;
 
@@ -98,7 +128,13 @@ private:
 
     KWeightingBanks dryLoudness;
     KWeightingBanks wetLoudness;
+    DecisionClock decisions;
+    Energies intervalEnergies;
+    std::array<Energies, windowIntervals> windowEnergies {};
+    size_t oldestInterval = 0;
     float compensationEstimateDb = 0.0f;
-    float appliedCompensationGain = 1.0f;
+    // The ramp across the current interval, from the gain of the decision before to that of the last.
+    float rampStartGain = 1.0f;
+    float rampTargetGain = 1.0f;
 };
 } // namespace vyre::dsp

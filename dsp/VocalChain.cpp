@@ -91,14 +91,19 @@ void VocalChain::processPiece (const ChainSettings& settings, juce::AudioBuffer<
 
 void VocalChain::filterBeforeSaturation (const ChainSettings& settings, juce::AudioBuffer<float>& wet) noexcept
 {
-    // The pre de-esser's bell and the tone EQ's bands run in one pass, the samples kept in double from the first to the last.
+    // The pre de-esser's bell and the tone EQ's bands run in one pass between the bell's
+    // decisions, the samples kept in double from the first to the last.
+    const auto bands = toneEq.designBands (settings.toneEq);
     std::array<FilterBank*, 1 + ToneEq::numBands> series {};
-    size_t length = 0;
-    if (auto* bell = preDeEsser.designBell (settings.preDeEsser, wet))
-        series[length++] = bell;
-    for (auto* band : toneEq.designBands (settings.toneEq))
-        series[length++] = band;
-    FilterBank::processInSeries (std::span (series).first (length), wet);
+    std::copy (bands.begin(), bands.end(), series.begin() + 1);
+    const auto bellAndBands = std::span (series).first (1 + bands.size());
+    const auto bellRan = preDeEsser.processPieces (settings.preDeEsser, wet, [&] (FilterBank& bell, juce::AudioBuffer<float>& piece) noexcept
+    {
+        series[0] = &bell;
+        FilterBank::processInSeries (bellAndBands, piece);
+    });
+    if (! bellRan)
+        FilterBank::processInSeries (bands, wet);
 }
 
 void VocalChain::fillWorkingBuffers (const juce::AudioBuffer<float>& input, int numInputChannels,

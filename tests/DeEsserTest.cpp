@@ -3,10 +3,13 @@
 #include "plugin/Parameters.h"
 #include "support/DoublePrecisionChain.h"
 #include "support/TestSignals.h"
+#include "support/VoiceClip.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -41,10 +44,10 @@ void expectCoefficientsNear (const BiquadCoefficients& actual, const BiquadCoeff
         EXPECT_NEAR (actual[i], expected[i], 2.0e-6) << "coefficient " << i;
 }
 
-juce::AudioBuffer<float> sineBlock (int channels, double fs, double frequencyHz, float amplitude, long long start)
+juce::AudioBuffer<float> sineBlock (int channels, double fs, double frequencyHz, float amplitude, long long start, int length = blockSize)
 {
-    juce::AudioBuffer<float> block (channels, blockSize);
-    for (int i = 0; i < blockSize; ++i)
+    juce::AudioBuffer<float> block (channels, length);
+    for (int i = 0; i < length; ++i)
     {
         const auto value = amplitude * static_cast<float> (std::sin (2.0 * pi * frequencyHz * static_cast<double> (start + i) / fs));
         for (int channel = 0; channel < channels; ++channel)
@@ -64,10 +67,17 @@ protected:
     // Runs a steady sine through the de-esser block after block.
     void runSine (double frequencyHz, int blocks, float amplitude = 0.5f)
     {
-        for (int b = 0; b < blocks; ++b)
+        runSineSamples (frequencyHz, blocks * blockSize, blockSize, amplitude);
+    }
+
+    // The same for a number of samples, in blocks of a size (the last one shorter where needed).
+    void runSineSamples (double frequencyHz, int numSamples, int size, float amplitude = 0.5f)
+    {
+        for (int done = 0; done < numSamples; done += size)
         {
-            auto block = sineBlock (2, fs, frequencyHz, amplitude, position);
-            position += blockSize;
+            const auto length = std::min (size, numSamples - done);
+            auto block = sineBlock (2, fs, frequencyHz, amplitude, position, length);
+            position += length;
             deEsser.process (settings, block);
         }
     }
@@ -118,26 +128,77 @@ TEST_F (DeEsserTest, CoefficientsMatchTheirClosedForms)
                             closedFormPeak (fs, 6500.0, 1.7, std::pow (10.0, deEsser.getGainReductionDb() / 20.0)));
 }
 
-TEST_F (DeEsserTest, SibilantToneIsCutToTheRangeAndReleasedByTenPercentPerBlock)
+// The cut glides 10 % of the remaining way per 512 samples at 48 kHz: the same time at every rate
+// and block size, to within the decisions' 1.3 ms.
+TEST_F (DeEsserTest, SibilantToneIsCutToTheRangeAndReleasedByTenPercentPerTenPointSevenMilliseconds)
 {
-    prepare (deEsser, fs);
-    runSine (8000.0, 1);
-    EXPECT_NEAR (deEsser.getGainReductionDb(), -0.8f, 1.0e-5f);
+    struct Case { double fs; int blockSize; int tunedBlockSamples; };
+    const Case cases[] = { { 48000.0, 256, 512 }, { 48000.0, 1, 512 }, { 48000.0, 333, 512 }, { 96000.0, 256, 1024 }, { 44100.0, 100, 472 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fs << " Hz in blocks of " << c.blockSize);
+        fs = c.fs;
+        position = 0;
+        prepare (deEsser, fs);
+        runSineSamples (8000.0, c.tunedBlockSamples, c.blockSize);
+        EXPECT_NEAR (deEsser.getGainReductionDb(), -0.8f, 0.003f);
 
-    runSine (8000.0, 300);
-    ASSERT_NEAR (deEsser.getGainReductionDb(), -8.0f, 1.0e-4f);
-    const auto bandPower = deEsser.getBandEnvelope().getValue();
+        runSineSamples (8000.0, 300 * c.tunedBlockSamples, c.blockSize);
+        ASSERT_NEAR (deEsser.getGainReductionDb(), -8.0f, 1.0e-4f);
+        const auto bandPower = deEsser.getBandEnvelope().getValue();
 
-    settings.enabled = false;
-    runSine (8000.0, 1);
-    EXPECT_NEAR (deEsser.getGainReductionDb(), -7.2f, 1.0e-4f);
-    runSine (8000.0, 1);
-    EXPECT_NEAR (deEsser.getGainReductionDb(), -6.48f, 1.0e-4f);
-    EXPECT_EQ (deEsser.getBandEnvelope().getValue(), bandPower);
+        settings.enabled = false;
+        runSineSamples (8000.0, c.tunedBlockSamples, c.blockSize);
+        EXPECT_NEAR (deEsser.getGainReductionDb(), -7.2f, 0.003f);
+        runSineSamples (8000.0, c.tunedBlockSamples, c.blockSize);
+        EXPECT_NEAR (deEsser.getGainReductionDb(), -6.48f, 0.003f);
+        EXPECT_EQ (deEsser.getBandEnvelope().getValue(), bandPower);
+        settings.enabled = true;
 
-    deEsser.reset();
-    EXPECT_EQ (deEsser.getGainReductionDb(), 0.0f);
-    EXPECT_EQ (deEsser.getFullEnvelope().getValue(), 0.0f);
+        deEsser.reset();
+        EXPECT_EQ (deEsser.getGainReductionDb(), 0.0f);
+        EXPECT_EQ (deEsser.getFullEnvelope().getValue(), 0.0f);
+    }
+}
+
+// A host's blocks, fixed or changing from call to call, cut the voice as blocks of 512 do, up to the
+// rounding where the filters' memories pass from one block to the next.
+TEST_F (DeEsserTest, EveryBlockSplitCutsTheSameWay)
+{
+    fs = 48000.0;
+    settings.thresholdDb = -25.0f; // so that the voice's sibilants are cut
+    const auto voice = vyre::test::voiceClip (fs, 2.0);
+    const auto render = [&] (const std::vector<int>& blockSizes)
+    {
+        DeEsser instance;
+        instance.prepare ({ fs, static_cast<juce::uint32> (*std::max_element (blockSizes.begin(), blockSizes.end())), 2 });
+        auto output = voice;
+        size_t next = 0;
+        float deepestDb = 0.0f;
+        for (int start = 0; start < output.getNumSamples();)
+        {
+            const auto length = std::min (blockSizes[next++ % blockSizes.size()], output.getNumSamples() - start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+            instance.process (settings, block);
+            deepestDb = std::min (deepestDb, instance.getGainReductionDb());
+            start += length;
+        }
+        return std::pair { output, deepestDb };
+    };
+
+    const auto [atReference, deepestDb] = render ({ 512 });
+    ASSERT_LT (deepestDb, -3.0f);
+    auto cut = atReference;
+    for (int c = 0; c < 2; ++c)
+        cut.addFrom (c, 0, voice, c, 0, voice.getNumSamples(), -1.0f);
+
+    for (const auto& split : std::vector<std::vector<int>> { { 1 }, { 64 }, { 7, 300, 1, 64, 1000 } })
+    {
+        auto difference = render (split).first;
+        for (int c = 0; c < 2; ++c)
+            difference.addFrom (c, 0, atReference, c, 0, atReference.getNumSamples(), -1.0f);
+        EXPECT_LT (vyre::test::energyRatioDb (difference, cut), -120.0) << "blocks of " << split.front() << " first";
+    }
 }
 
 TEST_F (DeEsserTest, VoiceWithAQuietSibilanceBandPassesUntouched)

@@ -95,30 +95,37 @@ TEST (OutputStage, StrengthAndLimitShapeTheAppliedCompensation)
     }
 }
 
-TEST (OutputStage, CompensationRampsLinearlyAcrossTheBlockFromTheLastGain)
+// The compensation decides every 64 samples at 48 kHz on what it has heard and ramps to the new
+// gain across the next 64: the first interval after a reset keeps the gain it had.
+TEST (OutputStage, CompensationRampsAcrossTheIntervalAfterEachDecision)
 {
-    Fixture fixture;
+    constexpr int interval = 64;
+    Fixture fixture (1);
     auto settings = defaults();
     settings.amount = 1.0f;
     settings.wetOnly = true;
 
-    const auto tone = makeSine (1, blockSize, sampleRate, 1000.0, 0.25f);
+    const auto tone = makeSine (1, 2 * interval, sampleRate, 1000.0, 0.25f);
     auto wet = tone;
-    juce::AudioBuffer<float> dry (1, blockSize);
+    juce::AudioBuffer<float> dry (1, 2 * interval);
     dry.clear();
     dry.setSample (0, 0, 0.5f); // enough dry energy to measure, and a wet signal unlike it
     auto output = tone;
     fixture.stage.reset (settings);
     fixture.stage.process (settings, wet, dry, output, 1);
 
-    const auto target = fixture.stage.getAppliedCompensationGain();
-    ASSERT_LT (target, 0.999f);
-    const auto step = (target - 1.0f) / static_cast<float> (blockSize);
-    for (const int k : { 0, 1, 100, 511 })
-        EXPECT_NEAR (output.getSample (0, k), wet.getSample (0, k) * (1.0f + static_cast<float> (k) * step), 1.0e-6f) << k;
+    const auto decided = fixture.stage.getAppliedCompensationGain();
+    ASSERT_LT (decided, 0.999f);
+    const auto step = (decided - 1.0f) / static_cast<float> (interval);
+    for (const int k : { 0, 1, 63 })
+        EXPECT_EQ (output.getSample (0, k), wet.getSample (0, k)) << k;
+    for (const int k : { 0, 1, 40, 63 })
+        EXPECT_NEAR (output.getSample (0, interval + k), wet.getSample (0, interval + k) * (1.0f + static_cast<float> (k) * step), 1.0e-6f) << k;
 }
 
-TEST (OutputStage, SilenceAndEmptyBlocksHoldTheEstimateAndJumpTheGainToIt)
+// Silence measures no dry energy and keeps the estimate. An empty block is no time of the stream:
+// it changes nothing, and a new limit reaches the gain at the next decision.
+TEST (OutputStage, SilenceHoldsTheEstimateAndEmptyBlocksChangeNothing)
 {
     Fixture fixture;
     auto settings = defaults();
@@ -137,8 +144,14 @@ TEST (OutputStage, SilenceAndEmptyBlocksHoldTheEstimateAndJumpTheGainToIt)
     EXPECT_EQ (fixture.stage.getCompensationEstimateDb(), estimate);
 
     settings.autoGainMaxCompensationDb = 1.0f;
+    const auto gain = fixture.stage.getAppliedCompensationGain();
     juce::AudioBuffer<float> empty (2, 0);
     fixture.run (settings, empty);
+    EXPECT_EQ (fixture.stage.getAppliedCompensationGain(), gain);
+
+    juce::AudioBuffer<float> twoIntervals (2, 128);
+    twoIntervals.clear();
+    fixture.run (settings, twoIntervals);
     ASSERT_LT (estimate, -1.0f);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (fixture.stage.getAppliedCompensationGain()), -1.0f, 1.0e-4f);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "support/RenderProcess.h"
 #include "support/RenderToolRuns.h"
+#include "tools/render/Metering.h"
 #include "tools/render/RenderTool.h"
 
 #include "plugin/AudioProcessor.h"
@@ -534,6 +535,34 @@ TEST_F (RenderTool, LongBlocksRenderTheVoiceExactlyAsBlocksOf512)
         const auto output = renderAt (blockSize);
         ASSERT_EQ (output.getNumSamples(), reference.getNumSamples()) << blockSize;
         EXPECT_EQ (differingSamples (reference, output), 0) << blockSize;
+    }
+}
+
+// The loudness compensation holds a voice's loudness at Mix 0.7, whatever block size the host uses.
+TEST_F (RenderTool, MixKeepsTheVoiceLoudnessAtEveryBlockSize)
+{
+    constexpr double voiceSeconds = 4.0;
+    const auto voice = readAudio (juce::File (VYRE_VOICE_CLIP));
+    auto opening = voice.samples;
+    opening.setSize (opening.getNumChannels(), static_cast<int> (voiceSeconds * voice.sampleRate), true);
+    vyre::test::writeAudioFile (folder.file ("voice.wav"), opening, voice.sampleRate, 24);
+
+    const auto loudness = [&] (const juce::AudioBuffer<float>& samples)
+    {
+        vyre::render::LoudnessMeter meter;
+        meter.prepare (voice.sampleRate, samples.getNumChannels());
+        meter.process (samples, samples.getNumSamples());
+        return meter.getIntegratedLoudnessLufs();
+    };
+    const auto inputLufs = loudness (readAudio (folder.file ("voice.wav")).samples);
+
+    for (const auto* blockSize : { "1", "32", "512" })
+    {
+        const auto outputName = juce::String ("mixed") + blockSize + ".wav";
+        const auto result = runRenderTool (folder, { "--quiet", "--set", "vyreAmount=0.7", "--sample-format", "float",
+                                                     "--block-size", blockSize, "voice.wav", outputName });
+        ASSERT_EQ (result.exitCode, exitSuccess) << result.err;
+        EXPECT_NEAR (loudness (readAudio (folder.file (outputName)).samples), inputLufs, 0.3) << "blocks of " << blockSize;
     }
 }
 

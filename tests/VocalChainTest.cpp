@@ -65,9 +65,9 @@ TEST (VocalChain, ABlockLongerThanPreparedEqualsItsPreparedSizePiecesOneByOne)
     }
 }
 
-// Offline renders use long host blocks. The stages decide once per block, so a chain prepared for
-// a long block runs it as pieces of the longest piece size, and renders exactly what the same
-// voice gives at that block size, the doubler's delay lines included.
+// Offline renders use long host blocks. A chain prepared for a long block runs it as pieces of the
+// longest piece size, and renders exactly what the same voice gives at that block size, the
+// doubler's delay lines included.
 TEST (VocalChain, ALongHostBlockRendersAsBlocksOfTheLongestPieceSize)
 {
     constexpr int piece = VocalChain::maxPieceSamples;
@@ -91,6 +91,51 @@ TEST (VocalChain, ALongHostBlockRendersAsBlocksOfTheLongestPieceSize)
     const auto atPieceSize = render (piece);
     for (const int blockSize : { 2 * piece, 4096, 8192 })
         EXPECT_TRUE (vyre::test::identical (render (blockSize), atPieceSize)) << "block of " << blockSize;
+}
+
+// A host may hand the stream over in blocks of any size, changing from call to call. The stages
+// decide on the stream's own samples, so the effect (output minus input) is the same, whatever the
+// split, up to rounding where a filter's memory passes from one block to the next.
+TEST (VocalChain, EveryHostBlockSizeRendersTheSameEffect)
+{
+    constexpr double mostDifferenceDb = -100.0;
+    auto settings = vyre::defaultChainSettings();
+    settings.outputStage.amount = 0.7f;
+    settings.microPitchDoubler.macro = 40.0f;
+    const auto voice = vyre::test::voiceClip (sampleRate, 2.0);
+
+    // The host prepares for its longest block, then cycles through the sizes.
+    const auto render = [&] (const std::vector<int>& blockSizes)
+    {
+        VocalChain chain;
+        const auto longest = *std::max_element (blockSizes.begin(), blockSizes.end());
+        chain.prepare ({ sampleRate, static_cast<juce::uint32> (longest), 2 }, settings);
+        auto output = voice;
+        size_t next = 0;
+        for (int start = 0; start < output.getNumSamples();)
+        {
+            const auto length = std::min (blockSizes[next++ % blockSizes.size()], output.getNumSamples() - start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+            chain.process (settings, block, 2, 2);
+            start += length;
+        }
+        return output;
+    };
+
+    const auto atReference = render ({ 512 });
+    auto added = atReference;
+    for (int c = 0; c < 2; ++c)
+        added.addFrom (c, 0, voice, c, 0, voice.getNumSamples(), -1.0f);
+
+    const std::vector<std::vector<int>> splits { { 1 }, { 4 }, { 16 }, { 100 }, { 1024 }, { 8192 }, { 1, 511, 37, 64, 3, 700, 128, 2, 1000, 13 } };
+    for (const auto& split : splits)
+    {
+        auto difference = render (split);
+        for (int c = 0; c < 2; ++c)
+            difference.addFrom (c, 0, atReference, c, 0, atReference.getNumSamples(), -1.0f);
+        const auto differenceDb = vyre::test::energyRatioDb (difference, added);
+        EXPECT_LT (differenceDb, mostDifferenceDb) << "blocks of " << split.front() << " first, " << split.size() << " sizes";
+    }
 }
 
 // The wet path alone, fully mixed in, against the same chain in double precision: the chain's

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vyre::test::reference
 {
@@ -160,60 +161,91 @@ void InputAutoGain::undo (Buffer& buffer) const
             buffer.setSample (c, i, buffer.getSample (c, i) / std::max (curve[static_cast<size_t> (i)], 1.0e-6));
 }
 
+void Decisions::prepare (double sampleRate)
+{
+    fs = sampleRate;
+    interval = std::max (1, static_cast<int> (std::lround (fs * dsp::DecisionClock::intervalSeconds)));
+    position = 0;
+}
+
+void Decisions::forEachPiece (int numSamples, const std::function<void (int, int, bool)>& piece)
+{
+    for (int start = 0; start < numSamples;)
+    {
+        const auto length = std::min (numSamples - start, interval - position);
+        const auto decides = position + length == interval;
+        piece (start, length, decides);
+        position = decides ? 0 : position + length;
+        start += length;
+    }
+}
+
+double Decisions::tunedBlocksPerInterval() const
+{
+    return interval / fs / dsp::DecisionClock::tunedBlockSeconds;
+}
+
 void DeEsser::prepare (double sampleRate, int numChannels)
 {
     fs = sampleRate;
+    decisions.prepare (fs);
     bell.prepare (numChannels);
     band.prepare (1);
     attack = onePole (fs, 0.001);
     release = onePole (fs, 0.01);
+    glide = 1.0 - std::pow (0.9, decisions.tunedBlocksPerInterval());
+}
+
+double DeEsser::target (const dsp::DeEsserSettings& s) const
+{
+    const auto fullDb = 10.0 * std::log10 (fullEnvelope);
+    if (! (fullEnvelope >= 1.0e-5 && fullDb >= -60.0))
+        return 0.0;
+
+    const auto bandDb = bandEnvelope < 1.0e-5 ? -100.0 : 10.0 * std::log10 (bandEnvelope);
+    const auto detection = bandDb - fullDb;
+    if (detection <= s.thresholdDb)
+        return 0.0;
+
+    const auto amount = (1.0 - 1.0 / std::max (static_cast<double> (s.ratio), 1.0)) * (detection - s.thresholdDb);
+    return amount > -s.rangeDb ? s.rangeDb : -amount;
 }
 
 void DeEsser::process (const dsp::DeEsserSettings& s, Buffer& buffer)
 {
-    const auto samples = buffer.getNumSamples();
-    if (samples == 0)
-        return;
-
     const auto f = clampLowerFirst (s.frequencyHz, 20.0, maximumFrequency (fs));
     const auto q = std::max (static_cast<double> (s.q), 0.1);
-    double target = 0.0;
-    if (s.enabled)
+    band.design (Formulas::makeBandPass (fs, f, q));
+
+    std::vector<double> sidechain (static_cast<size_t> (buffer.getNumSamples()), 0.0);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            sidechain[static_cast<size_t> (i)] += buffer.getSample (c, i);
+    for (auto& x : sidechain)
+        x /= std::max (buffer.getNumChannels(), 1);
+
+    // The bell's gain moves at decisions only, after the piece before them has been filtered.
+    decisions.forEachPiece (buffer.getNumSamples(), [&] (int start, int length, bool decides)
     {
-        std::vector<double> sidechain (static_cast<size_t> (samples), 0.0), bandSamples;
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < samples; ++i)
-                sidechain[static_cast<size_t> (i)] += buffer.getSample (c, i);
-        for (auto& x : sidechain)
-            x /= std::max (buffer.getNumChannels(), 1);
-
-        band.design (Formulas::makeBandPass (fs, f, q));
-        bandSamples = sidechain;
-        band.process (0, bandSamples.data(), samples);
-
-        const auto follow = [this] (double& value, double power) { value += (power - value) * (power > value ? attack : release); };
-        for (size_t i = 0; i < sidechain.size(); ++i)
+        if (s.enabled)
         {
-            follow (bandEnvelope, bandSamples[i] * bandSamples[i]);
-            follow (fullEnvelope, sidechain[i] * sidechain[i]);
-        }
-
-        const auto fullDb = 10.0 * std::log10 (fullEnvelope);
-        if (fullEnvelope >= 1.0e-5 && fullDb >= -60.0)
-        {
-            const auto bandDb = bandEnvelope < 1.0e-5 ? -100.0 : 10.0 * std::log10 (bandEnvelope);
-            const auto detection = bandDb - fullDb;
-            if (detection > s.thresholdDb)
+            std::vector<double> bandSamples (sidechain.begin() + start, sidechain.begin() + start + length);
+            band.process (0, bandSamples.data(), length);
+            const auto follow = [this] (double& value, double power) { value += (power - value) * (power > value ? attack : release); };
+            for (int i = 0; i < length; ++i)
             {
-                const auto amount = (1.0 - 1.0 / std::max (static_cast<double> (s.ratio), 1.0)) * (detection - s.thresholdDb);
-                target = amount > -s.rangeDb ? s.rangeDb : -amount;
+                follow (bandEnvelope, bandSamples[static_cast<size_t> (i)] * bandSamples[static_cast<size_t> (i)]);
+                follow (fullEnvelope, sidechain[static_cast<size_t> (start + i)] * sidechain[static_cast<size_t> (start + i)]);
             }
         }
-    }
 
-    gainReductionDb += (target - gainReductionDb) * 0.1;
-    bell.design (Formulas::makePeakFilter (fs, f, q, toGain (gainReductionDb)));
-    bell.process (buffer);
+        bell.design (Formulas::makePeakFilter (fs, f, q, toGain (gainReductionDb)));
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            bell.process (c, buffer.getWritePointer (c, start), length);
+
+        if (decides)
+            gainReductionDb += ((s.enabled ? target (s) : 0.0) - gainReductionDb) * glide;
+    });
 }
 
 void ToneEq::prepare (double sampleRate, int numChannels)
@@ -413,6 +445,8 @@ void MicroPitchDoubler::process (const dsp::MicroPitchDoublerSettings& s, Buffer
 void OutputStage::prepare (double sampleRate, int numChannels, const dsp::OutputStageSettings& current)
 {
     fs = sampleRate;
+    decisions.prepare (fs);
+    window.assign (8, {});
     lowCut.prepare (numChannels);
     for (auto* weighting : { &dryWeighting, &wetWeighting })
     {
@@ -430,22 +464,52 @@ void OutputStage::process (const dsp::OutputStageSettings& s, Buffer& wet, const
     lowCut.design (Formulas::makeHighPass (fs, std::clamp<double> (s.wetLowcutHz, 20.0, maximumFrequency (fs)), 0.707));
     lowCut.process (wet);
 
-    // The compensation: the K-weighted energy of dry + amount x wet against the dry's alone.
+    // The compensation: the K-weighted energy of dry + amount x wet against the dry's alone, over
+    // the last eight intervals at each decision, ramped to across the interval after it.
     auto dryWeighted = dry, wetWeighted = wet;
     for (auto& filter : dryWeighting)
         filter.process (dryWeighted);
     for (auto& filter : wetWeighting)
         filter.process (wetWeighted);
-    double dryEnergy = 0.0, wetEnergy = 0.0, crossEnergy = 0.0;
-    for (int c = 0; c < dry.getNumChannels(); ++c)
-        for (int i = 0; i < dry.getNumSamples(); ++i)
+
+    amount.setTargetValue (s.amount);
+    trim.setTargetValue (toGain (s.trimDb));
+    const auto dryFactor = s.wetOnly ? 0.0 : 1.0;
+    decisions.forEachPiece (wet.getNumSamples(), [&] (int start, int length, bool decides)
+    {
+        for (int i = start; i < start + length; ++i)
         {
-            const auto d = dryWeighted.getSample (c, i), w = wetWeighted.getSample (c, i);
-            dryEnergy += d * d;
-            wetEnergy += w * w;
-            crossEnergy += d * w;
+            for (int c = 0; c < dry.getNumChannels(); ++c)
+            {
+                const auto d = dryWeighted.getSample (c, i), w = wetWeighted.getSample (c, i);
+                energies[0] += d * d;
+                energies[1] += w * w;
+                energies[2] += d * w;
+            }
+
+            const auto a = amount.getNextValue(), t = trim.getNextValue();
+            const auto position = decisions.getPosition() + i - start;
+            const auto ramp = rampStart + position * (rampTarget - rampStart) / decisions.getInterval();
+            for (int c = 0; c < output.getNumChannels(); ++c)
+                output.setSample (c, i, (wet.getSample (c, i) * a + dry.getSample (c, i) * dryFactor) * t * ramp);
         }
-    if (dryEnergy > dry.getNumChannels() * dry.getNumSamples() * 1.0e-10)
+        if (decides)
+            decide (s, dry.getNumChannels());
+    });
+}
+
+void OutputStage::decide (const dsp::OutputStageSettings& s, int numChannels)
+{
+    window.erase (window.begin());
+    window.push_back (std::exchange (energies, {}));
+    double dryEnergy = 0.0, wetEnergy = 0.0, crossEnergy = 0.0;
+    for (const auto& [d, w, x] : window)
+    {
+        dryEnergy += d;
+        wetEnergy += w;
+        crossEnergy += x;
+    }
+    if (dryEnergy > numChannels * 8.0 * decisions.getInterval() * 1.0e-10)
     {
         const auto a = std::clamp (static_cast<double> (s.amount), 0.0, 1.0);
         const auto predicted = dryEnergy + 2.0 * a * crossEnergy + a * a * wetEnergy;
@@ -453,20 +517,8 @@ void OutputStage::process (const dsp::OutputStageSettings& s, Buffer& wet, const
             estimateDb = std::max (20.0 * std::log10 (std::sqrt (dryEnergy / predicted)), -100.0);
     }
     const auto limitDb = std::clamp (static_cast<double> (s.autoGainMaxCompensationDb), 0.0, 24.0);
-    const auto targetGain = toGain (std::clamp (std::clamp (s.autoGainStrength * 0.01, 0.0, 1.0) * estimateDb, -limitDb, limitDb));
-
-    amount.setTargetValue (s.amount);
-    trim.setTargetValue (toGain (s.trimDb));
-    const auto dryFactor = s.wetOnly ? 0.0 : 1.0;
-    const auto samples = wet.getNumSamples();
-    for (int i = 0; i < samples; ++i)
-    {
-        const auto a = amount.getNextValue(), t = trim.getNextValue();
-        const auto ramp = appliedGain + i * (targetGain - appliedGain) / samples;
-        for (int c = 0; c < output.getNumChannels(); ++c)
-            output.setSample (c, i, (wet.getSample (c, i) * a + dry.getSample (c, i) * dryFactor) * t * ramp);
-    }
-    appliedGain = targetGain;
+    rampStart = rampTarget;
+    rampTarget = toGain (std::clamp (std::clamp (s.autoGainStrength * 0.01, 0.0, 1.0) * estimateDb, -limitDb, limitDb));
 }
 
 void Chain::prepare (double sampleRate, int maximumBlockSize, int numChannels, const dsp::ChainSettings& current)

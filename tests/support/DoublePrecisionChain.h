@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 /**
@@ -110,6 +111,23 @@ private:
     std::vector<double> curve;
 };
 
+/** Where the stream stands between the stages' decisions, every 64 samples at 48 kHz. */
+class Decisions
+{
+public:
+    void prepare (double sampleRate);
+    /** Calls piece (start, length, decides) for the block's pieces between decisions, in order. */
+    void forEachPiece (int numSamples, const std::function<void (int, int, bool)>& piece);
+    int getInterval() const { return interval; }
+    int getPosition() const { return position; }
+    /** Seconds between decisions against the 512 samples at 48 kHz the stages were tuned on. */
+    double tunedBlocksPerInterval() const;
+
+private:
+    double fs = 44100.0;
+    int interval = 1, position = 0;
+};
+
 class DeEsser
 {
 public:
@@ -117,10 +135,13 @@ public:
     void process (const dsp::DeEsserSettings& settings, Buffer& buffer);
 
 private:
+    double target (const dsp::DeEsserSettings& settings) const;
+
     double fs = 44100.0;
+    Decisions decisions;
     Biquad bell, band;
     double bandEnvelope = 0.0, fullEnvelope = 0.0, gainReductionDb = 0.0;
-    double attack = 0.0, release = 0.0;
+    double attack = 0.0, release = 0.0, glide = 0.0;
 };
 
 class ToneEq
@@ -184,8 +205,14 @@ private:
     double fs = 44100.0;
     Biquad lowCut;
     std::array<Biquad, 2> dryWeighting, wetWeighting;
+    void decide (const dsp::OutputStageSettings& settings, int numChannels);
+
     Smoother amount, trim;
-    double estimateDb = 0.0, appliedGain = 1.0;
+    Decisions decisions;
+    // The last eight intervals' dry, wet and cross energies, the newest last.
+    std::vector<std::array<double, 3>> window;
+    std::array<double, 3> energies {};
+    double estimateDb = 0.0, rampStart = 1.0, rampTarget = 1.0;
 };
 
 /** The whole chain, as VocalChain runs it. */

@@ -28,6 +28,20 @@ inline juce::AudioBuffer<float> makeNoise (int channels, int samples, float ampl
     return buffer;
 }
 
+/** The energy of a against that of b, over every channel and sample, in dB. */
+inline double energyRatioDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    const auto energy = [] (const juce::AudioBuffer<float>& buffer)
+    {
+        double sum = 0.0;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                sum += static_cast<double> (buffer.getSample (c, i)) * buffer.getSample (c, i);
+        return sum;
+    };
+    return 10.0 * std::log10 (energy (a) / energy (b));
+}
+
 /** True when both buffers have the same shape and bit-identical samples. */
 inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
