@@ -117,6 +117,18 @@ namespace
         return milliseconds * sampleRate * millisecondsToSeconds;
     }
 
+    float sweepSamplesFor (float sweepMs, float sampleRate) noexcept
+    {
+        return std::max (millisecondsToSamples (sweepMs, sampleRate), minimumSweepSamples);
+    }
+
+    // The delay moves by |1 - ratio| samples per sample, which is what shifts the pitch by the ratio.
+    float phaseIncrementFor (float pitchCents, float sweepSamples) noexcept
+    {
+        const auto ratio = std::exp2 (pitchCents / centsPerOctave);
+        return std::abs (1.0f - ratio) / sweepSamples;
+    }
+
     // The side toward which the voices move keeps unity gain; the other fades with the cosine.
     float placementGain (float placement) noexcept
     {
@@ -283,11 +295,26 @@ MicroPitchDoubler::VoiceTiming MicroPitchDoubler::nextVoiceTiming (Voice& voice)
     if (! timing.shifting)
         return timing;
 
-    const auto ratio = std::exp2 (timing.pitchCents / centsPerOctave);
-    timing.sweepSamples = std::max (millisecondsToSamples (voice.sweepMs.getNextValue(), sr), minimumSweepSamples);
-    // The delay then moves by |1 - ratio| samples per sample, which is what shifts the pitch by the ratio.
-    timing.phaseIncrement = std::abs (1.0f - ratio) / timing.sweepSamples;
+    timing.sweepSamples = sweepSamplesFor (voice.sweepMs.getNextValue(), sr);
+    timing.phaseIncrement = phaseIncrementFor (timing.pitchCents, timing.sweepSamples);
     return timing;
+}
+
+void MicroPitchDoubler::setPhasesAtPosition (const MicroPitchDoublerSettings& settings, juce::int64 positionSamples) noexcept
+{
+    leftVoice.phase = phaseAtPosition (leftStartPhase, settings.left, positionSamples);
+    rightVoice.phase = phaseAtPosition (rightStartPhase, settings.right, positionSamples);
+}
+
+double MicroPitchDoubler::phaseAtPosition (double startPhase, const DoublerVoiceSettings& voice, juce::int64 positionSamples) const noexcept
+{
+    // A plain delay does not sweep: its phase waits at the start.
+    if (std::abs (voice.pitchCents) < shiftingThresholdCents || positionSamples <= 0)
+        return startPhase;
+
+    const auto increment = phaseIncrementFor (voice.pitchCents, sweepSamplesFor (voice.sweepMs, static_cast<float> (sampleRate)));
+    const auto phase = startPhase + static_cast<double> (positionSamples) * static_cast<double> (increment);
+    return phase - std::floor (phase);
 }
 
 void MicroPitchDoubler::planTaps (double& phase, const VoiceTiming& timing, TapPlan& plan, int i) noexcept

@@ -64,6 +64,12 @@ public:
     /** Mixes the two doubled voices into the first two channels of the wet buffer, in place; a block longer than the prepared size is left untouched. */
     void process (const MicroPitchDoublerSettings& settings, juce::AudioBuffer<float>& wet) noexcept;
 
+    /**
+        Puts each voice's sweep phase where a sweep at these settings stands after running from its
+        start phase since position 0, so that playback from a timeline position always sweeps alike.
+    */
+    void setPhasesAtPosition (const MicroPitchDoublerSettings& settings, juce::int64 positionSamples) noexcept;
+
     /** The left voice's sweep phase, in [0, 1). */
     double getLeftPhase() const noexcept { return leftVoice.phase; }
     /** The right voice's sweep phase, in [0, 1). */
@@ -140,6 +146,7 @@ private:
     void setTargets (const MicroPitchDoublerSettings& settings) noexcept;
     static void setVoiceTargets (Voice& voice, const DoublerVoiceSettings& settings) noexcept;
     VoiceTiming nextVoiceTiming (Voice& voice) const noexcept;
+    double phaseAtPosition (double startPhase, const DoublerVoiceSettings& voice, juce::int64 positionSamples) const noexcept;
     VoiceTiming restingVoiceTiming (Voice& voice) const noexcept;
     static void planTaps (double& phase, const VoiceTiming& timing, TapPlan& plan, int i) noexcept;
     void planVoice (Voice& voice, int numSamples) noexcept;

@@ -54,6 +54,13 @@ public:
                   juce::AudioBuffer<float>& output,
                   int numOutputChannels) noexcept;
 
+    /** The compensation as constructed (estimate 0 dB, gain 1), so that playback from a start owes nothing to what came before it. */
+    void forgetCompensation() noexcept
+    {
+        compensationEstimateDb = 0.0f;
+        appliedCompensationGain = 1.0f;
+    }
+
     /** Last measured compensation in dB, before strength and limit. */
     float getCompensationEstimateDb() const noexcept { return compensationEstimateDb; }
     /** The compensation gain the ramp gives the stream's next sample. */

@@ -38,6 +38,18 @@ void VocalChain::reset (const ChainSettings& current) noexcept
     outputStage.reset (current.outputStage);
 }
 
+void VocalChain::startAt (const ChainSettings& current, juce::int64 positionSamples) noexcept
+{
+    reset (current);
+    outputStage.forgetCompensation();
+    microPitchDoubler.setPhasesAtPosition (current.microPitchDoubler, positionSamples);
+}
+
+void VocalChain::jumpTo (const ChainSettings& current, juce::int64 positionSamples) noexcept
+{
+    microPitchDoubler.setPhasesAtPosition (current.microPitchDoubler, positionSamples);
+}
+
 void VocalChain::releaseBuffers()
 {
     dryBuffer.setSize (0, 0);

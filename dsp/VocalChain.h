@@ -42,6 +42,15 @@ public:
     void prepare (const juce::dsp::ProcessSpec& hostSpec, const ChainSettings& current);
     /** Every stage back to rest; amount and trim settle at these settings. */
     void reset (const ChainSettings& current) noexcept;
+    /**
+        Playback starts at a timeline position: every stage back to rest, the loudness compensation
+        forgotten and the doubler's sweep where the position puts it, so that playback from a
+        position sounds the same however long the chain ran before.
+    */
+    void startAt (const ChainSettings& current, juce::int64 positionSamples) noexcept;
+    /** Playback jumps to a timeline position while running: only the doubler's sweep follows. */
+    void jumpTo (const ChainSettings& current, juce::int64 positionSamples) noexcept;
+
     /** Frees the working buffers' memory; the stages keep theirs. */
     void releaseBuffers();
 
@@ -54,6 +63,11 @@ public:
     */
     void process (const ChainSettings& settings, juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels) noexcept;
 
+    /** The longest piece the stages were prepared for; 0 before prepare and after release. */
+    int getPieceSamples() const noexcept { return dryBuffer.getNumSamples(); }
+
+    /** The doubler, for its sweep phases. */
+    const MicroPitchDoubler& getMicroPitchDoubler() const noexcept { return microPitchDoubler; }
     /** The output stage, for its compensation figures. */
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
 

@@ -62,12 +62,15 @@ void AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     inputMeter.prepare (sampleRate, maximumBlockSize);
     outputMeter.prepare (sampleRate, maximumBlockSize);
     chain.prepare ({ sampleRate, static_cast<juce::uint32> (maximumBlockSize), static_cast<juce::uint32> (channels) }, chainParameters.read());
+    // The host's buffer has a channel for every input and every output.
+    bypassCrossfade.prepare (sampleRate, chain.getPieceSamples(), std::max (channels, getTotalNumInputChannels()));
     reset();
 }
 
 void AudioProcessor::releaseResources()
 {
     chain.releaseBuffers();
+    bypassCrossfade.release();
 }
 
 void AudioProcessor::reset()
@@ -75,37 +78,57 @@ void AudioProcessor::reset()
     inputMeter.reset();
     outputMeter.reset();
     chain.reset (chainParameters.read());
+    bypassCrossfade.reset (vyre::isOn (bypassParameter));
+    expectedTimelinePosition.reset();
 }
 
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedNoDenormals noDenormals;
-
-    hostPlaying.store (readHostPlaying(), std::memory_order_relaxed);
-    inputMeter.update (buffer);
-
-    const auto bypassOn = vyre::isOn (bypassParameter);
-    bypassed.store (bypassOn, std::memory_order_relaxed);
-    if (! bypassOn)
-        processChain (buffer);
-
-    copyMonoResultToSecondOutput (buffer);
-    outputMeter.update (buffer);
+    processBlockWithBypass (buffer, vyre::isOn (bypassParameter));
 }
 
 void AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    bypassed.store (true, std::memory_order_relaxed);
+    processBlockWithBypass (buffer, true);
+}
+
+// The chain hears every block, bypassed or not, so that nothing it holds is older than the
+// input's last moments when processing resumes; the crossfade decides what is heard.
+void AudioProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassOn) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto transport = readHostTransport();
+    hostPlaying.store (transport.playing, std::memory_order_relaxed);
     inputMeter.update (buffer);
+    bypassed.store (bypassOn, std::memory_order_relaxed);
+
+    mirrorMacro();
+    const auto& settings = chainParameters.read();
+    followTimeline (settings, transport, buffer.getNumSamples());
+    const auto inputs = getTotalNumInputChannels();
+    const auto outputs = monoResultOnTwoOutputs.load (std::memory_order_relaxed) ? 1 : getTotalNumOutputChannels();
+    bypassCrossfade.process (bypassOn, buffer, [&] (juce::AudioBuffer<float>& block) { chain.process (settings, block, inputs, outputs); });
+
     copyMonoResultToSecondOutput (buffer);
     outputMeter.update (buffer);
 }
 
-void AudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexcept
+// A start or a jump puts the chain where the timeline is; between them the sweep runs on as it does without a transport.
+void AudioProcessor::followTimeline (const vyre::dsp::ChainSettings& settings, const HostTransport& transport, int numSamples) noexcept
 {
-    mirrorMacro();
-    const auto outputs = monoResultOnTwoOutputs.load (std::memory_order_relaxed) ? 1 : getTotalNumOutputChannels();
-    chain.process (chainParameters.read(), buffer, getTotalNumInputChannels(), outputs);
+    if (! transport.playing || ! transport.positionSamples.has_value())
+    {
+        expectedTimelinePosition.reset();
+        return;
+    }
+
+    const auto position = *transport.positionSamples;
+    if (! expectedTimelinePosition.has_value())
+        chain.startAt (settings, position);
+    else if (*expectedTimelinePosition != position)
+        chain.jumpTo (settings, position);
+    expectedTimelinePosition = position + numSamples;
 }
 
 void AudioProcessor::copyMonoResultToSecondOutput (juce::AudioBuffer<float>& buffer) const noexcept
@@ -114,12 +137,17 @@ void AudioProcessor::copyMonoResultToSecondOutput (juce::AudioBuffer<float>& buf
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
-bool AudioProcessor::readHostPlaying() const noexcept
+AudioProcessor::HostTransport AudioProcessor::readHostTransport() const noexcept
 {
+    HostTransport transport;
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
-            return position->getIsPlaying();
-    return false;
+        {
+            transport.playing = position->getIsPlaying();
+            if (const auto samples = position->getTimeInSamples())
+                transport.positionSamples = *samples;
+        }
+    return transport;
 }
 
 void AudioProcessor::mirrorMacro() noexcept

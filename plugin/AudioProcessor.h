@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "dsp/BypassCrossfade.h"
 #include "dsp/LevelMeter.h"
 #include "dsp/VocalChain.h"
 #include "plugin/ChainParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
 
 /**
     The plug-in as hosts see it: buses, the two parameter trees, bypass, the saved state and
@@ -65,9 +68,17 @@ public:
     const vyre::dsp::VocalChain& getChain() const noexcept { return chain; }
 
 private:
+    /** What the host's play head says at the start of a block. */
+    struct HostTransport
+    {
+        bool playing = false;
+        std::optional<juce::int64> positionSamples;
+    };
+
     static BusesProperties stereoInAndOut();
-    bool readHostPlaying() const noexcept;
-    void processChain (juce::AudioBuffer<float>& buffer) noexcept;
+    HostTransport readHostTransport() const noexcept;
+    void processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassOn) noexcept;
+    void followTimeline (const vyre::dsp::ChainSettings& settings, const HostTransport& transport, int numSamples) noexcept;
     void copyMonoResultToSecondOutput (juce::AudioBuffer<float>& buffer) const noexcept;
     void mirrorMacro() noexcept;
 
@@ -82,6 +93,9 @@ private:
     std::atomic<float>& internalMacro;
 
     vyre::dsp::VocalChain chain;
+    vyre::dsp::BypassCrossfade bypassCrossfade;
+    // Where a playing transport should stand at the next block; none while stopped or not reported.
+    std::optional<juce::int64> expectedTimelinePosition;
     vyre::dsp::LevelMeter inputMeter;
     vyre::dsp::LevelMeter outputMeter;
 

@@ -31,7 +31,8 @@ void process (AudioProcessor& processor, juce::AudioBuffer<float>& buffer)
     processor.processBlock (buffer, midi);
 }
 
-TEST (AudioProcessor, MacroMirrorReachesTheInternalCopyAtTheNextProcessedBlockOnly)
+// The chain keeps running while bypassed, so a bypassed block mirrors too.
+TEST (AudioProcessor, MacroMirrorReachesTheInternalCopyAtTheNextBlock)
 {
     AudioProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
@@ -42,11 +43,12 @@ TEST (AudioProcessor, MacroMirrorReachesTheInternalCopyAtTheNextProcessedBlockOn
 
     setParameter (processor, id::bypass, 1.0f);
     process (processor, buffer);
-    EXPECT_FLOAT_EQ (internalMacro (processor), 20.0f) << "a bypassed block does not mirror";
+    EXPECT_FLOAT_EQ (internalMacro (processor), 73.0f);
 
+    setParameter (processor, id::microPitchMacro, 41.0f);
     setParameter (processor, id::bypass, 0.0f);
     process (processor, buffer);
-    EXPECT_FLOAT_EQ (internalMacro (processor), 73.0f);
+    EXPECT_FLOAT_EQ (internalMacro (processor), 41.0f);
 
     processor.getInternalParameters().getRawParameterValue (id::microPitchMacro)->store (5.0f);
     process (processor, buffer);
@@ -59,6 +61,9 @@ TEST (AudioProcessor, BypassPassesAudioSampleExactAndMetersFollowTheInput)
     processor.prepareToPlay (sampleRate, blockSize);
     setParameter (processor, id::vyreAmount, 1.0f);
     setParameter (processor, id::bypass, 1.0f);
+    // The edge into the bypass glides over the first block.
+    auto edge = makeNoise (2, blockSize, 0.5f);
+    process (processor, edge);
 
     for (int block = 0; block < 4; ++block)
     {
@@ -84,6 +89,9 @@ TEST (AudioProcessor, HostBypassLeavesAudioUntouchedAndSetsTheFlag)
     const auto input = makeNoise (2, blockSize, 0.5f);
     auto buffer = input;
     juce::MidiBuffer midi;
+    // The edge into the bypass glides over the first block.
+    processor.processBlockBypassed (buffer, midi);
+    buffer = input;
     processor.processBlockBypassed (buffer, midi);
     EXPECT_TRUE (identical (buffer, input));
     EXPECT_TRUE (processor.wasBypassed());

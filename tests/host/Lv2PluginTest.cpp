@@ -242,8 +242,8 @@ public:
         lilv_instance_activate (instance);
     }
 
-    // The host's transport for the next block: one position with this speed.
-    void setTransportSpeed (float speed)
+    // The host's transport for the next block: one position with this speed, and the frame where the host gives one.
+    void setTransportSpeed (float speed, std::optional<int64_t> frame = std::nullopt)
     {
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (transport.data()), transportCapacityBytes);
         LV2_Atom_Forge_Frame sequence, position;
@@ -252,6 +252,11 @@ public:
         lv2_atom_forge_object (&forge, &position, 0, map (LV2_TIME__Position));
         lv2_atom_forge_key (&forge, map (LV2_TIME__speed));
         lv2_atom_forge_float (&forge, speed);
+        if (frame.has_value())
+        {
+            lv2_atom_forge_key (&forge, map (LV2_TIME__frame));
+            lv2_atom_forge_long (&forge, *frame);
+        }
         lv2_atom_forge_pop (&forge, &position);
         lv2_atom_forge_pop (&forge, &sequence);
     }
@@ -551,6 +556,81 @@ TEST (Lv2Plugin, TheMetersAreTimedForTheBlocksTheHostUsuallyRuns)
         SCOPED_TRACE (meter);
         EXPECT_GT (longestIsUsual.control (meter), -20.0f);
         EXPECT_EQ (longestIsLonger.control (meter), longestIsUsual.control (meter));
+    }
+}
+
+float largestStep (const std::vector<float>& signal)
+{
+    auto largest = 0.0f;
+    for (size_t i = 1; i < signal.size(); ++i)
+        largest = std::max (largest, std::abs (signal[i] - signal[i - 1]));
+    return largest;
+}
+
+// The mono form at Mix 0.7 (Mix 1 for the edges) and Stereo 60, the enable switch off for a while:
+// no edge jumps beyond the steps the input and the processed sine take, and after a bypass over
+// silence nothing of the earlier sound comes back.
+TEST (Lv2Plugin, TheEnableSwitchGlidesAtBothEdgesAndResumesWithNothingOld)
+{
+    constexpr uint32_t stretchFrames = 48 * blockSize;
+    const auto input = sine (3 * stretchFrames, 1);
+    const auto run = [&] (float mix, bool withBypass, bool silentFromBypass)
+    {
+        Instance instance (monoPluginUri);
+        instance.control ("vyreAmount") = mix;
+        instance.control ("microPitchMacro") = 60.0f;
+        std::vector<float> output;
+        for (const auto enabled : { 1.0f, withBypass ? 0.0f : 1.0f, 1.0f })
+        {
+            instance.control ("bypass") = enabled;
+            std::vector<float> stretch (stretchFrames);
+            if (! silentFromBypass || output.empty())
+                std::copy_n (input.begin() + static_cast<std::ptrdiff_t> (output.size()), stretchFrames, stretch.begin());
+            const auto rendered = instance.render (stretch);
+            output.insert (output.end(), rendered.begin(), rendered.end());
+        }
+        return output;
+    };
+
+    const auto bypassed = run (1.0f, true, false);
+    const auto ownSteps = std::max (largestStep (input), largestStep (run (1.0f, false, false)));
+    EXPECT_LE (largestStep (bypassed), ownSteps * 1.05f);
+
+    // Without the bypass that last stretch is silent too.
+    for (const auto withBypass : { false, true })
+    {
+        const auto output = run (0.7f, withBypass, true);
+        const std::vector<float> resumed (output.end() - stretchFrames, output.end());
+        EXPECT_EQ (largestDifference (resumed, std::vector<float> (resumed.size())), 0.0f) << "with bypass " << withBypass;
+    }
+}
+
+// The host runs the plug-in stopped for a while, as between two exports, then plays from one
+// frame, saying where only when it starts: the playback is the same whatever ran before.
+TEST (Lv2Plugin, PlaybackFromAFrameIsTheSameAfterAnyTimeStopped)
+{
+    constexpr int64_t startFrame = 96000;
+    const auto input = sine (blocksPerRender * blockSize, 1);
+    std::vector<float> expected;
+    for (const auto stoppedBlocks : { 3u, 50u })
+    {
+        Instance instance (monoPluginUri);
+        ASSERT_TRUE (instance.loaded());
+        instance.control ("vyreAmount") = 0.7f;
+        instance.control ("microPitchMacro") = 60.0f;
+        instance.setTransportSpeed (0.0f, 0);
+        for (uint32_t block = 0; block < stoppedBlocks; ++block)
+            instance.render (sine (blockSize, 1));
+
+        instance.setTransportSpeed (1.0f, startFrame);
+        auto played = instance.render (sine (blockSize, 1));
+        instance.clearTransport();
+        const auto rest = instance.render (input);
+        played.insert (played.end(), rest.begin(), rest.end());
+        if (expected.empty())
+            expected = played;
+        else
+            EXPECT_EQ (largestDifference (played, expected), 0.0f);
     }
 }
 

@@ -66,7 +66,8 @@ Plugin::Plugin (Form form, double sampleRateHz, const LV2_Feature* const* featur
     {
         const auto mapUri = [this] (const char* uri) { return map->map (map->handle, uri); };
         urids = { mapUri (LV2_ATOM__Blank), mapUri (LV2_ATOM__Object), mapUri (LV2_ATOM__Float), mapUri (LV2_ATOM__Double),
-                  mapUri (LV2_ATOM__String), mapUri (LV2_TIME__Position), mapUri (LV2_TIME__speed), mapUri (stateKeyUri()) };
+                  mapUri (LV2_ATOM__Int), mapUri (LV2_ATOM__Long), mapUri (LV2_ATOM__String), mapUri (LV2_TIME__Position),
+                  mapUri (LV2_TIME__speed), mapUri (LV2_TIME__frame), mapUri (stateKeyUri()) };
     }
 
     processor.setBusesLayout (busesFor (ports));
@@ -154,6 +155,7 @@ void Plugin::run (uint32_t frames) noexcept
         processor.reset();
 
     process (frames);
+    playHead.advance (frames);
 
     if (inputLevel != nullptr)
         *inputLevel = processor.getInputLevelDb();
@@ -166,19 +168,31 @@ void Plugin::readTransport() noexcept
     if (transport == nullptr || map == nullptr)
         return;
 
-    // The sequence's events, each padded to 8 bytes; a position object carries the speed.
+    // The sequence's events, each padded to 8 bytes; a position object carries the speed and the frame.
     const auto* bytes = reinterpret_cast<const uint8_t*> (transport + 1);
     const auto* end = reinterpret_cast<const uint8_t*> (&transport->body) + transport->atom.size;
     while (bytes + sizeof (LV2_Atom_Event) <= end)
     {
         const auto* event = reinterpret_cast<const LV2_Atom_Event*> (bytes);
-        if (const auto speed = transportSpeed (event->body))
-            playHead.playing.store (! juce::exactlyEqual (*speed, 0.0), std::memory_order_relaxed);
+        if (const auto update = transportUpdate (event->body))
+            applyTransport (*update, event->time.frames);
         bytes += paddedAtomSize (static_cast<uint32_t> (sizeof (LV2_Atom_Event)) + event->body.size);
     }
 }
 
-std::optional<double> Plugin::transportSpeed (const LV2_Atom& atom) const noexcept
+void Plugin::applyTransport (const TransportUpdate& update, int64_t eventFrame) noexcept
+{
+    if (update.speed.has_value())
+    {
+        playHead.speed = *update.speed;
+        playHead.playing.store (! juce::exactlyEqual (*update.speed, 0.0), std::memory_order_relaxed);
+    }
+    // The frame is where the transport stands at the event; the block began that far before it.
+    if (update.frame.has_value())
+        playHead.frame = static_cast<double> (*update.frame) - static_cast<double> (eventFrame) * playHead.speed;
+}
+
+std::optional<Plugin::TransportUpdate> Plugin::transportUpdate (const LV2_Atom& atom) const noexcept
 {
     if (atom.type != urids.atomObject && atom.type != urids.atomBlank)
         return std::nullopt;
@@ -186,21 +200,24 @@ std::optional<double> Plugin::transportSpeed (const LV2_Atom& atom) const noexce
     if (object.body.otype != urids.timePosition)
         return std::nullopt;
 
+    TransportUpdate update;
     const auto* bytes = reinterpret_cast<const uint8_t*> (&object.body + 1);
     const auto* end = reinterpret_cast<const uint8_t*> (&object.body) + object.atom.size;
     while (bytes + sizeof (LV2_Atom_Property_Body) <= end)
     {
         const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*> (bytes);
-        if (property->key == urids.timeSpeed)
-        {
-            if (property->value.type == urids.atomFloat)
-                return reinterpret_cast<const LV2_Atom_Float&> (property->value).body;
-            if (property->value.type == urids.atomDouble)
-                return reinterpret_cast<const LV2_Atom_Double&> (property->value).body;
-        }
-        bytes += paddedAtomSize (static_cast<uint32_t> (sizeof (LV2_Atom_Property_Body)) + property->value.size);
+        const auto& value = property->value;
+        if (property->key == urids.timeSpeed && value.type == urids.atomFloat)
+            update.speed = reinterpret_cast<const LV2_Atom_Float&> (value).body;
+        else if (property->key == urids.timeSpeed && value.type == urids.atomDouble)
+            update.speed = reinterpret_cast<const LV2_Atom_Double&> (value).body;
+        else if (property->key == urids.timeFrame && value.type == urids.atomLong)
+            update.frame = reinterpret_cast<const LV2_Atom_Long&> (value).body;
+        else if (property->key == urids.timeFrame && value.type == urids.atomInt)
+            update.frame = reinterpret_cast<const LV2_Atom_Int&> (value).body;
+        bytes += paddedAtomSize (static_cast<uint32_t> (sizeof (LV2_Atom_Property_Body)) + value.size);
     }
-    return std::nullopt;
+    return update;
 }
 
 void Plugin::process (uint32_t frames) noexcept
@@ -220,7 +237,15 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> Plugin::TransportPlayHead::get
 {
     PositionInfo info;
     info.setIsPlaying (playing.load (std::memory_order_relaxed));
+    if (frame.has_value())
+        info.setTimeInSamples (std::llround (*frame));
     return info;
+}
+
+void Plugin::TransportPlayHead::advance (uint32_t frames) noexcept
+{
+    if (frame.has_value())
+        *frame += static_cast<double> (frames) * speed;
 }
 
 LV2_State_Status Plugin::save (LV2_State_Store_Function store, LV2_State_Handle handle)

@@ -49,18 +49,31 @@ public:
     Plugin& operator= (const Plugin&) = delete;
 
 private:
-    /** The host's transport as the processor's play head: playing or not. */
+    /** The host's transport as the processor's play head: playing or not, and where, once the host has said. */
     class TransportPlayHead final : public juce::AudioPlayHead
     {
     public:
         juce::Optional<PositionInfo> getPosition() const override;
+        /** Moves the frame on by a block at the transport's speed. */
+        void advance (uint32_t frames) noexcept;
+
         std::atomic<bool> playing { false };
+        double speed = 0.0;
+        std::optional<double> frame; // at the start of the next block
+    };
+
+    /** What one time:Position object says; a host leaves out what it does not know. */
+    struct TransportUpdate
+    {
+        std::optional<double> speed;
+        std::optional<int64_t> frame;
     };
 
     static uint32_t preparedBlockFrom (const LV2_Feature* const* features, const LV2_URID_Map* map);
     static juce::AudioProcessor::BusesLayout busesFor (PortLayout ports);
     void readTransport() noexcept;
-    std::optional<double> transportSpeed (const LV2_Atom& atom) const noexcept;
+    std::optional<TransportUpdate> transportUpdate (const LV2_Atom& atom) const noexcept;
+    void applyTransport (const TransportUpdate& update, int64_t eventFrame) noexcept;
     void process (uint32_t frames) noexcept;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -86,7 +99,7 @@ private:
 
     struct Urids
     {
-        LV2_URID atomBlank, atomObject, atomFloat, atomDouble, atomString, timePosition, timeSpeed, stateKey;
+        LV2_URID atomBlank, atomObject, atomFloat, atomDouble, atomInt, atomLong, atomString, timePosition, timeSpeed, timeFrame, stateKey;
     } urids {};
 };
 } // namespace vyre::lv2
