@@ -4,6 +4,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 # The debug build in which `make test` runs the batch renderer's tests once more.
 DEBUG_BUILD_DIR ?= $(BUILD_DIR)-debug
+# The build for 64-bit ARM, whose tests `make test` runs under an emulator.
+ARM64_BUILD_DIR ?= $(BUILD_DIR)-arm64
 JOBS ?= $(shell nproc)
 # Seconds each fuzz target runs as part of `make test`.
 FUZZ_SMOKE_SECONDS ?= 15
@@ -25,12 +27,15 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-# A short fuzzing pass first, the batch renderer's tests in a debug build, then every test of the build.
+# The unit suite built with clang under the sanitizers and a short fuzzing pass first, the batch
+# renderer's tests in a debug build, the chain's tests built for ARM under an emulator, then every
+# test of the build.
 test: build
-	@FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh > $(BUILD_DIR)/fuzz-smoke.log 2>&1 \
+	@FUZZ_UNIT_TESTS=1 FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh > $(BUILD_DIR)/fuzz-smoke.log 2>&1 \
 		|| { tail -n 60 $(BUILD_DIR)/fuzz-smoke.log; echo "fuzzing found a problem: see $(BUILD_DIR)/fuzz-smoke.log"; exit 1; }
 	@grep -E '^fuzz:|stat::number_of_executed_units' $(BUILD_DIR)/fuzz-smoke.log
 	@JOBS=$(JOBS) bash scripts/check-debug-batch.sh $(DEBUG_BUILD_DIR)
+	@JOBS=$(JOBS) bash scripts/check-arm64.sh $(ARM64_BUILD_DIR)
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
 # The demo needs only the renderer; the plug-ins (VST3, LV2, Standalone) come along for those who

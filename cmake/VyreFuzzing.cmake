@@ -2,8 +2,9 @@
 # libFuzzer targets, built only with clang and in a build directory of their own:
 #   CC=clang CXX=clang++ cmake -B build-fuzz -DVYRE_BUILD_FUZZERS=ON
 # Everything defined after this file is included, the JUCE modules of VyreJuce among it,
-# carries AddressSanitizer and the fuzzer's coverage instrumentation; only the fuzz
-# targets themselves link the fuzzer's main.
+# carries AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage
+# instrumentation; only the fuzz targets themselves link the fuzzer's main. The unit suite
+# can be built there too (scripts/fuzz.sh with FUZZ_UNIT_TESTS=1): the tests' clang build.
 #
 # In an ordinary build with tests, each fuzz target is linked with a small driver instead
 # and replays its seed corpus once as a test: the short pass that every test run makes.
@@ -33,5 +34,5 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
 endif()
 
-add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
-add_link_options(-fsanitize=address)
+add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+add_link_options(-fsanitize=address,undefined)

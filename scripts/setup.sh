@@ -21,12 +21,21 @@ packages=(
   alsa-utils sox python3 python3-numpy python3-matplotlib
   xvfb xauth xdotool imagemagick jackd2 sndfile-tools
   xsettingsd x11-utils x11-xserver-utils dconf-cli
-  lintian help2man qemu-user
+  lintian help2man qemu-user parallel
+  g++-aarch64-linux-gnu
+  libasound2-dev:arm64 libcurl4-openssl-dev:arm64 libfreetype-dev:arm64 libfontconfig-dev:arm64
+  zlib1g-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64
+  libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64
 )
+# The emulators and the cross compiler that make test runs the other processors' builds with.
+commands=(qemu-x86_64 qemu-aarch64 aarch64-linux-gnu-g++ parallel)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 export DEBIAN_FRONTEND=noninteractive
+
+# The ARM build links the framework's system libraries as Debian builds them for ARM.
+dpkg --print-foreign-architectures | grep -qx arm64 || as_root dpkg --add-architecture arm64
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,6 +50,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   apt_update
   as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+for c in "${commands[@]}"; do
+  command -v "$c" > /dev/null || { echo "setup: $c is missing after installing the packages" >&2; exit 1; }
+done
 
 # The framework's source, from Debian, with our patch.
 bash "$root/scripts/fetch-juce.sh"
