@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace vyre
+{
 namespace
 {
 namespace id = vyre::ParameterIds;
@@ -148,3 +150,4 @@ void windowsOnDisplays (benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK (editorFrame)->Apply (windowsOnDisplays);
 BENCHMARK (editorPaint)->Apply (windowsOnDisplays);
+} // namespace vyre

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace vyre
+{
 namespace
 {
 // Sizes at the default window: design sizes x 572 / 1068, rounded.
@@ -76,3 +78,4 @@ BENCHMARK (paintKnob)->ArgName ("moving")->Arg (0)->Arg (1)->Unit (benchmark::kM
 BENCHMARK (paintOutputSlider)->ArgName ("moving")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintMeter)->ArgName ("moving")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintStereoSlider)->ArgName ("moving")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+} // namespace vyre

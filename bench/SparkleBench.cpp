@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace vyre
+{
 namespace
 {
 constexpr float frameSeconds = 1.0f / 30.0f;
@@ -81,3 +83,4 @@ void sparkleRender (benchmark::State& state)
 
 BENCHMARK (sparkleFrame)->Apply (vyre::bench::windowSizes);
 BENCHMARK (sparkleRender)->Apply (vyre::bench::windowSizes);
+} // namespace vyre

@@ -34,6 +34,13 @@ class Biquad
 public:
     Biquad() noexcept = default;
 
+    /** The same filter in every lane, at rest. */
+    explicit Biquad (const BiquadCoefficients& coefficients) noexcept
+        : b0 (Lanes<N>::all (coefficients[0])), b1 (Lanes<N>::all (coefficients[1])), b2 (Lanes<N>::all (coefficients[2])),
+          a1 (Lanes<N>::all (coefficients[3])), a2 (Lanes<N>::all (coefficients[4]))
+    {
+    }
+
     Biquad (std::span<FilterBank* const> banks, int firstChannel) noexcept
     {
         const auto coefficient = [&] (std::size_t index)

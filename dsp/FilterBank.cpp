@@ -27,6 +27,40 @@ namespace
     // Banks fused into one pass at most; longer series run in consecutive groups.
     constexpr size_t longestFusedSeries = 4;
 
+    // A pair of neighbouring banks' lanes through their filter at one step. At the edges of a
+    // series a bank without a sample keeps its memory.
+    template <bool atEdge, size_t C>
+    forcedinline Lanes<2 * C> filterPair (Biquad<2 * C>& pair, Lanes<C> first, Lanes<C> second, bool firstHasSample,
+                                          bool secondHasSample) noexcept
+    {
+        const auto joined = join (first, second);
+        if constexpr (atEdge)
+        {
+            std::array<bool, 2 * C> moves;
+            for (size_t k = 0; k < moves.size(); ++k)
+                moves[k] = k < C ? firstHasSample : secondHasSample;
+            return pair.process (joined, moves);
+        }
+        else
+        {
+            return pair.process (joined);
+        }
+    }
+
+    // Calls step (t, atEdge) for t from 0 to numSamples + lag - 1, atEdge as std::true_type where
+    // some bank of a series lag banks long has no sample: the first lag steps and those past the end.
+    template <typename Step>
+    forcedinline void runSteps (int lag, int numSamples, Step&& step) noexcept
+    {
+        const auto middleEnd = std::max (numSamples, lag);
+        for (int t = 0; t < lag; ++t)
+            step (t, std::true_type {});
+        for (int t = lag; t < middleEnd; ++t)
+            step (t, std::false_type {});
+        for (int t = middleEnd; t < numSamples + lag; ++t)
+            step (t, std::true_type {});
+    }
+
     // A series of one to four banks on C adjacent channels (one, or a stereo pair) in one loop,
     // two neighbouring banks at a time: each bank runs a sample behind the one before it, so that
     // the two share registers and a step, and their recursions overlap. Every bank still filters
@@ -48,7 +82,7 @@ namespace
         auto leftOver = NumBanks % 2 == 1 ? LeftOver (banks.last (1), firstChannel) : LeftOver {};
 
         std::array<Lanes<C>, NumBanks> outputs {};
-        const auto step = [&] (int t, auto edge) noexcept
+        runSteps (lastBank, numSamples, [&] (int t, auto edge) noexcept
         {
             // Each bank's input is the output of the bank before at the step before.
             std::array<Lanes<C>, NumBanks> inputs;
@@ -59,19 +93,8 @@ namespace
             const auto hasSample = [t, numSamples] (size_t bank) { return t - static_cast<int> (bank) >= 0 && t - static_cast<int> (bank) < numSamples; };
             for (size_t p = 0; p < numPairs; ++p)
             {
-                const auto joined = join (inputs[2 * p], inputs[2 * p + 1]);
-                Lanes<2 * C> filtered;
-                if constexpr (decltype (edge)::value)
-                {
-                    std::array<bool, 2 * C> moves;
-                    for (size_t k = 0; k < moves.size(); ++k)
-                        moves[k] = hasSample (2 * p + k / C);
-                    filtered = pairs[p].process (joined, moves);
-                }
-                else
-                {
-                    filtered = pairs[p].process (joined);
-                }
+                const auto filtered = filterPair<decltype (edge)::value> (pairs[p], inputs[2 * p], inputs[2 * p + 1], hasSample (2 * p),
+                                                                          hasSample (2 * p + 1));
                 outputs[2 * p] = half (filtered, 0);
                 outputs[2 * p + 1] = half (filtered, 1);
             }
@@ -81,15 +104,7 @@ namespace
 
             if (t >= lastBank)
                 outputs[lastBank].store (channels, t - lastBank);
-        };
-
-        const auto middleEnd = std::max (numSamples, lastBank);
-        for (int t = 0; t < lastBank; ++t)
-            step (t, std::true_type {});
-        for (int t = lastBank; t < middleEnd; ++t)
-            step (t, std::false_type {});
-        for (int t = middleEnd; t < numSamples + lastBank; ++t)
-            step (t, std::true_type {});
+        });
 
         for (size_t p = 0; p < numPairs; ++p)
             pairs[p].keepMemory (banks.subspan (2 * p, 2), firstChannel);

@@ -26,7 +26,7 @@ namespace
     constexpr float compensationShelfQ = 0.707f;
     constexpr float compensationShelfGainDb = 4.0f;
 
-    DoubleBiquadCoefficients standardShelf (double sampleRate) noexcept
+    BiquadCoefficients standardShelf (double sampleRate) noexcept
     {
         const auto k = std::tan (std::numbers::pi * shelfFrequencyHz / sampleRate);
         const auto highGain = std::pow (10.0, shelfGainDb / 20.0);
@@ -39,7 +39,7 @@ namespace
                  (1.0 - k / shelfQ + k * k) / a0 };
     }
 
-    DoubleBiquadCoefficients standardHighPass (double sampleRate) noexcept
+    BiquadCoefficients standardHighPass (double sampleRate) noexcept
     {
         const auto k = std::tan (std::numbers::pi * highPassFrequencyHz / sampleRate);
         const auto a0 = 1.0 + k / highPassQ + k * k;
@@ -47,7 +47,7 @@ namespace
     }
 } // namespace
 
-std::array<DoubleBiquadCoefficients, 2> KWeighting::standard (double sampleRate) noexcept
+std::array<BiquadCoefficients, 2> KWeighting::standard (double sampleRate) noexcept
 {
     return { standardShelf (sampleRate), standardHighPass (sampleRate) };
 }

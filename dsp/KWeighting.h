@@ -7,12 +7,6 @@
 
 namespace vyre::dsp
 {
-/** A second-order section in double precision: b0, b1, b2, a1, a2, normalised by a0. */
-struct DoubleBiquadCoefficients
-{
-    double b0, b1, b2, a1, a2;
-};
-
 /**
     The K-weighting of ITU-R BS.1770, in the two designs its two uses need. They differ on
     purpose: the cookbook shelf of the compensation design lies up to 0.5 dB off the standard's
@@ -25,7 +19,7 @@ namespace KWeighting
         The standard's filter in double precision, a high shelf then a high-pass: its published
         coefficients at 48 kHz and the same response at any other rate. Loudness readings use it.
     */
-    std::array<DoubleBiquadCoefficients, 2> standard (double sampleRate) noexcept;
+    std::array<BiquadCoefficients, 2> standard (double sampleRate) noexcept;
 
     /**
         The loudness compensation's filter, a high-pass then a high shelf, from rounded design values

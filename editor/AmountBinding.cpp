@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/AmountBinding.h"
 
+namespace vyre
+{
 AmountBinding::AmountBinding (juce::RangedAudioParameter& parameterToBind, juce::Slider& knobToBind)
     : parameter (parameterToBind),
       knob (knobToBind),
@@ -42,3 +44,4 @@ void AmountBinding::endDrag()
     attachment.endGesture();
     amountGestureActive = false;
 }
+} // namespace vyre

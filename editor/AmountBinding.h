@@ -4,6 +4,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vyre
+{
 /**
     Binds the amount knob (0 to 100) to the amount parameter (0 to 1). A drag is one change
     gesture for the host; any other change of the knob (a typed value, a reset) is a gesture of
@@ -32,3 +34,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AmountBinding)
 };
+} // namespace vyre

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/BandedComponentCache.h"
 
-#include "visuals/DirectImageDraw.h"
+#include "visuals/DisplayPixels.h"
 
 #include <algorithm>
 
+namespace vyre
+{
 void BandedComponentCache::attachTo (juce::Component& component)
 {
     component.setCachedComponentImage (new BandedComponentCache (component));
@@ -13,7 +15,7 @@ void BandedComponentCache::attachTo (juce::Component& component)
 void BandedComponentCache::paint (juce::Graphics& g)
 {
     // The framework's buffering step by step, at the display's pixel scale, drawn pixel for pixel.
-    const auto scale = DirectImageDraw::pixelScaleOf (g);
+    const auto scale = vyre::DisplayPixels::scaleOf (g);
     const auto componentBounds = owner.getLocalBounds();
     const auto imageBounds = componentBounds * scale;
     if (image.getImage().isNull() || image.getImage().getBounds() != imageBounds)
@@ -61,3 +63,4 @@ void BandedComponentCache::releaseResources()
 {
     image.setImage ({});
 }
+} // namespace vyre

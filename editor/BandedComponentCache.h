@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vyre
+{
 /**
     A component buffered to an image, as Component::setBufferedToImage does, but drawn in bands of
     rows: when the particles below repaint a few small areas of it, only the bands they meet are
@@ -32,3 +34,4 @@ private:
     BandedImage image;
     juce::RectangleList<int> validArea;
 };
+} // namespace vyre

@@ -7,7 +7,7 @@
  #include <unistd.h>
 #endif
 
-namespace BrowserLauncher
+namespace vyre::BrowserLauncher
 {
 #if JUCE_LINUX || JUCE_BSD
 namespace
@@ -59,4 +59,4 @@ void open (const juce::URL& url)
     url.launchInDefaultBrowser();
 }
 #endif
-} // namespace BrowserLauncher
+} // namespace vyre::BrowserLauncher

@@ -7,7 +7,7 @@
 #include <vector>
 
 /** Opens the maker's pages in the user's web browser. */
-namespace BrowserLauncher
+namespace vyre::BrowserLauncher
 {
 /** Opens url in the user's browser and returns at once. On Linux the browser gets the address as
     its only argument (no shell reads it) and is started through a short-lived child that is reaped
@@ -19,4 +19,4 @@ void open (const juce::URL& url);
     its only argument, detached from this process. False when no child could be made. */
 bool launchDetached (const std::vector<std::string>& programs, const std::string& argument);
 #endif
-} // namespace BrowserLauncher
+} // namespace vyre::BrowserLauncher

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace vyre
+{
 namespace id = vyre::ParameterIds;
 
 namespace
@@ -63,7 +65,7 @@ float textWidth (const juce::Font& font, const juce::String& text)
 }
 } // namespace
 
-CompactAudioProcessorEditor::CompactAudioProcessorEditor (AudioProcessor& processorToEdit)
+CompactAudioProcessorEditor::CompactAudioProcessorEditor (::AudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       audioProcessor (processorToEdit),
       palette (Palette::shared()),
@@ -452,3 +454,4 @@ void CompactAudioProcessorEditor::updateBypassOverlay()
     if (bypassed)
         bypassOverlay.toFront (false);
 }
+} // namespace vyre

@@ -31,6 +31,8 @@
 
 class AudioProcessor;
 
+namespace vyre
+{
 /**
     The plug-in's window: the amount knob, the output meter and slider, the stereo slider with
     its editable percentage, the menu and the update offer over the particle animation, laid out
@@ -40,13 +42,13 @@ class CompactAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
 public:
     using StereoLookAndFeel = vyre::StereoLookAndFeel;
-    using MenuButtonLookAndFeel = ::MenuButtonLookAndFeel;
-    using InvisibleCorner = ::InvisibleCorner;
-    using UpdateButton = ::UpdateButton;
-    using HostBypassOverlay = ::HostBypassOverlay;
+    using MenuButtonLookAndFeel = vyre::MenuButtonLookAndFeel;
+    using InvisibleCorner = vyre::InvisibleCorner;
+    using UpdateButton = vyre::UpdateButton;
+    using HostBypassOverlay = vyre::HostBypassOverlay;
 
     /** Builds the window at its saved size and starts the version check and the frame callback. */
-    explicit CompactAudioProcessorEditor (AudioProcessor& processorToEdit);
+    explicit CompactAudioProcessorEditor (::AudioProcessor& processorToEdit);
     /** The processor's editor factory: the plug-in's own window. */
     static juce::AudioProcessorEditor* create (AudioProcessor& processorToEdit);
     /** Stops the frame callback, saves the settings and waits for a running version check. */
@@ -101,7 +103,7 @@ private:
     void paintMakerName (juce::Graphics& g, float unit) const;
     void paintStereoSymbols (juce::Graphics& g, float unit) const;
 
-    AudioProcessor& audioProcessor;
+    ::AudioProcessor& audioProcessor;
     const Palette palette;
     const FontRegistry::Handle fonts;
     std::optional<EditorSettings> settingsFile;
@@ -156,3 +158,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompactAudioProcessorEditor)
 };
+} // namespace vyre

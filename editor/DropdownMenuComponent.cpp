@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace vyre
+{
 namespace
 {
 // The panel's layout in design units.
@@ -336,3 +338,4 @@ void DropdownMenuComponent::toggle (MenuItem& item)
 
     repaint();
 }
+} // namespace vyre

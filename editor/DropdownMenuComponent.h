@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+namespace vyre
+{
 /**
     The editor's drop-down menu: two switches ("Wet Only", "Particle effects"), a separator, two
     links ("Official website", "User guide") and the version, on a rounded panel with a drop shadow.
@@ -111,3 +113,4 @@ private:
     melatonin::DropShadow panelShadow;
     FontRegistry::Handle fonts = FontRegistry::getInstance();
 };
+} // namespace vyre

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace vyre
+{
 namespace
 {
 using vyre::roundHalfEven;
@@ -50,3 +52,4 @@ EditorLayout EditorLayout::forWindow (int width, int height) noexcept
     layout.stereoValueLabel = { row.getRight() - valueWidth, row.getY(), std::max (valueWidth, 0), row.getHeight() };
     return layout;
 }
+} // namespace vyre

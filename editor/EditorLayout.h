@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace vyre
+{
 /**
     Where the editor's children go for one window size, and the window's limits. The editor is
     designed in a 1493 x 1068 unit space, scaled uniformly to fit the window and centred in it.
@@ -56,3 +58,4 @@ struct EditorLayout
     juce::Rectangle<int> stereoValueLabel;  // the right end of the stereo row
     juce::Rectangle<int> menuButton;
 };
+} // namespace vyre

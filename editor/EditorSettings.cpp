@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace vyre
+{
 namespace
 {
 constexpr const char* folderName = "VelmarokVyre";
@@ -105,3 +107,4 @@ void EditorSettings::write (Change&& change)
     change (properties);
     properties.saveIfNeeded();
 }
+} // namespace vyre

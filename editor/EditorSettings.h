@@ -3,6 +3,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace vyre
+{
 /**
     The editor's per-user preferences: "Settings.xml" in the folder "VelmarokVyre" of the user's
     application-data folder, shared by every instance of the plug-in in every host.
@@ -63,3 +65,4 @@ private:
 
     juce::PropertiesFile properties;
 };
+} // namespace vyre

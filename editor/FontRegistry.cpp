@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vyre
+{
 namespace
 {
 // The sfnt table directory: a 12-byte header, then one 16-byte record per table.
@@ -160,3 +162,4 @@ float FontRegistry::emScaleOf (const void* fontData, std::size_t numBytes) noexc
     const auto emScale = static_cast<float> (ascender + std::abs (descender)) / static_cast<float> (unitsPerEm);
     return emScale < smallestEmScale ? 1.0f : emScale;
 }
+} // namespace vyre

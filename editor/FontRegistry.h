@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+namespace vyre
+{
 /**
     The process-wide registry of the embedded typefaces. Every size it is asked for is an em size:
     the font's height is the size scaled by the typeface's own (ascender + |descender|) / unitsPerEm,
@@ -46,3 +48,4 @@ private:
 
     std::map<juce::String, Entry> entries;
 };
+} // namespace vyre

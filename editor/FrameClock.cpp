@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/FrameClock.h"
 
+namespace vyre
+{
 FrameClock::FrameClock (juce::Component& ownerToDrive, Callbacks callbacksToUse)
     : owner (ownerToDrive), callbacks (std::move (callbacksToUse))
 {
@@ -43,3 +45,4 @@ void FrameClock::sleep()
     callbacks.onSleep();
     wakeCheck.startTimer (wakeCheckMilliseconds);
 }
+} // namespace vyre

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace vyre
+{
 /**
     Drives the editor's animation from the display's vertical blanks while anything on it moves,
     and lets the editor sleep while nothing does: then no vertical-blank callback is attached, and
@@ -49,3 +51,4 @@ private:
     juce::VBlankAttachment blankAttachment;
     juce::TimedCallback wakeCheck { [this] { checkForChange(); } };
 };
+} // namespace vyre

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/HostBypassOverlay.h"
 
+namespace vyre
+{
 namespace
 {
 // Black at alpha 0x33, then grey 0x808080 at alpha 0x73.
@@ -19,3 +21,4 @@ void HostBypassOverlay::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (shadeArgb));
     g.fillAll (juce::Colour (veilArgb));
 }
+} // namespace vyre

@@ -3,7 +3,7 @@
 
 #include "plugin/PluginIdentity.h"
 
-namespace MakerWebsite
+namespace vyre::MakerWebsite
 {
 juce::String rootAddress()
 {
@@ -29,4 +29,4 @@ juce::URL latestVersionEndpoint()
 {
     return juce::URL (rootAddress() + "/vyre-latest-version");
 }
-} // namespace MakerWebsite
+} // namespace vyre::MakerWebsite

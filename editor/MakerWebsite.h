@@ -5,7 +5,7 @@
 
 /** The maker's web site: one address, set at build time (VYRE_MAKER_WEB_ADDRESS), behind every
     page the editor opens and the version endpoint it asks. */
-namespace MakerWebsite
+namespace vyre::MakerWebsite
 {
 /** The site's root address, without a trailing "/". */
 juce::String rootAddress();
@@ -18,4 +18,4 @@ juce::URL userGuidePage();
 juce::URL downloadPage();
 /** The plain-text latest version that the update check reads. */
 juce::URL latestVersionEndpoint();
-} // namespace MakerWebsite
+} // namespace vyre::MakerWebsite

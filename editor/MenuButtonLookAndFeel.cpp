@@ -3,6 +3,8 @@
 
 #include "visuals/Palette.h"
 
+namespace vyre
+{
 namespace
 {
 // In units of a fortieth of the button's height.
@@ -25,3 +27,4 @@ void MenuButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton&
     for (const auto top : dotTops)
         g.fillEllipse (left, top * unit, diameter, diameter);
 }
+} // namespace vyre

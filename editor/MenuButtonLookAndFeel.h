@@ -3,6 +3,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vyre
+{
 /** Draws the menu button as three vertical dots in the palette's accentDarker, with no background. */
 class MenuButtonLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -13,3 +15,4 @@ public:
     /** The three dots instead of the button's text. */
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
 };
+} // namespace vyre

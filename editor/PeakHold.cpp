@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace vyre
+{
 namespace
 {
 constexpr double holdSeconds = 2.0;
@@ -32,3 +34,4 @@ float PeakHold::advance (float levelDb, double timeSeconds) noexcept
     }
     return peakHoldDb;
 }
+} // namespace vyre

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace vyre
+{
 /**
     The output meter's held peak: it jumps up to every new maximum, stays for two seconds,
     then falls at 15 dB per second until it meets the level.
@@ -30,3 +32,4 @@ private:
 
     static constexpr float restingPeakDb = vyre::dsp::minusInfinityDb;
 };
+} // namespace vyre

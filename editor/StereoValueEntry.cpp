@@ -4,6 +4,8 @@
 #include "editor/ValueEntry.h"
 #include "visuals/DesignSpace.h"
 
+namespace vyre
+{
 StereoValueEntry::StereoValueEntry (juce::Slider& sliderToShow, juce::Label& labelToEdit)
     : slider (sliderToShow), label (labelToEdit)
 {
@@ -47,3 +49,4 @@ void StereoValueEntry::commitTypedText()
         slider.setValue (*typed, juce::sendNotificationAsync);
     label.setText (percentText (slider.getValue()), juce::dontSendNotification);
 }
+} // namespace vyre

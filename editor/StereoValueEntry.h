@@ -3,6 +3,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vyre
+{
 /**
     Ties the stereo slider to its percentage label: the label shows the slider's value as a whole
     percentage and, on double-click, takes a typed value that moves the slider.
@@ -33,3 +35,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (StereoValueEntry)
 };
+} // namespace vyre

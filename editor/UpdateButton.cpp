@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vyre
+{
 namespace
 {
 constexpr const char* textPrefix = "Update to version ";
@@ -84,3 +86,4 @@ void UpdateButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighli
     g.setFont (textFont());
     g.drawText (getButtonText(), bounds.reduced (textSideInset * s, 0.0f), juce::Justification::centred, true);
 }
+} // namespace vyre

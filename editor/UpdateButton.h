@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vyre
+{
 /**
     The button that offers a newer version: hidden until showVersion, then a rounded outline with
     "Update to version x.y.z"; a click opens the download page. It takes its colours from the
@@ -32,3 +34,4 @@ private:
     FontRegistry::Handle fonts = FontRegistry::getInstance();
     float designScale = 1.0f;
 };
+} // namespace vyre

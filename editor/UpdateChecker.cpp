@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-namespace Update
+namespace vyre::Update
 {
 namespace
 {
@@ -192,4 +192,4 @@ void Checker::check (juce::ThreadPool& pool,
     pool.addJob (new VersionCheckJob (endpoint, currentVersion, std::move (deliverWhileOwnerExists), connectionTimeoutMs),
                  true);
 }
-} // namespace Update
+} // namespace vyre::Update

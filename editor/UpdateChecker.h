@@ -6,7 +6,7 @@
 #include <functional>
 
 /** The background check for a newer published version of the plug-in. */
-namespace Update
+namespace vyre::Update
 {
 /** True for three dot-separated parts of 1 to 6 digits each, after trimming white space ("1.0.1"). */
 bool isValidVersion (const juce::String& text);
@@ -43,4 +43,4 @@ struct Checker
                        std::function<void (const juce::String&)> onNewerVersion,
                        int connectionTimeoutMs = defaultConnectionTimeoutMs);
 };
-} // namespace Update
+} // namespace vyre::Update

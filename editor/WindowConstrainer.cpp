@@ -3,6 +3,8 @@
 
 #include "editor/EditorLayout.h"
 
+namespace vyre
+{
 WindowConstrainer::WindowConstrainer (int minimumWidth, int minimumHeight, int maximumWidth, int maximumHeight)
 {
     setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -21,3 +23,4 @@ void WindowConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::R
 
     ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);
 }
+} // namespace vyre

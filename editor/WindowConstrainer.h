@@ -3,6 +3,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vyre
+{
 /**
     The editor's resize limits at the design's aspect ratio. A size that already has the design's
     proportions to the pixel is kept as offered: the framework would derive one side from the other
@@ -18,3 +20,4 @@ public:
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds, const juce::Rectangle<int>& limits,
                       bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight) override;
 };
+} // namespace vyre

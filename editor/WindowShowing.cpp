@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/WindowShowing.h"
 
+namespace vyre
+{
 bool WindowShowing::isShowing (const juce::Component& component, double timeSeconds)
 {
     for (auto* shown = &component; shown != nullptr; shown = shown->getParentComponent())
@@ -17,3 +19,4 @@ bool WindowShowing::isShowing (const juce::Component& component, double timeSeco
     }
     return ! isMinimised (timeSeconds, [peer] { return peer->isMinimised(); });
 }
+} // namespace vyre

@@ -3,6 +3,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace vyre
+{
 /**
     Whether a component shows on screen, as juce::Component::isShowing says, for a caller that
     asks on every animation step. Its own and its parents' visibility flags are read every time;
@@ -37,3 +39,4 @@ private:
     double askedAt = 0.0;
     double askAgainAt = 0.0;
 };
+} // namespace vyre

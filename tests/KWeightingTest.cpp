@@ -13,16 +13,16 @@ TEST (KWeighting, StandardDesignAt48kHzIsThePublishedFilter)
 {
     const auto [shelf, highPass] = vyre::dsp::KWeighting::standard (sampleRate);
     constexpr double tolerance = 1.0e-9;
-    EXPECT_NEAR (shelf.b0, 1.53512485958697, tolerance);
-    EXPECT_NEAR (shelf.b1, -2.69169618940638, tolerance);
-    EXPECT_NEAR (shelf.b2, 1.19839281085285, tolerance);
-    EXPECT_NEAR (shelf.a1, -1.69065929318241, tolerance);
-    EXPECT_NEAR (shelf.a2, 0.73248077421585, tolerance);
-    EXPECT_EQ (highPass.b0, 1.0);
-    EXPECT_EQ (highPass.b1, -2.0);
-    EXPECT_EQ (highPass.b2, 1.0);
-    EXPECT_NEAR (highPass.a1, -1.99004745483398, tolerance);
-    EXPECT_NEAR (highPass.a2, 0.99007225036621, tolerance);
+    EXPECT_NEAR (shelf[0], 1.53512485958697, tolerance);
+    EXPECT_NEAR (shelf[1], -2.69169618940638, tolerance);
+    EXPECT_NEAR (shelf[2], 1.19839281085285, tolerance);
+    EXPECT_NEAR (shelf[3], -1.69065929318241, tolerance);
+    EXPECT_NEAR (shelf[4], 0.73248077421585, tolerance);
+    EXPECT_EQ (highPass[0], 1.0);
+    EXPECT_EQ (highPass[1], -2.0);
+    EXPECT_EQ (highPass[2], 1.0);
+    EXPECT_NEAR (highPass[3], -1.99004745483398, tolerance);
+    EXPECT_NEAR (highPass[4], 0.99007225036621, tolerance);
 }
 
 // High-pass at 38 Hz, Q 0.5, and the cookbook high shelf at 1682 Hz, Q 0.707, +4 dB, written out in double.

@@ -5,13 +5,14 @@
 
 #include <vector>
 
+namespace vyre
+{
 /**
     An image drawn in bands of rows. The framework clips a drawn image to a region of many
     rectangles by cutting the region's complement out of the image's whole area, row by row; a
     band cuts only its own rows, and a band the region misses is not drawn at all. A band can
-    also leave out the wholly transparent columns at its ends, which would change nothing. Where
-    it can, a band is blended straight into the target's pixels (DirectImageDraw). The pixels are
-    the same as the whole image's.
+    also leave out the wholly transparent columns at its ends, which would change nothing. The
+    pixels are the same as the whole image's.
 */
 class BandedImage
 {
@@ -40,3 +41,4 @@ private:
     juce::Image whole;
     std::vector<Band> bands;
 };
+} // namespace vyre

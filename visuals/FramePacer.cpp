@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "visuals/FramePacer.h"
 
+namespace vyre
+{
 std::optional<float> FramePacer::nextStep (double timeSeconds, bool editorShowing) noexcept
 {
     if (! editorShowing)
@@ -22,3 +24,4 @@ std::optional<float> FramePacer::nextStep (double timeSeconds, bool editorShowin
     nextFrameTime = base + frameIntervalSeconds;
     return dtSeconds;
 }
+} // namespace vyre

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+namespace vyre
+{
 /**
     Turns the display's vertical-blank time stamps into animation steps of at most
     30 per second. The editor owns one and runs the particle step and the meter update
@@ -27,3 +29,4 @@ private:
     double lastFrameTime = 0.0;
     double nextFrameTime = 0.0;
 };
+} // namespace vyre

@@ -3,6 +3,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace vyre
+{
 /** The fourteen opaque colour roles every drawing of the editor takes its colours from.
     A plain value: copying it copies all fourteen colours. The fields are in role order. */
 struct Palette
@@ -25,3 +27,4 @@ struct Palette
     /** The process-wide palette, created on first use (safe against concurrent first calls) and never changed. */
     static const Palette& shared();
 };
+} // namespace vyre

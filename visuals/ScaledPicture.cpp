@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "visuals/ScaledPicture.h"
 
-#include "visuals/DirectImageDraw.h"
+#include "visuals/DisplayPixels.h"
 
+namespace vyre
+{
 void ScaledPicture::setPainter (Painter painterToUse, juce::Point<int> sizeInUnits)
 {
     painter = std::move (painterToUse);
@@ -33,9 +35,8 @@ const juce::Image& ScaledPicture::at (float scale)
 
 void ScaledPicture::drawAt (juce::Graphics& g, juce::Point<int> origin)
 {
-    const auto scale = DirectImageDraw::pixelScaleOf (g);
     const juce::Graphics::ScopedSaveState state (g);
     g.setOrigin (origin);
-    if (! DirectImageDraw::copyOpaque (g, at (scale), {}))
-        DirectImageDraw::drawPixelsAt (g, at (scale), {});
+    DisplayPixels::drawImageAt (g, at (DisplayPixels::scaleOf (g)), {});
 }
+} // namespace vyre

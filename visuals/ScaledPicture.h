@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace vyre
+{
 /**
     An opaque picture of a fixed size, painted once into an image at the display's pixel scale
     and painted again only when the size, the scale or the painter changes; drawn pixel for
@@ -30,3 +32,4 @@ private:
     float paintedScale = 0.0f;
     juce::Image image;
 };
+} // namespace vyre

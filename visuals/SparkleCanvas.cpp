@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "visuals/SparkleCanvas.h"
 
-#include "visuals/DirectImageDraw.h"
-#include "visuals/PixelBlend.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
+// The pixel loops run four pixels at a time in SSE2 registers where the chain's loops do (the
+// VYRE_SCALAR_DSP switch); every output bit is the same either way.
+#if VYRE_DSP_IN_SSE2
+ #include <emmintrin.h>
+#endif
+
+namespace vyre
+{
 namespace
 {
 using juce::uint8;
@@ -16,21 +24,25 @@ using juce::uint8;
 constexpr int bytesPerPixel = 4;
 // The spread rows above, at and below the row being composed.
 constexpr int rowBufferCount = 3;
-// Weights, fractions and opacities are fixed-point, as the blend is.
-using vyre::pixels::fixedBits;
-using vyre::pixels::fixedOne;
+// Weights, fractions and opacities are fixed-point with 8 fractional bits, as the framework's blend.
+constexpr int fixedBits = 8;
+constexpr int fixedOne = 1 << fixedBits;
 constexpr int fixedRounding = fixedOne / 2;
 
-// How a layer pixel spreads over the factor x factor frame pixels it covers: along each side, output
-// j mixes the nearer layer pixel with its neighbour on j's side, weighted as j's centre lies
-// between them (|2j + 1 - factor| / (2 factor) of the way), in fixed-point steps, rounded. At a factor of
-// 2 that is (3a + b + 2) >> 2, at 4 (7a + b + 4) >> 3 and (5a + 3b + 4) >> 3.
+// The framework's premultiplied "over" on one 8-bit channel.
+inline std::uint8_t premultipliedOverChannel (int source, int destination, int sourceAlpha) noexcept
+{
+    return static_cast<std::uint8_t> (std::min (source + ((destination * (fixedOne - sourceAlpha)) >> fixedBits), 255));
+}
+
 // Two 8-bit channels mixed with fixed-point weights that sum to fixedOne, rounded.
 inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::uint16_t farWeight) noexcept
 {
     return static_cast<uint8> (static_cast<std::uint16_t> (near * nearWeight + far * farWeight + fixedRounding) >> fixedBits);
 }
 
+// How output j of the factor pixels a layer pixel covers mixes it with its neighbour on j's side
+// (SparkleCanvas::upscale), weighted as j's centre lies between the two.
 struct Spread
 {
     std::uint16_t nearer;
@@ -56,10 +68,18 @@ struct SpriteWeights
     std::uint16_t nearX, farX, nearY, farY, alphaScale;
 };
 
-
 #if VYRE_DSP_IN_SSE2
-using vyre::pixels::vectorBytes;
+constexpr int vectorBytes = 16;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
+
+// premultipliedOverChannel on two pixels of 16-bit channels; packing back to 8 bits clamps at 255.
+inline __m128i premultipliedOver (__m128i source, __m128i destination) noexcept
+{
+    constexpr int everyLaneFromThree = 0xFF; // alpha is the last channel of each pixel
+    const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
+    const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (fixedOne), alpha);
+    return _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), fixedBits));
+}
 
 // interpolate on eight 16-bit channels; the sums stay below 2^16.
 inline __m128i interpolate (__m128i near, __m128i far, __m128i nearWeight, __m128i farWeight) noexcept
@@ -129,9 +149,7 @@ int spreadColumnsInVectors (const uint8* __restrict in, uint8* __restrict out, i
     return x;
 }
 
-// The row's spreading along y with its neighbour row, blended over the background (when there is
-// one) as the framework blends a premultiplied pixel, four pixels at a time; returns the first
-// byte left to do.
+// composeRow four pixels at a time; returns the first byte left to do.
 int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
                          uint8* __restrict out, int byte, int byteCount, const Spread& spread) noexcept
 {
@@ -155,8 +173,8 @@ int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict ne
         if (behind != nullptr)
         {
             const auto destination = load (behind, byte);
-            low = vyre::pixels::premultipliedOver (low, _mm_unpacklo_epi8 (destination, zero));
-            high = vyre::pixels::premultipliedOver (high, _mm_unpackhi_epi8 (destination, zero));
+            low = premultipliedOver (low, _mm_unpacklo_epi8 (destination, zero));
+            high = premultipliedOver (high, _mm_unpackhi_epi8 (destination, zero));
         }
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), _mm_packus_epi16 (low, high));
     }
@@ -184,43 +202,38 @@ inline __m128i blendTwoSpritePixels (__m128i aboveNear, __m128i aboveFar, __m128
     const auto fromCurrent = interpolate (currentNear, currentFar, w.nearX, w.farX);
     const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
     const auto source = _mm_srli_epi16 (_mm_mullo_epi16 (mixed, w.alphaScale), fixedBits);
-    const auto blended = vyre::pixels::premultipliedOver (source, destination);
+    const auto blended = premultipliedOver (source, destination);
     return _mm_and_si128 (blended, _mm_set1_epi16 (0xFF)); // each channel wraps to 8 bits, as in the scalar form
-}
-
-inline void blendFourSpritePixels (const uint8* above, const uint8* current, uint8* destination, const SpriteVectorWeights& w) noexcept
-{
-    const auto load = [] (const uint8* bytes) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes)); };
-    const auto zero = _mm_setzero_si128();
-    const auto aboveNear = load (above + bytesPerPixel);
-    const auto aboveFar = load (above);
-    const auto currentNear = load (current + bytesPerPixel);
-    const auto currentFar = load (current);
-    const auto target = load (destination);
-    const auto low = blendTwoSpritePixels (_mm_unpacklo_epi8 (aboveNear, zero), _mm_unpacklo_epi8 (aboveFar, zero),
-                                           _mm_unpacklo_epi8 (currentNear, zero), _mm_unpacklo_epi8 (currentFar, zero),
-                                           _mm_unpacklo_epi8 (target, zero), w);
-    const auto high = blendTwoSpritePixels (_mm_unpackhi_epi8 (aboveNear, zero), _mm_unpackhi_epi8 (aboveFar, zero),
-                                            _mm_unpackhi_epi8 (currentNear, zero), _mm_unpackhi_epi8 (currentFar, zero),
-                                            _mm_unpackhi_epi8 (target, zero), w);
-    _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm_packus_epi16 (low, high));
 }
 
 // blendSpriteRow's columns from column in groups of four; returns the first column left to do.
 int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* destination, int column, int count,
                              const SpriteWeights& weights) noexcept
 {
-    const SpriteVectorWeights vectorWeights (weights);
+    const SpriteVectorWeights w (weights);
+    const auto load = [] (const uint8* bytes) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes)); };
+    const auto zero = _mm_setzero_si128();
     for (; column + vectorPixels <= count; column += vectorPixels)
     {
         const auto byte = bytesPerPixel * column;
-        blendFourSpritePixels (above + byte, current + byte, destination + byte, vectorWeights);
+        const auto aboveNear = load (above + byte + bytesPerPixel);
+        const auto aboveFar = load (above + byte);
+        const auto currentNear = load (current + byte + bytesPerPixel);
+        const auto currentFar = load (current + byte);
+        const auto target = load (destination + byte);
+        const auto low = blendTwoSpritePixels (_mm_unpacklo_epi8 (aboveNear, zero), _mm_unpacklo_epi8 (aboveFar, zero),
+                                               _mm_unpacklo_epi8 (currentNear, zero), _mm_unpacklo_epi8 (currentFar, zero),
+                                               _mm_unpacklo_epi8 (target, zero), w);
+        const auto high = blendTwoSpritePixels (_mm_unpackhi_epi8 (aboveNear, zero), _mm_unpackhi_epi8 (aboveFar, zero),
+                                                _mm_unpackhi_epi8 (currentNear, zero), _mm_unpackhi_epi8 (currentFar, zero),
+                                                _mm_unpackhi_epi8 (target, zero), w);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + byte), _mm_packus_epi16 (low, high));
     }
     return column;
 }
 
 // Bytes of a and b from byte on, sixteen at a time, while none differs by more than the limit;
-// returns the first byte left to compare (the first of the sixteen where one does).
+// returns the first byte left to compare.
 int bytesWithinLimitInVectors (const uint8* a, const uint8* b, int byte, int count, int limit) noexcept
 {
     const auto limits = _mm_set1_epi8 (static_cast<char> (limit));
@@ -242,7 +255,6 @@ int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int b
 int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int column, int, const SpriteWeights&) noexcept { return column; }
 int bytesWithinLimitInVectors (const uint8*, const uint8*, int byte, int, int) noexcept { return byte; }
 #endif
-
 
 // Layer columns [begin, end) into spread columns [0, factor (end - begin)) of out.
 template <int factor>
@@ -286,17 +298,15 @@ void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour,
 
         const auto alpha = source[juce::PixelARGB::indexA];
         for (int channel = 0; channel < bytesPerPixel; ++channel)
-            out[byte + channel] = behind != nullptr ? vyre::pixels::premultipliedOverChannel (source[channel], behind[byte + channel], alpha) : source[channel];
+            out[byte + channel] = behind != nullptr ? premultipliedOverChannel (source[channel], behind[byte + channel], alpha) : source[channel];
     }
 }
 
-// Spreads the layer into the area of out (frame pixels, factor times the layer's): layer rows
-// along x into three rolling row buffers (the row above, the row, the row below), then each
-// output row along y, blended over the same pixels of behind when it is given, into out, where
-// the area lies moved by outOffset.
+// Spreads the layer into the area of out (frame pixels): layer rows along x into three rolling
+// row buffers (above, at and below), then each output row along y, over behind when given.
 template <int factor>
 void spreadArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out,
-                 juce::Point<int> outOffset, juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
+                 juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
     const auto width = layer.width;
     const auto height = layer.height;
@@ -320,7 +330,7 @@ void spreadArea (const juce::Image::BitmapData& layer, const juce::Image::Bitmap
             if (outY >= area.getY() && outY < area.getBottom())
                 composeRow (row + skippedBytes, (Spread::mixesWithNext (j, factor) ? below : above) + skippedBytes,
                             behind != nullptr ? behind->getPixelPointer (area.getX(), outY) : nullptr,
-                            out.getPixelPointer (area.getX() + outOffset.x, outY + outOffset.y), byteCount, Spread::of (j, factor));
+                            out.getPixelPointer (area.getX(), outY), byteCount, Spread::of (j, factor));
         }
         std::swap (above, row);
         std::swap (row, below);
@@ -328,27 +338,19 @@ void spreadArea (const juce::Image::BitmapData& layer, const juce::Image::Bitmap
 }
 
 void spreadArea (int factor, const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
-                 const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
-                 uint8* rowBuffers, size_t rowBufferBytes) noexcept
+                 const juce::Image::BitmapData& out, juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
     static_assert (SparkleCanvas::finestLayerFactor == 2 && SparkleCanvas::coarsestLayerFactor == 4);
     if (factor == 2)
-        spreadArea<2> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
+        spreadArea<2> (layer, behind, out, area, rowBuffers, rowBufferBytes);
     else if (factor == 3)
-        spreadArea<3> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
+        spreadArea<3> (layer, behind, out, area, rowBuffers, rowBufferBytes);
     else
-        spreadArea<4> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
+        spreadArea<4> (layer, behind, out, area, rowBuffers, rowBufferBytes);
 }
 
-void clearArea (const juce::Image::BitmapData& pixels, int x0, int x1, int y0, int y1) noexcept
-{
-    for (int y = y0; y < y1; ++y)
-        std::memset (pixels.getLinePointer (y) + bytesPerPixel * x0, 0, static_cast<size_t> (bytesPerPixel * (x1 - x0)));
-}
-
-// One sprite pixel from padded rows above and current, where byte 4 of each holds source
-// column k and byte 0 column k - 1, blended over the destination pixel. Premultiplied "over":
-// the destination keeps (256 - source alpha) / 256 of itself.
+// One sprite pixel from padded rows above and current (byte 4 of each holds source column k,
+// byte 0 column k - 1), blended premultiplied "over" the destination pixel.
 inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* destination, const SpriteWeights& w) noexcept
 {
     uint8 source[bytesPerPixel];
@@ -364,7 +366,6 @@ inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* d
     for (int channel = 0; channel < bytesPerPixel; ++channel)
         destination[channel] = static_cast<uint8> (source[channel] + (static_cast<std::uint16_t> (destination[channel] * keep) >> fixedBits));
 }
-
 
 // Output columns [0, count) of one sprite row into destination.
 void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
@@ -404,15 +405,13 @@ constexpr int floorDivide (int a, int b) noexcept
     return a >= 0 ? a / b : -((b - 1 - a) / b);
 }
 
-// The background within the area (transparent black without one) into out, where the area lies
-// moved by outOffset.
-void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out, juce::Point<int> outOffset,
-                     juce::Rectangle<int> area) noexcept
+// The background within the area (transparent black without one) into out.
+void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out, juce::Rectangle<int> area) noexcept
 {
     const auto rowBytes = static_cast<size_t> (bytesPerPixel * area.getWidth());
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        auto* target = out.getPixelPointer (area.getX() + outOffset.x, y + outOffset.y);
+        auto* target = out.getPixelPointer (area.getX(), y);
         if (behind != nullptr)
             std::memcpy (target, behind->getPixelPointer (area.getX(), y), rowBytes);
         else
@@ -548,7 +547,6 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     drawnTiles.setSize (layerWidth, layerHeight);
     const auto tileCount = ((bounds.getWidth() + frameTileSide - 1) / frameTileSide) * ((bounds.getHeight() + frameTileSide - 1) / frameTileSide);
     tileRecords.assign (static_cast<size_t> (tileCount * recordBytes (layerFactor)), 0);
-    tileRecorded.assign (static_cast<size_t> (tileCount), false);
     spreadRows.assign (static_cast<size_t> (rowBufferCount * layerFactor * bytesPerPixel * layerWidth), 0);
     return true;
 }
@@ -576,11 +574,9 @@ void SparkleCanvas::findChangedTiles (const TileGrid& shown, TileGrid& changed) 
     {
         const auto reach = layerReachOf (tile, layerFactor).getIntersection (layerImage.getBounds());
         auto* record = tileRecords.data() + static_cast<size_t> (index * recordBytes (layerFactor));
-        const auto recorded = tileRecorded[static_cast<size_t> (index)];
-        if (recorded && ! changed.isMarkedAt (tile.getPosition()) && ! differsBeyond (layer, reach, record, unrepaintedLayerChange))
+        if (! changed.isMarkedAt (tile.getPosition()) && ! differsBeyond (layer, reach, record, unrepaintedLayerChange))
             return;
         copyRows (layer, reach, record);
-        tileRecorded[static_cast<size_t> (index)] = true;
         changed.mark (tile);
     });
 }
@@ -598,8 +594,7 @@ void SparkleCanvas::findShownTiles (TileGrid& shown) const noexcept
 void SparkleCanvas::clear() noexcept
 {
     const juce::Image::BitmapData pixels (layerImage, juce::Image::BitmapData::writeOnly);
-    drawnTiles.forEachArea ([&] (juce::Rectangle<int> area)
-                            { clearArea (pixels, area.getX(), area.getRight(), area.getY(), area.getBottom()); });
+    drawnTiles.forEachArea ([&] (juce::Rectangle<int> area) { copyBackground (nullptr, pixels, area); });
     drawnTiles.clear();
 }
 
@@ -654,56 +649,23 @@ void SparkleCanvas::compose (juce::Rectangle<int> area, const TileGrid& shown) n
 
     const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (getFrame(), juce::Image::BitmapData::readWrite);
-    if (background.isValid())
-    {
-        const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
-        composeArea (layer, &behind, out, {}, area, shown);
-    }
-    else
-    {
-        composeArea (layer, nullptr, out, {}, area, shown);
-    }
-}
-
-bool SparkleCanvas::composeInto (juce::Graphics& g, const TileGrid& shown) noexcept
-{
-    const auto target = DirectImageDraw::targetOf (g);
-    if (! hasBackground() || ! target.has_value() || target->image.getFormat() != juce::Image::ARGB)
-        return false;
-    if (target->clip == nullptr)
-        return true;
-
-    const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out (target->image, juce::Image::BitmapData::readWrite);
-    for (const auto& clipArea : *target->clip)
-    {
-        const auto area = (clipArea.getIntersection (target->image.getBounds()) - target->offset).getIntersection (getFrame().getBounds());
-        if (! area.isEmpty())
-            composeArea (layer, &behind, out, target->offset, area, shown);
-    }
-    return true;
-}
-
-void SparkleCanvas::composeArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
-                                 const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
-                                 const TileGrid& shown) noexcept
-{
+    const std::optional<juce::Image::BitmapData> behind = background.isValid()
+        ? std::optional<juce::Image::BitmapData> (std::in_place, background, juce::Image::BitmapData::readOnly)
+        : std::nullopt;
+    const auto* behindPixels = behind.has_value() ? &*behind : nullptr;
     const auto rowBufferBytes = spreadRows.size() / static_cast<size_t> (rowBufferCount);
     shown.forEachRunWithin (area, [&] (juce::Rectangle<int> run, bool isShown)
     {
         if (isShown)
-            spreadArea (layerFactor, layer, behind, out, outOffset, run, spreadRows.data(), rowBufferBytes);
+            spreadArea (layerFactor, layer, behindPixels, out, run, spreadRows.data(), rowBufferBytes);
         else
-            copyBackground (behind, out, outOffset, run);
+            copyBackground (behindPixels, out, run);
     });
 }
 
 void SparkleCanvas::drawTo (juce::Graphics& g) const
 {
-    // Over an opaque background the frame is opaque too, so its rows can be copied as they are.
-    if (! (hasBackground() && DirectImageDraw::copyOpaque (g, getFrame(), {})))
-        frame.drawAt (g, {});
+    frame.drawAt (g, {});
 }
 
 void SparkleCanvas::upscale (const juce::Image& layer, juce::Image& full, int factor)
@@ -712,5 +674,6 @@ void SparkleCanvas::upscale (const juce::Image& layer, juce::Image& full, int fa
     const juce::Image::BitmapData spread (full, juce::Image::BitmapData::writeOnly);
     const auto rowBufferBytes = static_cast<size_t> (factor * bytesPerPixel * source.width);
     std::vector<uint8> rowBuffers (static_cast<size_t> (rowBufferCount) * rowBufferBytes);
-    spreadArea (factor, source, nullptr, spread, {}, { factor * source.width, factor * source.height }, rowBuffers.data(), rowBufferBytes);
+    spreadArea (factor, source, nullptr, spread, { factor * source.width, factor * source.height }, rowBuffers.data(), rowBufferBytes);
 }
+} // namespace vyre

@@ -10,16 +10,14 @@
 #include <cstdint>
 #include <vector>
 
+namespace vyre
+{
 /**
-    The particles' render target: an ARGB layer coarser than the component by a factor of 2 to 4,
-    more at larger pixel sizes so that drawing the sprites costs about the same at any size and
-    display scale. It is blended into sprite by sprite, then spread bilinearly over the
-    component's pixels on the CPU and blended over a background in the same pass into a frame of
-    the component's size, which is drawn as it is. The background is opaque when the component
-    covers its parent's own background, so that the frame replaces it and is copied into the
-    window as it is, or absent (transparent) when the frame is blended over whatever lies below.
-    Clearing and composing cover only given areas; the pixels are the same as if every pass
-    covered the whole image. On x86 the pixel loops use SSE2 where the chain's loops do.
+    The particles' render target: an ARGB layer 2 to 4 times coarser than the component, so that
+    the sprites cost about the same at any size and display scale. Sprites are blended into it; it
+    is spread bilinearly over the component's pixels and blended over the background (opaque, or
+    transparent black) in the same pass into the frame that is drawn. Passes over parts give the
+    pixels of passes over the whole. The pixel loops use SSE2 where the chain's loops do.
 */
 class SparkleCanvas
 {
@@ -42,23 +40,20 @@ public:
         std::vector<Span> drawnColumns; // per drawn row, the columns that are not transparent
     };
 
-    /** Largest difference per channel between a composed pixel and the background that leaves
-        its tile out: the particles' faint rims are left out of the frame this way. */
+    /** Largest difference per channel from the background that leaves a tile out: the faint rims. */
     static constexpr int leftOutDifference = 2;
 
     /** Side of a bookkeeping tile of the layer, in layer pixels. */
     static constexpr int tileSide = 32;
     /** Side of a tile of the frame, in frame pixels, as the component repaints them. */
     static constexpr int frameTileSide = 32;
-    /** Largest change in any channel of the layer, within the pixels that spreading takes into a
-        frame tile, since the tile was last composed, that leaves the tile as it is: the frame then
-        differs from the particles composed afresh by at most twice this per channel, through the
-        colour and through the alpha over the background. */
+    /** Largest change of the layer within a frame tile's reach since it was composed that leaves
+        the tile as it is; the frame then lies within twice this of the exact one per channel. */
     static constexpr int unrepaintedLayerChange = 2;
+    static_assert (unrepaintedLayerChange <= leftOutDifference, "a shown tile differs from a record of nothing drawn");
 
-    /** Component pixels per layer pixel along each side: the smallest from finest to coarsest that
-        keeps the layer's longer side within maxLayerSide pixels, so that the sprites cost about the
-        same at any size and display scale while the glows stay as soft. */
+    /** Component pixels per layer pixel along each side: the smallest that keeps the layer's
+        longer side within maxLayerSide pixels. */
     static constexpr int finestLayerFactor = 2;
     static constexpr int coarsestLayerFactor = 4;
     static constexpr int maxLayerSide = 500;
@@ -74,24 +69,17 @@ public:
         const auto factor = layerFactorFor (width, height);
         return { std::max ((width + factor - 1) / factor, 1), std::max ((height + factor - 1) / factor, 1) };
     }
-    /** Makes the images for a component of this size (layerSizeFor);
-        returns true when they were re-created, which also forgets every drawn tile and drops a
-        background of another size. */
+    /** Makes the images for a component of this size; true when they were made anew, which
+        forgets every drawn tile and drops a background of another size. */
     bool setComponentSize (int width, int height);
-    /** Width of the layer in pixels. */
     int getLayerWidth() const noexcept { return layerWidth; }
-    /** Height of the layer in pixels. */
     int getLayerHeight() const noexcept { return layerHeight; }
-    /** Component pixels per layer pixel along each side. */
     int getLayerFactor() const noexcept { return layerFactor; }
 
-    /** What the particles are blended over: an ARGB image of the component's size, or a null
-        image for transparent black. Shared, not copied. Returns false when it is the one set already. */
+    /** What the particles are blended over: an image of the component's size (shared), or a null
+        one for transparent black; false when it is the one set already. */
     bool setBackground (const juce::Image& image);
-    /** True when an opaque background is set, so that the frame covers the component. */
-    bool hasBackground() const noexcept { return background.isValid(); }
 
-    /** The render target. */
     const juce::Image& getLayerImage() const noexcept { return layerImage; }
     /** The composed frame that drawTo draws. */
     const juce::Image& getFrame() const noexcept { return frame.getImage(); }
@@ -101,41 +89,28 @@ public:
     /** Blends a sprite centred at (centreX, centreY) layer pixels with the given opacity
         (0 to 1), bilinear at 1/256 pixel steps. */
     void drawSprite (const Sprite& sprite, float centreX, float centreY, float opacity) noexcept;
-    /** Marks in shown, afresh, the frame tiles (frameTileSide) where the layer has a channel above
-        leftOutDifference within the pixels that spreading takes into them: composing adds more
-        than that to the background only there, so elsewhere the background stands for the particles. */
+    /** Marks in shown, afresh, the frame tiles where the layer within their reach has a channel
+        above leftOutDifference: elsewhere composing adds no more than that to the background. */
     void findShownTiles (TileGrid& shown) const noexcept;
-    /** Of the frame tiles (frameTileSide) that shown marks, marks in changed those where the layer
-        within their reach differs by more than unrepaintedLayerChange from the layer as it was
-        recorded for them, and those that changed marks already (newly shown); records the layer
-        for all it marks. A tile with no record counts as changed. */
+    /** Of the tiles that shown marks, marks in changed those whose layer within their reach
+        differs by more than unrepaintedLayerChange from their record, and records the layer for
+        every tile changed marks. A record starts as nothing drawn, which every shown tile differs from. */
     void findChangedTiles (const TileGrid& shown, TileGrid& changed) noexcept;
 
-    /** Spreads the layer within the area (component pixels) and blends the result over the
-        background into the frame, as the framework blends a premultiplied image, in the tiles
-        that shown marks; the others take the background as it is. */
+    /** Spreads the layer over the area (component pixels) of the frame and blends it over the
+        background as the framework blends, in the tiles that shown marks; the others take the
+        background as it is. */
     void compose (juce::Rectangle<int> area, const TileGrid& shown) noexcept;
-    /** Composes the areas of the frame that g's clip lets through straight into g's pixels,
-        where g is one whose pixels can be reached (see DirectImageDraw) and there is an opaque
-        background; false when it cannot, and the frame is left as it was. The pixels are those
-        that compose and drawTo would give. */
-    bool composeInto (juce::Graphics& g, const TileGrid& shown) noexcept;
-    /** Draws the frame at the origin: over an opaque background its rows are copied (see
-        DirectImageDraw), otherwise the framework blends it. */
+    /** Draws the frame pixel for pixel at the origin. */
     void drawTo (juce::Graphics& g) const;
 
-    /** The spreading that compose applies, on a whole layer, into an ARGB full (factor times its
-        size): along rows, then along columns, output j of the factor pixels of a layer pixel a and
-        its neighbour b on j's side is ((256 - w) a + w b + 128) >> 8, w being 256 d / (2 factor)
-        rounded, d = |2 j + 1 - factor|; at a factor of 2 that is (3a + b + 2) >> 2. At the edges a
-        pixel is its own neighbour. */
+    /** compose's spreading of a whole layer into full (factor times its size): along rows, then
+        columns, output j of layer pixel a and its neighbour b on j's side is ((256 - w) a + w b +
+        128) >> 8, w = 256 |2 j + 1 - factor| / (2 factor) rounded; an edge pixel is its own neighbour. */
     static void upscale (const juce::Image& layer, juce::Image& full, int factor);
 
 private:
     void makeFrame (juce::Rectangle<int> bounds);
-    void composeArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
-                      const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
-                      const TileGrid& shown) noexcept;
 
     int layerWidth = 0;
     int layerHeight = 0;
@@ -146,5 +121,5 @@ private:
     TileGrid drawnTiles { tileSide };     // drawn into the layer since the last clear
     std::vector<std::uint8_t> spreadRows; // layer rows spread along x, for the spreading along y
     std::vector<std::uint8_t> tileRecords; // per frame tile, the layer within its reach when last composed
-    std::vector<bool> tileRecorded;
 };
+} // namespace vyre

@@ -2,11 +2,13 @@
 #include "visuals/SparkleComponent.h"
 
 #include "visuals/DesignSpace.h"
-#include "visuals/DirectImageDraw.h"
+#include "visuals/DisplayPixels.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace vyre
+{
 namespace
 {
 constexpr float centreX = 746.5f;
@@ -15,8 +17,8 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr double goldenAngle = 2.3999632297286535;
 
 constexpr float maxStepSeconds = 0.05f;
-constexpr auto designWidth = static_cast<float> (vyre::DesignSpace::width);
-constexpr auto designHeight = static_cast<float> (vyre::DesignSpace::height);
+constexpr auto designWidth = static_cast<float> (DesignSpace::width);
+constexpr auto designHeight = static_cast<float> (DesignSpace::height);
 constexpr float silentLevelDb = -62.0f;
 constexpr float levelRangeDb = 44.0f;
 constexpr float amountRate = 6.0f;
@@ -59,8 +61,6 @@ constexpr float outerFade = 24.0f;
 constexpr int sourceSpriteSide = 40;
 
 float clamp01 (float value) noexcept { return std::clamp (value, 0.0f, 1.0f); }
-
-using vyre::roundHalfEven;
 
 float smoothTowards (float current, float target, float rate, float dtSeconds) noexcept
 {
@@ -193,11 +193,11 @@ void SparkleComponent::repaintMovedParticles()
 {
     // What changes is where the particles start or stop showing, and where they show and the layer
     // has changed by more than the smallest steps since the tile was composed.
-    previousShownTiles = shownTiles;
+    movedTiles.clear();
+    movedTiles.markAllOf (shownTiles);
     if (! renderLayer())
         shownTiles.clear();
-    movedTiles.clear();
-    movedTiles.markDifferenceOf (previousShownTiles, shownTiles);
+    movedTiles.keepDifferenceFrom (shownTiles);
     canvas.findChangedTiles (shownTiles, movedTiles);
     staleTiles.markAllOf (movedTiles);
 
@@ -316,25 +316,17 @@ SparkleComponent::Placement SparkleComponent::place (const Particle& particle, c
 
 void SparkleComponent::paint (juce::Graphics& g)
 {
-    setPixelScale (DirectImageDraw::pixelScaleOf (g));
-    if (! renderLayer())
-        return;
-
-    // Composed straight into the window where it can be, the frame image falls behind everywhere.
-    if (canvas.composeInto (g, shownTiles))
-    {
-        staleTiles.markAll();
-        return;
-    }
-    composeStaleTiles();
-    canvas.drawTo (g);
+    setPixelScale (DisplayPixels::scaleOf (g));
+    if (renderFrame())
+        canvas.drawTo (g);
 }
 
 bool SparkleComponent::renderFrame()
 {
     if (! renderLayer())
         return false;
-    composeStaleTiles();
+    staleTiles.forEachArea ([this] (juce::Rectangle<int> area) { canvas.compose (area, shownTiles); });
+    staleTiles.clear();
     return true;
 }
 
@@ -364,12 +356,6 @@ bool SparkleComponent::renderLayer()
     }
 
     return true;
-}
-
-void SparkleComponent::composeStaleTiles() noexcept
-{
-    staleTiles.forEachArea ([this] (juce::Rectangle<int> area) { canvas.compose (area, shownTiles); });
-    staleTiles.clear();
 }
 
 void SparkleComponent::resized()
@@ -425,3 +411,4 @@ void SparkleComponent::renderParticles() noexcept
         canvas.drawSprite (spriteFor (particle), placement.x * scaleX, placement.y * scaleY, placement.alpha);
     }
 }
+} // namespace vyre

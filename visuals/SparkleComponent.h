@@ -12,15 +12,14 @@
 #include <cstdint>
 #include <vector>
 
+namespace vyre
+{
 /**
-    The editor's transparent overlay of soft dots that flow outward from the centre of the
-    design, born faster and travelling further with the amount, moving livelier with the
-    input level and stretched sideways by the stereo setting. Works in design units
-    (1493 x 1068), draws into a layer coarser than the display's pixels and spreads the result
-    over them on the CPU, blending it over the background it is given (then it is opaque and
-    replaces its parent's background) in the same pass. A step repaints only the tiles where the
-    particles start or stop showing more than faintly, or show and changed by more than the
-    smallest steps.
+    The editor's overlay of soft dots that flow outward from the centre of the design (1493 x 1068
+    units), born faster and travelling further with the amount, livelier with the input level and
+    stretched sideways by the stereo setting. Drawn through a SparkleCanvas over the background it
+    is given; a step repaints only the tiles where the particles start or stop showing, or show and
+    changed by more than the smallest steps.
 */
 class SparkleComponent : public juce::Component
 {
@@ -110,9 +109,8 @@ public:
 
     /** Builds the two sprites from the palette's brand and accent roles and redraws. */
     void setColours (const Palette& palette);
-    /** What lies behind the particles: an opaque picture of the component's size, shared with
-        the parent, over which the component then draws itself as an opaque one; or none for a
-        transparent overlay. */
+    /** What lies behind the particles: an opaque picture of the component's size, shared with the
+        parent, which makes the component opaque; or none for a transparent overlay. */
     void setBackground (ScaledPicture* picture);
     /** Where something opaque always covers the overlay (component pixels): tiles wholly inside
         it are neither composed nor repainted when particles pass. */
@@ -120,27 +118,20 @@ public:
     /** One animation step of dtSeconds towards the targets; nothing while the component is hidden. */
     void advanceFrame (float dtSeconds, const Targets& targets);
 
-    /** Draws the current frame; nothing while no particle lives. */
+    /** Draws the current frame: nothing while no particle lives over no background. */
     void paint (juce::Graphics& g) override;
-    /** Redraws at the new size. */
     void resized() override;
-    /** Brings the layer and the frame up to date, which paint then draws; false while
-        there is nothing to draw. Allocates only when the size changes. */
+    /** Brings the layer and the frame up to date; false while there is nothing to draw. */
     bool renderFrame();
 
-    /** Display pixels per unit of the component, as the last paint found them (or the window
-        suggests before the first); the frame is drawn at this scale. */
+    /** Display pixels per unit of the component, as the last paint found them. */
     void setPixelScale (float scale);
     /** The component's size in display pixels. */
     juce::Point<int> getPixelSize() const noexcept;
 
-    /** The layer as the last render drew it, every particle in it. */
     const juce::Image& getLayerImage() const noexcept { return canvas.getLayerImage(); }
-    /** The tuning values. */
     const Settings& getSettings() const noexcept { return settings; }
-    /** The pool, in slot order. */
     const std::array<Particle, poolSize>& getParticles() const noexcept { return particles; }
-    /** Level, amount and stereo after smoothing. */
     const Smoothed& getSmoothed() const noexcept { return smoothed; }
     /** Spawns owed but not yet made, below 1 after every step. */
     float getSpawnAccumulator() const noexcept { return spawnAccumulator; }
@@ -149,11 +140,9 @@ public:
     /** True when no particle lives and none can be born until the amount rises: steps then
         change nothing that shows. */
     bool isAtRest() const noexcept { return ! hadLiveParticles && juce::exactlyEqual (smoothed.amount, 0.0f); }
-    /** The areas the last step repainted (component units), which do not overlap at a scale of 1:
-        the tiles where the particles started or stopped showing, and those where they show and
-        their layer changed by more than SparkleCanvas::unrepaintedLayerChange since the tile was
-        composed, except hidden ones. Where they do not show the background shows, which differs
-        by at most SparkleCanvas::leftOutDifference per channel from the particles composed over it. */
+    /** The areas the last step repainted (component units, not overlapping at a scale of 1): the
+        tiles, but hidden ones, where the particles started or stopped showing, or show and their
+        layer changed by more than SparkleCanvas::unrepaintedLayerChange since the tile was composed. */
     const std::vector<juce::Rectangle<int>>& getRepaintedAreas() const noexcept { return repaintedAreas; }
 
     /** Side of a repainted tile, in pixels. */
@@ -168,7 +157,6 @@ private:
     bool moveParticles (float dtSeconds) noexcept;
     void placeParticles() noexcept;
     bool renderLayer();
-    void composeStaleTiles() noexcept;
     void ensureScaledSprites (int width, int height);
     void renderParticles() noexcept;
     const SparkleCanvas::Sprite& spriteFor (const Particle& particle) const noexcept;
@@ -192,7 +180,6 @@ private:
     TileGrid movedTiles { repaintTileSide };      // where the last step changed the picture
     TileGrid staleTiles { repaintTileSide };      // where the frame is older than the picture
     TileGrid shownTiles { repaintTileSide };      // where the particles add more than the left-out difference
-    TileGrid previousShownTiles { repaintTileSide }; // the same before the last step
     juce::RectangleList<int> hiddenArea;          // component units
     ScaledPicture* background = nullptr;
     float pixelScale = 1.0f;
@@ -202,3 +189,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SparkleComponent)
 };
+} // namespace vyre

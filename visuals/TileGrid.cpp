@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace vyre
+{
 void TileGrid::setSize (int newWidth, int newHeight)
 {
     width = std::max (newWidth, 0);
@@ -52,11 +54,11 @@ void TileGrid::markAllOf (const TileGrid& other) noexcept
         marked[tile] |= other.marked[tile];
 }
 
-void TileGrid::markDifferenceOf (const TileGrid& a, const TileGrid& b) noexcept
+void TileGrid::keepDifferenceFrom (const TileGrid& other) noexcept
 {
-    jassert (a.marked.size() == marked.size() && b.marked.size() == marked.size());
+    jassert (other.marked.size() == marked.size());
     for (size_t tile = 0; tile < marked.size(); ++tile)
-        marked[tile] |= static_cast<std::uint8_t> ((a.marked[tile] != 0) != (b.marked[tile] != 0));
+        marked[tile] = static_cast<std::uint8_t> ((marked[tile] != 0) != (other.marked[tile] != 0));
 }
 
 void TileGrid::clear() noexcept
@@ -74,3 +76,4 @@ juce::Rectangle<int> TileGrid::pixelsOf (const Run& run, int endRow) const noexc
     return juce::Rectangle<int>::leftTopRightBottom (run.begin * side, run.top * side, run.end * side, endRow * side)
         .getIntersection ({ width, height });
 }
+} // namespace vyre

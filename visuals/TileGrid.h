@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vyre
+{
 /**
     Which square tiles of an image are marked, for passes and repaints that cover only those.
     Marking is by pixel rectangle; tiles that lie wholly inside the hidden area are never marked.
@@ -30,8 +32,8 @@ public:
     void markAll() noexcept;
     /** Marks every tile that the other grid (of the same size) marks. */
     void markAllOf (const TileGrid& other) noexcept;
-    /** Marks every tile that exactly one of two grids (of this size) marks. */
-    void markDifferenceOf (const TileGrid& a, const TileGrid& b) noexcept;
+    /** Leaves marked the tiles that exactly one of this grid and the other (of the same size) marks. */
+    void keepDifferenceFrom (const TileGrid& other) noexcept;
     /** True when the tile holding the pixel is marked. */
     bool isMarkedAt (juce::Point<int> pixel) const noexcept
     {
@@ -159,3 +161,4 @@ private:
     mutable std::vector<Run> openRuns;
     mutable std::vector<Run> nextRuns;
 };
+} // namespace vyre

@@ -5,5 +5,5 @@
 // Every plug-in format creates its processor through this function.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new AudioProcessor (CompactAudioProcessorEditor::create);
+    return new AudioProcessor (vyre::CompactAudioProcessorEditor::create);
 }

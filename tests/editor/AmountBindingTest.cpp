@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace vyre
+{
 namespace
 {
 namespace id = vyre::ParameterIds;
@@ -88,3 +90,4 @@ TEST_F (AmountBindingTest, ChangeOutsideADragIsAGestureOfItsOwn)
     EXPECT_TRUE (host.events.empty()) << "no gesture when the value does not change";
 }
 } // namespace
+} // namespace vyre

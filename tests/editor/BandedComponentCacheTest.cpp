@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vyre
+{
 namespace
 {
 // A translucent disc whose colour is its value, so a stale cache shows.
@@ -83,3 +85,4 @@ TEST (BandedComponentCache, DrawsWhatTheFrameworksBufferingDrawsAndRendersOnlyWh
     EXPECT_EQ (window.banded.paints, 2);
 }
 } // namespace
+} // namespace vyre

@@ -10,6 +10,8 @@
 
 #include <sys/wait.h>
 
+namespace vyre
+{
 namespace
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -43,3 +45,4 @@ TEST (BrowserLauncher, LeavesNoChildBehindAndHandsTheAddressOverAsOneArgument)
 }
 #endif
 } // namespace
+} // namespace vyre

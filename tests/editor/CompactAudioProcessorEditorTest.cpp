@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+namespace vyre
+{
 namespace
 {
 namespace id = vyre::ParameterIds;
@@ -433,3 +435,4 @@ TEST_F (EditorTest, RepaintingWhereTheParticlesMovedGivesTheWholeWindow)
     EXPECT_TRUE (leftAnyTile);
 }
 } // namespace
+} // namespace vyre

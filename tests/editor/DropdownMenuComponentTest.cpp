@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace vyre
+{
 namespace
 {
 using vyre::test::mouseEventAt;
@@ -282,3 +284,4 @@ TEST_F (DropdownMenuTest, PaintsThePanelItsShadowSeparatorsAndVersion)
     EXPECT_GT (brandPixels, 0);
 }
 } // namespace
+} // namespace vyre

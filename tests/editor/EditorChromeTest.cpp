@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vyre
+{
 namespace
 {
 using vyre::test::mouseEventAt;
@@ -193,3 +195,4 @@ TEST_F (UpdateButtonTest, PaintsATranslucentBackgroundAnOutlineAndTheText)
     EXPECT_GT (textPixels, 10);
 }
 } // namespace
+} // namespace vyre

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <utility>
 
+namespace vyre
+{
 namespace
 {
 TEST (EditorLayout, DefaultWindowFillsWithTheDesignAndPlacesTheKnob)
@@ -84,3 +86,4 @@ TEST (EditorLayout, RoundingIsToTheNearestEvenInteger)
     EXPECT_EQ (vyre::roundHalfEven (7.5), 8);
 }
 } // namespace
+} // namespace vyre

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace vyre
+{
 namespace
 {
 using WindowSize = EditorSettings::WindowSize;
@@ -223,3 +225,4 @@ TEST_F (EditorSettingsTest, TwoOpenEditorsKeepEachOthersValues)
     EXPECT_NE (parsedFile(), nullptr);
 }
 } // namespace
+} // namespace vyre

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace vyre
+{
 namespace
 {
 // The em scales fontTools reads from the shipped files (scripts/convert-fonts.py prints them).
@@ -197,3 +199,4 @@ TEST (FontRegistry, EmScaleFromTheTablesAndOneWhenTheyCannotBeRead)
         EXPECT_FLOAT_EQ (emScaleOf (c.file), c.expected) << c.what;
     EXPECT_EQ (FontRegistry::emScaleOf (nullptr, 100), 1.0f);
 }
+} // namespace vyre

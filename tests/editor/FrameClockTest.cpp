@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vyre
+{
 namespace
 {
 // A clock over a component, with whether anything moves set by the test.
@@ -57,3 +59,4 @@ TEST (FrameClock, AWakeAskedForAttachesWhateverMoves)
     EXPECT_FALSE (clocked.clock.isAwake());
 }
 } // namespace
+} // namespace vyre

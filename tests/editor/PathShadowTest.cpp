@@ -10,6 +10,8 @@ using vyre::shadows::InnerShadow;
 using vyre::shadows::PathShadow;
 using vyre::shadows::ShadowParameters;
 
+namespace vyre
+{
 namespace
 {
 const auto black = juce::Colours::black;
@@ -231,3 +233,4 @@ TEST (PathShadow, RendersAgainWhenColourOrScaleChanges)
         for (int x = 0; x < 80; ++x)
             ASSERT_EQ (doubled.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB()) << x << ", " << y;
 }
+} // namespace vyre

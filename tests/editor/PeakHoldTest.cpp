@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vyre
+{
 namespace
 {
 constexpr double frameSeconds = 1.0 / 30.0;
@@ -49,3 +51,4 @@ TEST (PeakHold, ResetForgetsThePeakAndTheClock)
     EXPECT_FLOAT_EQ (hold.advance (-50.0f, 70.0), -50.0f);
 }
 } // namespace
+} // namespace vyre

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vyre
+{
 namespace
 {
 class StereoValueEntryTest : public testing::Test
@@ -91,3 +93,4 @@ TEST (TypedNumber, IsTheLeadingNumberOfTextWithADigit)
     EXPECT_FALSE (vyre::parseTypedNumber ("").has_value());
 }
 } // namespace
+} // namespace vyre

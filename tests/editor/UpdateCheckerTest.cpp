@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace vyre
+{
 namespace
 {
 using vyre::test::CannedResponse;
@@ -298,3 +300,4 @@ TEST (UpdateGateTest, TheEnvironmentVariableSwitchesTheCheckOff)
     ::unsetenv (Update::optOutEnvironmentVariable);
 }
 } // namespace
+} // namespace vyre

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vyre
+{
 namespace
 {
 // Asks the window system only when the last answer may be stale, and says what it found.
@@ -58,3 +60,4 @@ TEST (WindowShowing, AComponentWithoutAWindowOrHiddenDoesNotShow)
     EXPECT_FALSE (showing.isShowing (child, 2.0));
 }
 } // namespace
+} // namespace vyre

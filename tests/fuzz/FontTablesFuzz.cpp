@@ -15,7 +15,7 @@ constexpr float smallestEmScale = 0.001f;
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto emScale = FontRegistry::emScaleOf (data, size);
+    const auto emScale = vyre::FontRegistry::emScaleOf (data, size);
     if (! std::isfinite (emScale) || emScale < smallestEmScale || emScale > largestEmScale)
         std::abort();
     return 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vyre
+{
 namespace
 {
 using vyre::test::samePixels;
@@ -63,3 +65,4 @@ TEST (BandedImage, DrawsTheSamePixelsAsTheWholeImageWhateverTheClip)
     EXPECT_TRUE (samePixels (untouched, juce::Image (juce::Image::ARGB, 20, 20, true)));
 }
 } // namespace
+} // namespace vyre

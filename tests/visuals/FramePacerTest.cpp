@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vyre
+{
 namespace
 {
 constexpr float frameSeconds = 1.0f / 30.0f;
@@ -74,3 +76,4 @@ TEST (FramePacer, ALongPauseIsOneStepAndDropsTheCatchUp)
     EXPECT_TRUE (pacer.nextStep (12.034, true).has_value());
 }
 } // namespace
+} // namespace vyre

@@ -8,6 +8,8 @@
 
 #include <iterator>
 
+namespace vyre
+{
 namespace
 {
 struct Role
@@ -97,3 +99,4 @@ TEST (Palette, AControlDrawsTheRolesOfThePaletteItWasGiven)
         EXPECT_EQ (colourAt (image, spot), changed.*spot.colour) << spot.name;
 }
 } // namespace
+} // namespace vyre

@@ -11,6 +11,8 @@
 #include <iostream>
 #include <vector>
 
+namespace vyre
+{
 namespace
 {
 using Particle = SparkleComponent::Particle;
@@ -623,3 +625,4 @@ TEST (SparkleComponent, CoarseLayerLooksLikeTheFullResolutionOne)
         std::cout << testCase.name << ": mean difference " << differenceSum / (3.0 * pixelCount) << ", pixels more than 16 apart " << farApart << " of " << pixelCount << "\n";
     }
 }
+} // namespace vyre

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace vyre
+{
 namespace
 {
 std::vector<juce::Rectangle<int>> areasOf (const TileGrid& grid)
@@ -75,7 +77,8 @@ TEST (TileGrid, KeptTilesAndDifferencesAreTileByTileAndAnAreaSplitsIntoRunsOfMar
     other.mark ({ 20, 5, 5, 10 });
     TileGrid difference (10);
     difference.setSize (45, 38);
-    difference.markDifferenceOf (grid, other);
+    difference.markAllOf (grid);
+    difference.keepDifferenceFrom (other);
     const std::vector<juce::Rectangle<int>> eitherOne { { 20, 0, 10, 10 }, { 10, 10, 10, 10 } };
     EXPECT_EQ (areasOf (difference), eitherOne);
 
@@ -89,3 +92,4 @@ TEST (TileGrid, KeptTilesAndDifferencesAreTileByTileAndAnAreaSplitsIntoRunsOfMar
     EXPECT_EQ (runs, expected);
 }
 } // namespace
+} // namespace vyre

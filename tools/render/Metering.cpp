@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tools/render/Metering.h"
 
+#include "dsp/KWeighting.h"
+
 #include <cmath>
 #include <numeric>
 
@@ -38,8 +40,8 @@ double PeakMeter::getPeakDbfs() const noexcept
 
 void LoudnessMeter::prepare (double sampleRate, int numChannels)
 {
-    sections = dsp::KWeighting::standard (sampleRate);
-    memories.assign (static_cast<size_t> (std::max (0, numChannels)), {});
+    const auto [shelf, highPass] = dsp::KWeighting::standard (sampleRate);
+    weightings.assign (static_cast<size_t> (std::max (0, numChannels)), { dsp::Biquad<1> (shelf), dsp::Biquad<1> (highPass) });
     subBlockLength = std::max (1, static_cast<int> (std::lround (subBlockSeconds * sampleRate)));
     samplesInSubBlock = 0;
     subBlockEnergy = 0.0;
@@ -48,24 +50,15 @@ void LoudnessMeter::prepare (double sampleRate, int numChannels)
 
 double LoudnessMeter::weigh (int channel, double sample) noexcept
 {
-    auto& memory = memories[static_cast<size_t> (channel)];
-    auto value = sample;
-    for (size_t i = 0; i < sections.size(); ++i)
-    {
-        // Transposed direct form II.
-        const auto& s = sections[i];
-        auto& m = memory[i];
-        const auto out = s.b0 * value + m.z1;
-        m.z1 = s.b1 * value - s.a1 * out + m.z2;
-        m.z2 = s.b2 * value - s.a2 * out;
-        value = out;
-    }
-    return value;
+    auto value = dsp::Lanes<1>::all (sample);
+    for (auto& section : weightings[static_cast<size_t> (channel)])
+        value = section.process (value);
+    return value[0];
 }
 
 void LoudnessMeter::process (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    const auto channels = std::min (buffer.getNumChannels(), static_cast<int> (memories.size()));
+    const auto channels = std::min (buffer.getNumChannels(), static_cast<int> (weightings.size()));
     for (int i = 0; i < numSamples; ++i)
     {
         for (int channel = 0; channel < channels; ++channel)

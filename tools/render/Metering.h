@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "dsp/KWeighting.h"
+#include "dsp/Biquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -44,17 +44,11 @@ public:
     double getIntegratedLoudnessLufs() const;
 
 private:
-    struct SectionMemory
-    {
-        double z1 = 0.0;
-        double z2 = 0.0;
-    };
-
     double weigh (int channel, double sample) noexcept;
     void finishSubBlock();
 
-    std::array<dsp::DoubleBiquadCoefficients, 2> sections {};
-    std::vector<std::array<SectionMemory, 2>> memories;
+    // Per channel, the K-weighting's two sections.
+    std::vector<std::array<dsp::Biquad<1>, 2>> weightings;
     int subBlockLength = 0;
     int samplesInSubBlock = 0;
     double subBlockEnergy = 0.0;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace vyre::render
 {
@@ -94,108 +95,146 @@ namespace
         }
         return {};
     }
+    /** Sets the flag an option without a value names; false when the argument names none. */
+    bool takeSwitch (const juce::String& argument, RenderOptions& options)
+    {
+        static constexpr std::pair<const char*, bool RenderOptions::*> switches[] {
+            { "--help", &RenderOptions::showHelp },       { "-h", &RenderOptions::showHelp },
+            { "--list-parameters", &RenderOptions::listParameters }, { "--force", &RenderOptions::force },
+            { "--stereo-output", &RenderOptions::stereoOutput },    { "--quiet", &RenderOptions::quiet },
+            { "--dither", &RenderOptions::dither },
+        };
+        for (const auto& [name, flag] : switches)
+        {
+            if (argument == name)
+            {
+                options.*flag = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /** Takes an option's value into the options; the usage error, if any. */
+    using ValueTaker = juce::String (*) (const juce::String& value, const juce::File& workingDirectory, RenderOptions& options);
+
+    juce::String takeSampleFormat (const juce::String& value, const juce::File&, RenderOptions& options)
+    {
+        return parseSampleFormat (value, options.sampleFormat) ? juce::String() : "bad sample format '" + value + "': use 16, 24 or float";
+    }
+
+    juce::String takeBlockSize (const juce::String& value, const juce::File&, RenderOptions& options)
+    {
+        return parseCount (value, maximumBlockSize, options.blockSize)
+                   ? juce::String()
+                   : "bad block size '" + value + "': use a whole number from 1 to " + juce::String (maximumBlockSize);
+    }
+
+    juce::String takeJobs (const juce::String& value, const juce::File&, RenderOptions& options)
+    {
+        return parseCount (value, maximumJobs, options.jobs)
+                   ? juce::String()
+                   : "bad number of jobs '" + value + "': use a whole number from 1 to " + juce::String (maximumJobs);
+    }
+
+    juce::String takeOutputFolder (const juce::String& value, const juce::File& workingDirectory, RenderOptions& options)
+    {
+        if (value.isEmpty())
+            return "--out-dir needs a folder";
+        options.outputFolder = fileFrom (value, workingDirectory);
+        return {};
+    }
+
+    juce::String takeSetting (const juce::String& value, const juce::File&, RenderOptions& options)
+    {
+        ParameterSetting setting;
+        if (! parseSetting (value, setting))
+            return "bad --set '" + value + "': write ID=VALUE";
+        options.settings.push_back (setting);
+        return {};
+    }
+
+    juce::String takeStateToLoad (const juce::String& value, const juce::File& workingDirectory, RenderOptions& options)
+    {
+        options.stateToLoad = fileFrom (value, workingDirectory);
+        return {};
+    }
+
+    juce::String takeStateToSave (const juce::String& value, const juce::File& workingDirectory, RenderOptions& options)
+    {
+        options.stateToSave = fileFrom (value, workingDirectory);
+        return {};
+    }
+
+    /** Reads the value of the option the argument names from the cursor into the options; the
+        usage error, if any. */
+    juce::String takeValuedOption (const juce::String& argument, ArgumentCursor& cursor, const juce::File& workingDirectory,
+                                   RenderOptions& options)
+    {
+        static constexpr std::pair<const char*, ValueTaker> valuedOptions[] {
+            { "--sample-format", takeSampleFormat }, { "--block-size", takeBlockSize },     { "--jobs", takeJobs },
+            { "--out-dir", takeOutputFolder },       { "--set", takeSetting },              { "--load-state", takeStateToLoad },
+            { "--save-state", takeStateToSave },
+        };
+        const auto* option = std::find_if (std::begin (valuedOptions), std::end (valuedOptions),
+                                           [&argument] (const auto& entry) { return argument == entry.first; });
+        if (option == std::end (valuedOptions))
+            return "unknown option '" + argument + "'";
+
+        juce::String value, error;
+        if (! cursor.nextValueFor (argument, value, error))
+            return error;
+        return option->second (value, workingDirectory, options);
+    }
+
+    /** Reads the options into result, up to the first usage error; returns the positional arguments. */
+    juce::StringArray takeOptions (const juce::StringArray& arguments, const juce::File& workingDirectory, ParsedCommandLine& result)
+    {
+        juce::StringArray positional;
+        ArgumentCursor cursor (arguments);
+        bool optionsEnded = false;
+        while (! cursor.atEnd() && result.usageError.isEmpty())
+        {
+            const auto argument = cursor.next();
+            if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
+                positional.add (argument);
+            else if (argument == "--")
+                optionsEnded = true;
+            else if (! takeSwitch (argument, result.options))
+                result.usageError = takeValuedOption (argument, cursor, workingDirectory, result.options);
+        }
+        return positional;
+    }
+
+    /** Takes the input and output files, or a batch's inputs, from the positional arguments; the usage error, if any. */
+    juce::String takeFiles (const juce::StringArray& positional, const juce::File& workingDirectory, RenderOptions& options)
+    {
+        if (options.dither && options.sampleFormat == SampleFormat::float32)
+            return "--dither needs integer samples: float output is not quantised";
+        if (options.rendersBatch())
+            return takeBatchInputs (positional, workingDirectory, options);
+        if (positional.size() > 2)
+            return "unexpected argument '" + positional[2] + "'; to render several files, name an output folder with --out-dir";
+        if (positional.size() == 1)
+            return "missing output file after '" + positional[0] + "'";
+        if (positional.isEmpty() && options.stateToSave == juce::File())
+            return "missing input and output files";
+        if (positional.size() == 2)
+        {
+            options.inputFile = fileFrom (positional[0], workingDirectory);
+            options.outputFile = fileFrom (positional[1], workingDirectory);
+        }
+        return {};
+    }
 } // namespace
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
     ParsedCommandLine result;
-    auto& options = result.options;
-    options.jobs = std::clamp (static_cast<int> (std::thread::hardware_concurrency()), 1, maximumJobs);
-    auto& error = result.usageError;
-    juce::StringArray positional;
-    ArgumentCursor cursor (arguments);
-    bool optionsEnded = false;
-
-    while (! cursor.atEnd() && error.isEmpty())
-    {
-        const auto argument = cursor.next();
-        juce::String value;
-
-        if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
-            positional.add (argument);
-        else if (argument == "--")
-            optionsEnded = true;
-        else if (argument == "--help" || argument == "-h")
-            options.showHelp = true;
-        else if (argument == "--list-parameters")
-            options.listParameters = true;
-        else if (argument == "--force")
-            options.force = true;
-        else if (argument == "--stereo-output")
-            options.stereoOutput = true;
-        else if (argument == "--quiet")
-            options.quiet = true;
-        else if (argument == "--dither")
-            options.dither = true;
-        else if (argument == "--sample-format")
-        {
-            if (cursor.nextValueFor (argument, value, error) && ! parseSampleFormat (value, options.sampleFormat))
-                error = "bad sample format '" + value + "': use 16, 24 or float";
-        }
-        else if (argument == "--block-size")
-        {
-            if (cursor.nextValueFor (argument, value, error) && ! parseCount (value, maximumBlockSize, options.blockSize))
-                error = "bad block size '" + value + "': use a whole number from 1 to " + juce::String (maximumBlockSize);
-        }
-        else if (argument == "--jobs")
-        {
-            if (cursor.nextValueFor (argument, value, error) && ! parseCount (value, maximumJobs, options.jobs))
-                error = "bad number of jobs '" + value + "': use a whole number from 1 to " + juce::String (maximumJobs);
-        }
-        else if (argument == "--out-dir")
-        {
-            if (cursor.nextValueFor (argument, value, error))
-            {
-                if (value.isEmpty())
-                    error = "--out-dir needs a folder";
-                else
-                    options.outputFolder = fileFrom (value, workingDirectory);
-            }
-        }
-        else if (argument == "--set")
-        {
-            ParameterSetting setting;
-            if (cursor.nextValueFor (argument, value, error))
-            {
-                if (parseSetting (value, setting))
-                    options.settings.push_back (setting);
-                else
-                    error = "bad --set '" + value + "': write ID=VALUE";
-            }
-        }
-        else if (argument == "--load-state")
-        {
-            if (cursor.nextValueFor (argument, value, error))
-                options.stateToLoad = fileFrom (value, workingDirectory);
-        }
-        else if (argument == "--save-state")
-        {
-            if (cursor.nextValueFor (argument, value, error))
-                options.stateToSave = fileFrom (value, workingDirectory);
-        }
-        else
-            error = "unknown option '" + argument + "'";
-    }
-
-    if (error.isNotEmpty() || options.showHelp || options.listParameters)
-        return result;
-
-    if (options.dither && options.sampleFormat == SampleFormat::float32)
-        error = "--dither needs integer samples: float output is not quantised";
-    else if (options.rendersBatch())
-        error = takeBatchInputs (positional, workingDirectory, options);
-    else if (positional.size() > 2)
-        error = "unexpected argument '" + positional[2] + "'; to render several files, name an output folder with --out-dir";
-    else if (positional.size() == 1)
-        error = "missing output file after '" + positional[0] + "'";
-    else if (positional.isEmpty() && options.stateToSave == juce::File())
-        error = "missing input and output files";
-    else if (positional.size() == 2)
-    {
-        options.inputFile = fileFrom (positional[0], workingDirectory);
-        options.outputFile = fileFrom (positional[1], workingDirectory);
-    }
-
+    result.options.jobs = std::clamp (static_cast<int> (std::thread::hardware_concurrency()), 1, maximumJobs);
+    const auto positional = takeOptions (arguments, workingDirectory, result);
+    if (result.usageError.isEmpty() && ! result.options.showHelp && ! result.options.listParameters)
+        result.usageError = takeFiles (positional, workingDirectory, result.options);
     return result;
 }
 

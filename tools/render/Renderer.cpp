@@ -212,6 +212,18 @@ void Renderer::prepareProcessor (AudioProcessor& processor, int blockSize) const
     processor.prepareToPlay (reader->sampleRate, blockSize);
 }
 
+struct Renderer::Meters
+{
+    Meters (double sampleRate, int inputChannels, int outputChannels)
+    {
+        inputLoudness.prepare (sampleRate, inputChannels);
+        outputLoudness.prepare (sampleRate, outputChannels);
+    }
+
+    PeakMeter inputPeak, outputPeak;
+    LoudnessMeter inputLoudness, outputLoudness;
+};
+
 RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const ProgressCallback& progress)
 {
     auto& format = checkOutputFormat();
@@ -219,20 +231,28 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
     auto stream = pending.createStream();
     auto writer = createWriter (format, stream.get());
     const auto* written = stream.release(); // the writer owns the stream now; kept to report why a write failed
+    const auto writesFloat = writer->isFloatingPoint();
 
     prepareProcessor (processor, blockSize);
+    Meters meters (reader->sampleRate, inputChannels, outputChannels);
+    processBlocks (processor, blockSize, *writer, *written, meters, progress);
+    processor.releaseResources();
 
-    PeakMeter inputPeak, outputPeak;
-    LoudnessMeter inputLoudness, outputLoudness;
-    inputLoudness.prepare (reader->sampleRate, inputChannels);
-    outputLoudness.prepare (reader->sampleRate, outputChannels);
+    writer.reset();
+    checkWrittenLength (pending.getTemporaryFile());
+    pending.commit();
+    return summarise (processor, format, writesFloat, meters);
+}
 
+void Renderer::processBlocks (AudioProcessor& processor, int blockSize, juce::AudioFormatWriter& writer,
+                              const juce::FileOutputStream& written, Meters& meters, const ProgressCallback& progress)
+{
     juce::AudioBuffer<float> block (outputChannels, blockSize);
     // Integer samples are quantised here: the framework's own conversion is not exact.
-    const auto writesFloat = writer->isFloatingPoint();
+    const auto writesFloat = writer.isFloatingPoint();
     std::optional<SampleQuantiser> quantiser;
     if (! writesFloat)
-        quantiser.emplace (writer->getBitsPerSample(), dither, outputChannels, blockSize);
+        quantiser.emplace (writer.getBitsPerSample(), dither, outputChannels, blockSize);
     juce::MidiBuffer midi;
     const auto length = reader->lengthInSamples;
 
@@ -244,36 +264,34 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
         if (! reader->read (&inputView, 0, samples, position, true, true))
             throw RenderError ("reading input " + quotedPath (input) + " failed");
 
-        inputPeak.process (inputView, samples);
-        inputLoudness.process (inputView, samples);
+        meters.inputPeak.process (inputView, samples);
+        meters.inputLoudness.process (inputView, samples);
         processor.processBlock (view, midi);
-        outputPeak.process (view, samples);
-        outputLoudness.process (view, samples);
+        meters.outputPeak.process (view, samples);
+        meters.outputLoudness.process (view, samples);
 
-        const auto wrote = writesFloat ? writer->writeFromAudioSampleBuffer (view, 0, samples)
-                                       : writer->write (quantiser->quantise (view, samples), samples);
+        const auto wrote = writesFloat ? writer.writeFromAudioSampleBuffer (view, 0, samples)
+                                       : writer.write (quantiser->quantise (view, samples), samples);
         if (! wrote)
-            throw RenderError ("writing output " + quotedPath (output) + " failed" + failureReason (*written, output.getParentDirectory()));
+            throw RenderError ("writing output " + quotedPath (output) + " failed" + failureReason (written, output.getParentDirectory()));
         if (progress)
             progress (static_cast<double> (position + samples) / static_cast<double> (length));
     }
+}
 
-    processor.releaseResources();
-    writer.reset();
-    checkWrittenLength (pending.getTemporaryFile());
-    pending.commit();
-
+RenderSummary Renderer::summarise (AudioProcessor& processor, juce::AudioFormat& format, bool writesFloat, const Meters& meters) const
+{
     RenderSummary summary;
     summary.sampleRate = reader->sampleRate;
     summary.numChannels = outputChannels;
-    summary.lengthInSamples = length;
+    summary.lengthInSamples = reader->lengthInSamples;
     summary.outputBitsPerSample = outputBitDepth (format);
     summary.outputIsFloat = writesFloat;
     summary.dithered = dither && ! writesFloat;
-    summary.inputPeakDbfs = inputPeak.getPeakDbfs();
-    summary.outputPeakDbfs = outputPeak.getPeakDbfs();
-    summary.inputLoudnessLufs = inputLoudness.getIntegratedLoudnessLufs();
-    summary.outputLoudnessLufs = outputLoudness.getIntegratedLoudnessLufs();
+    summary.inputPeakDbfs = meters.inputPeak.getPeakDbfs();
+    summary.outputPeakDbfs = meters.outputPeak.getPeakDbfs();
+    summary.inputLoudnessLufs = meters.inputLoudness.getIntegratedLoudnessLufs();
+    summary.outputLoudnessLufs = meters.outputLoudness.getIntegratedLoudnessLufs();
     const auto& outputStage = processor.getChain().getOutputStage();
     summary.compensationEstimateDb = outputStage.getCompensationEstimateDb();
     summary.appliedCompensationDb = juce::Decibels::gainToDecibels (outputStage.getAppliedCompensationGain(), dsp::minusInfinityDb);

@@ -59,7 +59,13 @@ private:
     void checkOutputBitDepth (juce::AudioFormat& format) const;
     void checkInputIsWhole (juce::AudioFormat& inputFormat) const;
     void checkWrittenLength (const juce::File& written);
+    // The peak and loudness of the input and of the output.
+    struct Meters;
+
     void prepareProcessor (AudioProcessor& processor, int blockSize) const;
+    void processBlocks (AudioProcessor& processor, int blockSize, juce::AudioFormatWriter& writer,
+                        const juce::FileOutputStream& written, Meters& meters, const ProgressCallback& progress);
+    RenderSummary summarise (AudioProcessor& processor, juce::AudioFormat& format, bool writesFloat, const Meters& meters) const;
     std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format, juce::FileOutputStream* stream) const;
 
     juce::File input;

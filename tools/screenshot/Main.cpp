@@ -6,13 +6,13 @@
 #include "plugin/AudioProcessor.h"
 #include "plugin/Parameters.h"
 #include "tools/render/ParameterSettings.h"
+#include "testkit/TemporaryHome.h"
 #include "tools/render/RenderError.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -115,34 +115,6 @@ ScreenshotOptions parseArguments (const juce::StringArray& arguments)
     return options;
 }
 
-/** The editor keeps its settings in the user's folder; the tool lends it an empty home of its own,
-    made atomically (mkdtemp), so that tools and tests running side by side never share one. */
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome() { folder.deleteRecursively(); }
-
-    TemporaryHome (const TemporaryHome&) = delete;
-    TemporaryHome& operator= (const TemporaryHome&) = delete;
-
-private:
-    static juce::File makeUniqueFolder()
-    {
-        auto pattern = (std::filesystem::temp_directory_path() / "vyre-screenshot-home-XXXXXX").string();
-        if (mkdtemp (pattern.data()) == nullptr)
-            throw RenderError ("cannot make a temporary home folder");
-        return juce::File (pattern);
-    }
-
-    const juce::File folder = makeUniqueFolder();
-};
-
 /** Plays a clip (or silence) through the processor, looping, block by block up to a time. */
 class VoicePlayer
 {
@@ -236,7 +208,7 @@ void render (const ScreenshotOptions& options)
         throw RenderError ("cannot create the folder '" + options.outputFolder.getFullPathName().toStdString() + "'");
 
     const auto clip = readClip (options.voice);
-    AudioProcessor processor { CompactAudioProcessorEditor::create };
+    AudioProcessor processor { vyre::CompactAudioProcessorEditor::create };
     prepare (processor, clip);
     vyre::render::applySetting (processor, { id::vyreAmount, "0.5" });
     vyre::render::applySetting (processor, { id::microPitchMacro, "40" });
@@ -245,7 +217,7 @@ void render (const ScreenshotOptions& options)
 
     VoicePlayer player (processor, clip.samples, clip.sampleRate);
     const std::unique_ptr<juce::AudioProcessorEditor> hostedEditor (processor.createEditorIfNeeded());
-    auto& editor = dynamic_cast<CompactAudioProcessorEditor&> (*hostedEditor);
+    auto& editor = dynamic_cast<vyre::CompactAudioProcessorEditor&> (*hostedEditor);
 
     auto blank = 0;
     for (const auto& size : options.sizes)
@@ -300,10 +272,11 @@ int main (int argc, char* argv[])
 
     try
     {
-        const TemporaryHome home;
+        // The editor keeps its settings in the user's folder: it gets an empty home of its own.
+        const vyre::test::TemporaryHome home;
         render (options);
     }
-    catch (const RenderError& error)
+    catch (const std::exception& error)
     {
         std::cerr << "vyre-screenshot: " << error.what() << "\n";
         return 1;
