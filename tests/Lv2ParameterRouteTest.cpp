@@ -110,14 +110,14 @@ TEST_F (Lv2ParameterRoute, AValueGivenWhileAnOlderOneIsDeliveredWins)
             route.deliver();
             ASSERT_TRUE (newerArrives.ran());
 
-            EXPECT_EQ (parameterMix(), newer);
-            EXPECT_EQ (playedMix(), newer);
+            EXPECT_FLOAT_EQ (parameterMix(), newer);
+            EXPECT_FLOAT_EQ (playedMix(), newer);
 
             // The next block and the next delivery keep it.
             route.readPorts();
             route.deliver();
-            EXPECT_EQ (parameterMix(), newer);
-            EXPECT_EQ (playedMix(), newer);
+            EXPECT_FLOAT_EQ (parameterMix(), newer);
+            EXPECT_FLOAT_EQ (playedMix(), newer);
         }
 }
 } // namespace
