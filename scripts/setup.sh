@@ -77,6 +77,12 @@ fi
 # Once per fetched tree: a patch that applies in reverse is already in.
 juce_patch="$root/scripts/juce-linux-repainting.patch"
 if ! patch -d "$juce_dir" -p1 -R -s -f --dry-run < "$juce_patch" > /dev/null 2>&1; then
+  # Neither in nor applicable: the tree holds an older version of the patch.
+  if ! patch -d "$juce_dir" -p1 -s -f -N --dry-run < "$juce_patch" > /dev/null 2>&1; then
+    echo "setup: third_party/juce holds another version of ${juce_patch##*/}: fetching JUCE afresh"
+    rm -rf "$juce_dir"
+    exec bash "$0"
+  fi
   echo "setup: patching JUCE with ${juce_patch##*/}"
   patch -d "$juce_dir" -p1 -s -N < "$juce_patch"
 fi
