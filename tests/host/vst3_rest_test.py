@@ -21,7 +21,9 @@ AUDIO_THREAD_NAME = "vyre-audio"
 SETTLE_SECONDS = 8
 REST_SECONDS = 4
 MOST_CPU_PERCENT = 0.1
-MOST_WAKE_UPS_A_SECOND = 20
+# What is left: the framework's two parameter trees flush on timers at 2 Hz each, and each callback
+# takes the timer thread up to four waits and the message thread one. Before, 900.
+MOST_WAKE_UPS_A_SECOND = 25
 MOST_UNLOAD_SECONDS = 1.0
 EXIT_TIMEOUT_SECONDS = 20
 
