@@ -26,36 +26,13 @@ done
 [ -d "$plugins/Velmarok Vyre.lv2" ] && [ -d "$plugins/Velmarok Vyre.vst3" ] && [ -x "$vst3_host" ] \
   || { echo "measure-plugin-rest: build VyrePlugin_LV2, VyrePlugin_VST3 and vyre-vst3-rest first" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-jackd_pid=
-# The clients go first, then the JACK server, each waited for: a server stopped while its clients
-# still run leaves its entry in JACK's shared registry.
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ -n "$jackd_pid" ]; then
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$XDG_CONFIG_HOME" "$work/lv2"
+source "$root/scripts/measure-session.sh" vyre-rest
+mkdir -p "$work/lv2"
 # No editor opens, and the framework finds no display to connect to.
 export DISPLAY=:65535
-export JACK_DEFAULT_SERVER=vyre-rest-$$
-export JACK_NO_AUDIO_RESERVATION=1
 ln -s "$plugins/Velmarok Vyre.lv2" "$work/lv2/"
 [ -d "$calf_bundle" ] && ln -s "$calf_bundle" "$work/lv2/"
 export LV2_PATH=$work/lv2
-
-jackd -R -d dummy -r 48000 -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
-jack_lsp > /dev/null 2>&1 || { cat "$work/jackd.log" >&2; exit 1; }
 
 # Prints "NAME: CPU % of a core, N wake-ups a second" for a host that runs as PID.
 report() {
