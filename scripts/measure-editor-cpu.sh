@@ -34,32 +34,8 @@ standalone="$build/plugins/Velmarok Vyre"
 voice=$root/resources/voice/voice.wav
 [ -x "$standalone" ] || { echo "measure-editor-cpu: build the Standalone first ($standalone)" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-jackd_pid=
-# The clients go first, then the JACK server, each waited for: a server stopped while its clients
-# still run leaves its entry in JACK's shared registry, and after eight such entries no server starts.
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ -n "$jackd_pid" ]; then
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # A home of its own: the Standalone's and the editor's settings never touch the user's.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$XDG_CONFIG_HOME"
-export JACK_DEFAULT_SERVER=vyre-cpu-$$
-export JACK_NO_AUDIO_RESERVATION=1
-
-jackd -R -d dummy -r 48000 -p 512 -C 2 -P 2 > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
-jack_lsp > /dev/null 2>&1 || { cat "$work/jackd.log" >&2; exit 1; }
+source "$root/scripts/measure-session.sh" vyre-cpu
 
 exec 3> "$work/display"
 # Room for the largest window, at the largest scale, and the Standalone's own bar and frame.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The built LV2 bundle through lilv, as LV2 hosts load it: its stereo and mono plug-ins, their
 // ports, the values written to them, their saved state (a session of version 1.0.1 included),
-// real-time safety, and the editor on a virtual display.
+// real-time safety, what they cost at rest, and the editor on a virtual display.
 #include "support/RealtimeProbe.h"
 #include "tools/lv2host/Lv2HostFeatures.h"
 
@@ -20,11 +20,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -741,6 +743,63 @@ TEST (Lv2Plugin, RunsWithoutAllocatingOrLockingWhileEveryPortChangesFromTheFirst
         EXPECT_EQ (probe.allocations(), 0);
         EXPECT_EQ (probe.locks(), 0);
     }
+}
+
+/** Scheduler run time and voluntary wake-ups of every thread of this process so far. */
+struct ThreadTotals
+{
+    double runSeconds = 0.0;
+    double wakeUps = 0.0;
+};
+
+ThreadTotals threadTotalsOfThisProcess()
+{
+    ThreadTotals totals;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        std::ifstream schedstat (task.path() / "schedstat");
+        uint64_t runNs = 0;
+        if (schedstat >> runNs)
+            totals.runSeconds += static_cast<double> (runNs) * 1.0e-9;
+        std::ifstream status (task.path() / "status");
+        constexpr std::string_view field = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline (status, line);)
+            if (line.starts_with (field))
+                totals.wakeUps += std::stod (line.substr (field.size()));
+    }
+    return totals;
+}
+
+// With no editor open and nothing to deliver, an instance costs the process next to nothing: this
+// thread sleeps through the measurement, so the wake-ups counted are the plug-in's. Freeing the
+// last instance ends the plug-in's message thread, without delay.
+TEST (Lv2Plugin, AnInstanceAtRestLetsTheProcessSleepAndIsFreedPromptly)
+{
+    // The framework's parameter trees slow their flushing timer down to 2 Hz within 7 s of the last change.
+    constexpr auto settle = std::chrono::seconds (8);
+    constexpr auto rest = std::chrono::seconds (3);
+    constexpr double mostCpuShare = 0.001;
+    // What is left: the framework's two parameter trees flush on timers at 2 Hz each, and each
+    // callback takes the timer thread up to four waits and the message thread one. Before, 900.
+    constexpr double mostWakeUpsPerSecond = 25.0;
+    constexpr auto mostFreeingTime = std::chrono::milliseconds (500);
+
+    std::optional<Instance> instance (std::in_place);
+    ASSERT_TRUE (instance->loaded());
+    instance->runBlock();
+    std::this_thread::sleep_for (settle);
+
+    const auto before = threadTotalsOfThisProcess();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for (rest);
+    const auto after = threadTotalsOfThisProcess();
+    const auto elapsedSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE ((after.runSeconds - before.runSeconds) / elapsedSeconds, mostCpuShare);
+    EXPECT_LE ((after.wakeUps - before.wakeUps) / elapsedSeconds, mostWakeUpsPerSecond);
+
+    const auto freeingStart = std::chrono::steady_clock::now();
+    instance.reset();
+    EXPECT_LE (std::chrono::steady_clock::now() - freeingStart, mostFreeingTime);
 }
 
 //==============================================================================
