@@ -23,5 +23,10 @@ function(vyre_export_only target)
     endif()
     file(CONFIGURE OUTPUT "${script}" CONTENT "{\n${globals}  local: *;\n};\n" @ONLY)
     target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+    # The target's own sources make no unique symbols either; those of the layers below it stay
+    # local through the script.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -fno-gnu-unique)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
 endfunction()
