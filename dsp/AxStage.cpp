@@ -210,6 +210,13 @@ void AxStage::keepDryCopy (const juce::AudioBuffer<float>& buffer) noexcept
         dryCopy.copyFrom (channel, 0, buffer, channel, 0, buffer.getNumSamples());
 }
 
+void AxStage::settleAt (const AxStageSettings& settings) noexcept
+{
+    setSmootherTargets (settings);
+    for (auto* smoother : { &mixSmoother, &inputGainSmoother, &thresholdGainSmoother, &driveGainSmoother, &shapeSmoother, &outputGainSmoother })
+        snapSmoother (*smoother, smoother->getTargetValue());
+}
+
 void AxStage::setSmootherTargets (const AxStageSettings& settings) noexcept
 {
     setSmootherTarget (mixSmoother, settings.amount);

@@ -89,6 +89,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     /** Back to rest: filter memories zero, designs forgotten; the smoothers carry on where they are. */
     void reset() noexcept;
+    /** Every smoother at these settings with no ramp pending, as after a long run at them. */
+    void settleAt (const AxStageSettings& settings) noexcept;
     /** Processes the buffer in place when enabled; when disabled, or when the block is larger than the dry copy, nothing is touched and nothing advances. */
     void process (const AxStageSettings& settings, juce::AudioBuffer<float>& buffer) noexcept;
 

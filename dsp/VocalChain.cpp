@@ -41,6 +41,7 @@ void VocalChain::reset (const ChainSettings& current) noexcept
 void VocalChain::startAt (const ChainSettings& current, juce::int64 positionSamples) noexcept
 {
     reset (current);
+    axStage.settleAt (current.axStage);
     outputStage.forgetCompensation();
     microPitchDoubler.setPhasesAtPosition (current.microPitchDoubler, positionSamples);
 }

@@ -43,9 +43,10 @@ public:
     /** Every stage back to rest; amount and trim settle at these settings. */
     void reset (const ChainSettings& current) noexcept;
     /**
-        Playback starts at a timeline position: every stage back to rest, the loudness compensation
-        forgotten and the doubler's sweep where the position puts it, so that playback from a
-        position sounds the same however long the chain ran before.
+        Playback starts at a timeline position: every stage back to rest, the AX stage's smoothers
+        settled at these settings, the loudness compensation forgotten and the doubler's sweep where
+        the position puts it, so that playback from a position sounds the same however long the
+        chain ran before.
     */
     void startAt (const ChainSettings& current, juce::int64 positionSamples) noexcept;
     /** Playback jumps to a timeline position while running: only the doubler's sweep follows. */

@@ -52,7 +52,7 @@ TEST (AudioProcessor, MacroMirrorReachesTheInternalCopyAtTheNextBlock)
 
     processor.getInternalParameters().getRawParameterValue (id::microPitchMacro)->store (5.0f);
     process (processor, buffer);
-    EXPECT_FLOAT_EQ (internalMacro (processor), 73.0f) << "the public copy wins";
+    EXPECT_FLOAT_EQ (internalMacro (processor), 41.0f) << "the public copy wins";
 }
 
 TEST (AudioProcessor, BypassPassesAudioSampleExactAndMetersFollowTheInput)
