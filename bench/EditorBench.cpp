@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "WindowSizes.h"
 #include "editor/CompactAudioProcessorEditor.h"
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "testkit/TemporaryHome.h"
 #include "visuals/SparkleComponent.h"
@@ -84,7 +84,7 @@ struct Window
     int width;
     int height;
     float scale;
-    AudioProcessor processor { CompactAudioProcessorEditor::create };
+    VyreProcessor processor { CompactAudioProcessorEditor::create };
     std::unique_ptr<CompactAudioProcessorEditor> editor;
     juce::Image image { juce::Image::ARGB, juce::roundToInt (scale * static_cast<float> (width)),
                         juce::roundToInt (scale * static_cast<float> (height)), true };

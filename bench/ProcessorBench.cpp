@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "BenchmarkCounters.h"
 #include "BenchmarkSignals.h"
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
+
+using vyre::VyreProcessor;
 
 namespace
 {
-void setParameter (AudioProcessor& processor, const char* id, float value)
+void setParameter (VyreProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.getPublicParameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -17,7 +19,7 @@ void wholeProcessor (benchmark::State& state)
     const auto sampleRate = static_cast<double> (state.range (0));
     const auto blockSize = static_cast<int> (state.range (1));
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     if (state.range (2) != 0)
     {
         setParameter (processor, vyre::ParameterIds::vyreAmount, 1.0f);

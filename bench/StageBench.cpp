@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "BenchmarkCounters.h"
 #include "BenchmarkSignals.h"
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/ChainParameters.h"
 #include "plugin/Parameters.h"
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -33,7 +35,7 @@ struct StageBenchSetup
 
     void nextBlock() noexcept { vyre::bench::fillVoiceBlock (block, index++); }
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     vyre::ChainParameters parameters { processor.getPublicParameters(), processor.getInternalParameters() };
     double sampleRate;
     int blockSize;

@@ -6,7 +6,7 @@
 #include "editor/BrowserLauncher.h"
 #include "editor/MakerWebsite.h"
 #include "editor/UpdateChecker.h"
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginIdentity.h"
 
@@ -65,7 +65,7 @@ float textWidth (const juce::Font& font, const juce::String& text)
 }
 } // namespace
 
-CompactAudioProcessorEditor::CompactAudioProcessorEditor (::AudioProcessor& processorToEdit)
+CompactAudioProcessorEditor::CompactAudioProcessorEditor (VyreProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       audioProcessor (processorToEdit),
       palette (Palette::shared()),
@@ -115,7 +115,7 @@ CompactAudioProcessorEditor::CompactAudioProcessorEditor (::AudioProcessor& proc
     setOpaque (true);
 }
 
-juce::AudioProcessorEditor* CompactAudioProcessorEditor::create (AudioProcessor& processorToEdit)
+juce::AudioProcessorEditor* CompactAudioProcessorEditor::create (VyreProcessor& processorToEdit)
 {
     return new CompactAudioProcessorEditor (processorToEdit);
 }

@@ -29,10 +29,10 @@
 #include <atomic>
 #include <optional>
 
-class AudioProcessor;
-
 namespace vyre
 {
+class VyreProcessor;
+
 /**
     The plug-in's window: the amount knob, the output meter and slider, the stereo slider with
     its editable percentage, the menu and the update offer over the particle animation, laid out
@@ -48,9 +48,9 @@ public:
     using HostBypassOverlay = vyre::HostBypassOverlay;
 
     /** Builds the window at its saved size and starts the version check and the frame callback. */
-    explicit CompactAudioProcessorEditor (::AudioProcessor& processorToEdit);
+    explicit CompactAudioProcessorEditor (VyreProcessor& processorToEdit);
     /** The processor's editor factory: the plug-in's own window. */
-    static juce::AudioProcessorEditor* create (AudioProcessor& processorToEdit);
+    static juce::AudioProcessorEditor* create (VyreProcessor& processorToEdit);
     /** Stops the frame callback, saves the settings and waits for a running version check. */
     ~CompactAudioProcessorEditor() override;
 
@@ -103,7 +103,7 @@ private:
     void paintMakerName (juce::Graphics& g, float unit) const;
     void paintStereoSymbols (juce::Graphics& g, float unit) const;
 
-    ::AudioProcessor& audioProcessor;
+    VyreProcessor& audioProcessor;
     const Palette palette;
     const FontRegistry::Handle fonts;
     std::optional<EditorSettings> settingsFile;

@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "plugin/AaxRegistration.h"
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 
 #include <gtest/gtest.h>
+
+using vyre::VyreProcessor;
 
 namespace
 {
 using Set = juce::AudioChannelSet;
 
 // The processor as the AAX client makes it: the client names its wrapper type before constructing.
-AudioProcessor* makeAsTheAaxClientDoes()
+VyreProcessor* makeAsTheAaxClientDoes()
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
-    auto* processor = new AudioProcessor();
+    auto* processor = new VyreProcessor();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     return processor;
 }
@@ -20,8 +22,8 @@ AudioProcessor* makeAsTheAaxClientDoes()
 class AaxRegistration : public testing::Test
 {
 protected:
-    std::unique_ptr<AudioProcessor> aaxProcessor { makeAsTheAaxClientDoes() };
-    AudioProcessor& processor = *aaxProcessor;
+    std::unique_ptr<VyreProcessor> aaxProcessor { makeAsTheAaxClientDoes() };
+    VyreProcessor& processor = *aaxProcessor;
     vyre::aax::Registration registration = vyre::aax::describe (processor);
 };
 

@@ -222,11 +222,11 @@ TEST (BatchRender, WorkersGetProcessorsMadeOnTheMessageThread)
 {
     constexpr size_t numWorkers = 3, processorsPerWorker = 2, failingOrder = 4;
     std::vector<std::thread::id> makers;
-    vyre::render::MessageThreadProcessors processors ([&makers]() -> std::unique_ptr<::AudioProcessor> {
+    vyre::render::MessageThreadProcessors processors ([&makers]() -> std::unique_ptr<vyre::VyreProcessor> {
         makers.push_back (std::this_thread::get_id());
         if (makers.size() == failingOrder)
             throw vyre::render::RenderError ("no processor today");
-        return std::make_unique<::AudioProcessor>();
+        return std::make_unique<vyre::VyreProcessor>();
     }, numWorkers);
 
     std::vector<size_t> received (numWorkers, 0);

@@ -2,7 +2,7 @@
 // What a host does around the processed blocks: bypass on and off (the parameter, which is also
 // the VST3, AAX and LV2 hosts' own bypass, and the host-side bypassed call) at any block size,
 // and a transport that starts, jumps and reports where it stands.
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/ProcessorDriving.h"
 #include "support/TestSignals.h"
@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using vyre::VyreProcessor;
+
 namespace
 {
 namespace id = vyre::ParameterIds;
@@ -26,7 +28,7 @@ constexpr int preparedBlockSize = 512;
 // Each edge glides for at most 20 ms.
 constexpr int longestGlideSamples = 960;
 
-void setVoicing (AudioProcessor& processor, float mix)
+void setVoicing (VyreProcessor& processor, float mix)
 {
     setParameter (processor, id::vyreAmount, mix);
     setParameter (processor, id::microPitchMacro, 60.0f);
@@ -54,7 +56,7 @@ struct Edges
 };
 
 /** Runs a copy of the input in blocks whose sizes cycle through the pattern, bypassing over the span. */
-juce::AudioBuffer<float> render (AudioProcessor& processor, const juce::AudioBuffer<float>& input, const std::vector<int>& sizes,
+juce::AudioBuffer<float> render (VyreProcessor& processor, const juce::AudioBuffer<float>& input, const std::vector<int>& sizes,
                                  BypassKind kind, BypassSpan span, Edges* edges = nullptr)
 {
     auto output = input;
@@ -81,9 +83,9 @@ juce::AudioBuffer<float> render (AudioProcessor& processor, const juce::AudioBuf
 }
 
 /** A prepared stereo processor at Mix and Stereo 60. */
-std::unique_ptr<AudioProcessor> preparedProcessor (float mix)
+std::unique_ptr<VyreProcessor> preparedProcessor (float mix)
 {
-    auto processor = std::make_unique<AudioProcessor>();
+    auto processor = std::make_unique<VyreProcessor>();
     setVoicing (*processor, mix);
     processor->prepareToPlay (sampleRate, preparedBlockSize);
     return processor;
@@ -234,7 +236,7 @@ struct TimelineFixture
     double leftPhase() const { return processor.getChain().getMicroPitchDoubler().getLeftPhase(); }
     double rightPhase() const { return processor.getChain().getMicroPitchDoubler().getRightPhase(); }
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     TestPlayHead playHead;
 };
 

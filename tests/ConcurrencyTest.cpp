@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/ProcessorDriving.h"
 #include "support/TestSignals.h"
@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -25,7 +27,7 @@ constexpr float inputAmplitude = 0.5f;
 std::array<juce::MemoryBlock, 2> twoStates()
 {
     std::array<juce::MemoryBlock, 2> states;
-    AudioProcessor source;
+    VyreProcessor source;
     source.getStateInformation (states[0]);
     for (auto* parameter : vyre::test::allParameters (source))
         if (parameter->paramID != id::bypass)
@@ -40,7 +42,7 @@ std::array<juce::MemoryBlock, 2> twoStates()
 // among them is reported; in every build the chain keeps producing finite audio.
 TEST (ConcurrencyTest, AudioStateAndAutomationThreadsRunTogether)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     const auto states = twoStates();
 

@@ -2,7 +2,7 @@
 // The LV2 route from the host's port values to the parameters. Its two threads, the audio thread
 // reading the ports and the editor's or a save's delivery, are driven here from one thread in a
 // chosen order, so that each interleaving is the same on every run.
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "plugin/formats/lv2/Lv2ParameterRoute.h"
 
@@ -86,7 +86,7 @@ protected:
     juce::RangedAudioParameter& mixParameter() { return *processor.getPublicParameters().getParameter (ParameterIds::vyreAmount); }
     float parameterMix() { return mixParameter().convertFrom0to1 (mixParameter().getValue()); }
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     ParameterRoute route { processor.getPublicParameters() };
     std::array<float, numParameterPorts> ports {};
 };

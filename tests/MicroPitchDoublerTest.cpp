@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "dsp/FastMath.h"
 #include "dsp/MicroPitchDoubler.h"
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/DoublePrecisionChain.h"
 #include "support/ProcessorDriving.h"
@@ -12,6 +12,8 @@
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -424,10 +426,10 @@ TEST (MicroPitchDoubler, ResetForgetsThePastAudioPhasesAndRamps)
 
 using vyre::test::setParameter;
 
-float largestChannelDifference (AudioProcessor& processor, float macro, bool doublerOn)
+float largestChannelDifference (VyreProcessor& processor, float macro, bool doublerOn)
 {
     namespace id = vyre::ParameterIds;
-    AudioProcessor::BusesLayout layout;
+    VyreProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     EXPECT_TRUE (processor.setBusesLayout (layout));
@@ -454,7 +456,7 @@ float largestChannelDifference (AudioProcessor& processor, float macro, bool dou
 // channels until the doubler detunes its two sides differently.
 TEST (MicroPitchDoublerInProcessor, MonoInputReachesTheDoublerIdenticalOnBothSides)
 {
-    AudioProcessor withoutDoubler, atMacroZero, atFullMacro;
+    VyreProcessor withoutDoubler, atMacroZero, atFullMacro;
     EXPECT_EQ (largestChannelDifference (withoutDoubler, 100.0f, false), 0.0f);
     EXPECT_EQ (largestChannelDifference (atMacroZero, 0.0f, true), 0.0f);
     EXPECT_GT (largestChannelDifference (atFullMacro, 100.0f, true), 0.01f);

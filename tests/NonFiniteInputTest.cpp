@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/ProcessorDriving.h"
 #include "support/TestSignals.h"
@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -42,7 +44,7 @@ juce::AudioBuffer<float> poisoned (int channels, juce::int64 seed)
 }
 
 /** Only the named stage switched on (all of them for nullptr); Mix 1 and Stereo 100 so every stage is heard. */
-void enableOnly (AudioProcessor& processor, const char* stageSwitch)
+void enableOnly (VyreProcessor& processor, const char* stageSwitch)
 {
     for (const auto* each : vyre::test::stageSwitches())
         setParameter (processor, each, stageSwitch == nullptr || std::string_view (each) == stageSwitch ? 1.0f : 0.0f);
@@ -71,8 +73,8 @@ TEST_P (NonFiniteInput, LeavesNoTraceInAnyStage)
 {
     for (const int channels : { 1, 2 })
     {
-        AudioProcessor poisonedProcessor;
-        AudioProcessor silencedProcessor;
+        VyreProcessor poisonedProcessor;
+        VyreProcessor silencedProcessor;
         for (auto* processor : { &poisonedProcessor, &silencedProcessor })
         {
             ASSERT_TRUE (vyre::test::setLayout (*processor, channels, channels));
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P (EachStageAloneAndAll,
 TEST (NonFiniteInputSamples, AreHeardAsSilenceOnTheDryPath)
 {
     // Mix 0 with the compensation at rest gives the dry input exactly, so the output shows what the chain took in.
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
 
     const auto input = poisoned (2, 3);
@@ -125,7 +127,7 @@ TEST (NonFiniteInputSamples, AreHeardAsSilenceOnTheDryPath)
 
 TEST (NonFiniteInputSamples, PassUntouchedWhenBypassed)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     setParameter (processor, id::vyreAmount, 1.0f);
     setParameter (processor, id::bypass, 1.0f);

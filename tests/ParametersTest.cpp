@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/ChainParameters.h"
 #include "plugin/Parameters.h"
 
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -22,7 +24,7 @@ struct HostParameter
 
 TEST (Parameters, HostSeesExactlyTheFivePublicParametersInOrder)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     const auto& hostParameters = processor.getParameters();
 
     const std::vector<HostParameter> expected {
@@ -48,7 +50,7 @@ TEST (Parameters, HostSeesExactlyTheFivePublicParametersInOrder)
 
 TEST (Parameters, InternalTreeHoldsSixtyFiveHiddenParametersWithItsOwnMacro)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     auto& internal = processor.getInternalParameters();
     const auto& internalParameters = internal.processor.getParameters();
 
@@ -78,7 +80,7 @@ struct Expected
 
 TEST (Parameters, RangesAndDefaultsIncludingThoseOnTheEdgeOfTheirRange)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     const std::vector<Expected> cases {
         { id::lowShelfGainDb, -18.0f, 18.0f, -18.0f },
         { id::eq1FreqHz, 20.0f, 20000.0f, 20000.0f },
@@ -112,7 +114,7 @@ TEST (Parameters, RangesAndDefaultsIncludingThoseOnTheEdgeOfTheirRange)
 
 TEST (Parameters, GeneratorChoiceDefaultsToBiasedTube)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     auto* generator = dynamic_cast<juce::AudioParameterChoice*> (processor.getInternalParameters().getParameter (id::axGeneratorMode));
     ASSERT_NE (generator, nullptr);
     EXPECT_EQ (generator->choices, juce::StringArray ({ "Soft Rectifier", "Biased Tube", "Diode Pair", "Triode Bend", "Legacy Asym" }));
@@ -224,7 +226,7 @@ const std::vector<Landing>& landings()
 }
 
 // The tree holding the copy of a parameter that the chain reads: the internal one where both trees hold it.
-juce::AudioProcessorValueTreeState& chainsTree (AudioProcessor& processor, const char* parameterId)
+juce::AudioProcessorValueTreeState& chainsTree (VyreProcessor& processor, const char* parameterId)
 {
     if (processor.getInternalParameters().getParameter (parameterId) != nullptr)
         return processor.getInternalParameters();
@@ -241,7 +243,7 @@ bool isSwitch (const juce::RangedAudioParameter& parameter)
 // on and off in different rounds, so that no two fields can be swapped unnoticed.
 TEST (ChainParameters, EachParameterLandsInItsOwnField)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     vyre::ChainParameters chainParameters (processor.getPublicParameters(), processor.getInternalParameters());
     for (const auto& definition : vyre::parameterTable())
         EXPECT_TRUE (definition.id == juce::String (id::bypass)
@@ -279,7 +281,7 @@ TEST (ChainParameters, EachParameterLandsInItsOwnField)
 
 TEST (ChainParameters, DefaultSettingsAreTheParametersDefaults)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     vyre::ChainParameters chainParameters (processor.getPublicParameters(), processor.getInternalParameters());
     const auto& read = chainParameters.read();
     const auto defaults = vyre::defaultChainSettings();

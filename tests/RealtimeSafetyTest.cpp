@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/ProcessorDriving.h"
 #include "support/RealtimeProbe.h"
@@ -11,6 +11,8 @@
 #include <thread>
 #include <string>
 #include <tuple>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -83,7 +85,7 @@ void fillNoise (juce::AudioBuffer<float>& buffer, int size)
 }
 
 /** Processes one block of the given size, counting only the processor's own calls. */
-BlockCounts processCounted (AudioProcessor& processor, juce::AudioBuffer<float>& source, int size, bool hostBypass)
+BlockCounts processCounted (VyreProcessor& processor, juce::AudioBuffer<float>& source, int size, bool hostBypass)
 {
     fillNoise (source, size);
     juce::AudioBuffer<float> block (source.getArrayOfWritePointers(), source.getNumChannels(), size);
@@ -97,7 +99,7 @@ BlockCounts processCounted (AudioProcessor& processor, juce::AudioBuffer<float>&
     return { probe.allocations(), probe.locks() };
 }
 
-void switchEveryStageOnWithNonDefaultSettings (AudioProcessor& processor)
+void switchEveryStageOnWithNonDefaultSettings (VyreProcessor& processor)
 {
     for (auto* parameter : vyre::test::allParameters (processor))
         parameter->setValueNotifyingHost (nonDefaultNormalisedValue);
@@ -132,7 +134,7 @@ protected:
 
     static constexpr int largestBlock = 10 * preparedBlockSize;
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     juce::AudioBuffer<float> source;
     bool bypassOn = false;
 };

@@ -4,7 +4,7 @@
 #include "tools/render/Metering.h"
 #include "tools/render/RenderTool.h"
 
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -101,7 +103,7 @@ float leastSignificantBit (int bits)
 /** A saved state of a fresh processor, as the tool itself would write it. */
 void writeDefaultState (const juce::File& file)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     ASSERT_TRUE (file.replaceWithData (state.getData(), state.getSize()));
@@ -589,7 +591,7 @@ TEST_F (RenderTool, SavesStateWithoutRendering)
 
     juce::MemoryBlock state;
     ASSERT_TRUE (folder.file ("pan.vyrestate").loadFileAsData (state));
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     EXPECT_FLOAT_EQ (processor.getInternalParameters().getRawParameterValue (vyre::ParameterIds::chorusPan)->load(), -0.25f);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "plugin/StatePersistence.h"
 #include "support/ProcessorDriving.h"
@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -50,7 +52,7 @@ std::vector<ParameterRef> parametersOf (juce::AudioProcessorValueTreeState& tree
 }
 
 // Public tree first, then the internal tree: 70 objects, the macro twice.
-std::vector<ParameterRef> allParameters (AudioProcessor& processor)
+std::vector<ParameterRef> allParameters (VyreProcessor& processor)
 {
     auto result = parametersOf (processor.getPublicParameters());
     const auto internal = parametersOf (processor.getInternalParameters());
@@ -58,7 +60,7 @@ std::vector<ParameterRef> allParameters (AudioProcessor& processor)
     return result;
 }
 
-std::vector<float> rawValues (AudioProcessor& processor)
+std::vector<float> rawValues (VyreProcessor& processor)
 {
     std::vector<float> values;
     for (const auto& ref : allParameters (processor))
@@ -66,26 +68,26 @@ std::vector<float> rawValues (AudioProcessor& processor)
     return values;
 }
 
-float publicRaw (AudioProcessor& processor, const char* parameterId)
+float publicRaw (VyreProcessor& processor, const char* parameterId)
 {
     return processor.getPublicParameters().getRawParameterValue (parameterId)->load();
 }
 
-float internalRaw (AudioProcessor& processor, const char* parameterId)
+float internalRaw (VyreProcessor& processor, const char* parameterId)
 {
     return processor.getInternalParameters().getRawParameterValue (parameterId)->load();
 }
 
 std::vector<float> defaultValues()
 {
-    AudioProcessor fresh;
+    VyreProcessor fresh;
     return rawValues (fresh);
 }
 
 using vyre::test::setParameter;
 
 // Every parameter object at its own value, away from its default; variant 1 walks the slots backwards.
-void setDistinctNonDefaultValues (AudioProcessor& processor, int variant = 0)
+void setDistinctNonDefaultValues (VyreProcessor& processor, int variant = 0)
 {
     const auto defaults = defaultValues();
     const auto parameters = allParameters (processor);
@@ -105,14 +107,14 @@ void setDistinctNonDefaultValues (AudioProcessor& processor, int variant = 0)
     }
 }
 
-juce::MemoryBlock save (AudioProcessor& processor)
+juce::MemoryBlock save (VyreProcessor& processor)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
 }
 
-void restore (AudioProcessor& processor, const juce::MemoryBlock& block)
+void restore (VyreProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
@@ -149,7 +151,7 @@ const juce::XmlElement* findEntry (const juce::XmlElement& parent, const juce::S
     return parent.getChildByAttribute ("id", parameterId);
 }
 
-void expectValuesNear (const std::vector<float>& actual, const std::vector<float>& expected, AudioProcessor& processor)
+void expectValuesNear (const std::vector<float>& actual, const std::vector<float>& expected, VyreProcessor& processor)
 {
     const auto parameters = allParameters (processor);
     ASSERT_EQ (actual.size(), expected.size());
@@ -157,7 +159,7 @@ void expectValuesNear (const std::vector<float>& actual, const std::vector<float
         EXPECT_NEAR (actual[i], expected[i], toleranceFor (expected[i])) << parameters[i].parameter->paramID;
 }
 
-void processOneBlock (AudioProcessor& processor)
+void processOneBlock (VyreProcessor& processor)
 {
     auto buffer = vyre::test::makeNoise (2, blockSize, 0.1f);
     juce::MidiBuffer midi;
@@ -166,7 +168,7 @@ void processOneBlock (AudioProcessor& processor)
 
 TEST (StatePersistence, FreshSaveIsTheXmlBlockWithBothTreesAtTheirDefaults)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     const auto block = save (processor);
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
     const auto size = block.getSize();
@@ -209,11 +211,11 @@ TEST (StatePersistence, FreshSaveIsTheXmlBlockWithBothTreesAtTheirDefaults)
 
 TEST (StatePersistence, EveryParameterSurvivesARoundTripIntoAFreshProcessor)
 {
-    AudioProcessor source;
+    VyreProcessor source;
     setDistinctNonDefaultValues (source);
     const auto block = save (source);
 
-    AudioProcessor restored;
+    VyreProcessor restored;
     restore (restored, block);
     const auto expected = rawValues (source);
     const auto actual = rawValues (restored);
@@ -227,7 +229,7 @@ TEST (StatePersistence, EveryParameterSurvivesARoundTripIntoAFreshProcessor)
 
 TEST (StatePersistence, OlderSingleListIsSplitIntoBothTrees)
 {
-    AudioProcessor source;
+    VyreProcessor source;
     setDistinctNonDefaultValues (source);
     setParameter (source, id::bypass, 0.0f);
 
@@ -237,7 +239,7 @@ TEST (StatePersistence, OlderSingleListIsSplitIntoBothTrees)
             addEntry (document, ref.parameter->paramID, ref.raw());
     ASSERT_EQ (document.getNumChildElements(), vyre::numParameters);
 
-    AudioProcessor restored;
+    VyreProcessor restored;
     restore (restored, blockOf (document));
 
     const auto sourceParameters = allParameters (source);
@@ -271,7 +273,7 @@ TEST (StatePersistence, FormerDryEnabledSwitchBecomesWetOnlyWithTheOppositeSense
     for (const auto& c : { Case { "1", 0.0f }, Case { "0", 1.0f }, Case { "0.25", 1.0f } })
     {
         SCOPED_TRACE (c.dryEnabled);
-        AudioProcessor processor;
+        VyreProcessor processor;
         setDistinctNonDefaultValues (processor);
         setParameter (processor, id::wetOnly, 1.0f - c.wetOnly);
 
@@ -285,7 +287,7 @@ TEST (StatePersistence, FormerDryEnabledSwitchBecomesWetOnlyWithTheOppositeSense
         expectValuesNear (rawValues (processor), expected, processor);
     }
 
-    AudioProcessor fresh;
+    VyreProcessor fresh;
     restore (fresh, blockOf (R"(<Parameters><PARAM id="dryEnabled" value="1"/></Parameters>)"));
     const auto saved = documentOf (save (fresh));
     auto entries = 0;
@@ -327,7 +329,7 @@ TEST (StatePersistence, EntryValuesAreLimitedToTheirParametersRange)
     }
     document += internal + "</InternalParameters></Parameters>";
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     setDistinctNonDefaultValues (processor);
     restore (processor, blockOf (document));
 
@@ -340,7 +342,7 @@ TEST (StatePersistence, EntryValuesAreLimitedToTheirParametersRange)
 
 TEST (StatePersistence, RepeatedAttributeIsSavedAsTheValueThatWasRestored)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     restore (processor, blockOf (R"(<Parameters><PARAM id="vyreAmount" value="0.25" value="0.75"/></Parameters>)"));
     EXPECT_FLOAT_EQ (publicRaw (processor, id::vyreAmount), 0.25f);
 
@@ -350,7 +352,7 @@ TEST (StatePersistence, RepeatedAttributeIsSavedAsTheValueThatWasRestored)
 
 TEST (StatePersistence, VyreAmountInsideTheInternalTreeDoesNotReachTheAmount)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     setDistinctNonDefaultValues (processor);
     const auto before = rawValues (processor);
 
@@ -363,7 +365,7 @@ TEST (StatePersistence, VyreAmountInsideTheInternalTreeDoesNotReachTheAmount)
 
 TEST (StatePersistence, EntriesNamingNoParameterAreCarriedIntoTheNextSave)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     auto document = documentOf (save (processor));
     addEntry (*document, "futureKnob", 3.0);
     addEntry (*document->getChildByName ("InternalParameters"), "retiredSetting", 7.5);
@@ -373,7 +375,7 @@ TEST (StatePersistence, EntriesNamingNoParameterAreCarriedIntoTheNextSave)
     restore (processor, blockOf (*document));
     expectValuesNear (rawValues (processor), defaults, processor);
 
-    AudioProcessor reloaded;
+    VyreProcessor reloaded;
     restore (reloaded, save (processor));
     const auto saved = documentOf (save (reloaded));
     const auto* internal = saved->getChildByName ("InternalParameters");
@@ -455,7 +457,7 @@ TEST (StatePersistence, BlocksThatAreNotSavedStatesChangeNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        AudioProcessor processor;
+        VyreProcessor processor;
         setDistinctNonDefaultValues (processor);
         const auto before = save (processor);
 
@@ -474,14 +476,14 @@ TEST (StatePersistence, BlocksThatAreNotSavedStatesChangeNothing)
 TEST (StatePersistence, RestoringWhileAnotherThreadProcessesAudio)
 {
     constexpr int restores = 200;
-    AudioProcessor first, second;
+    VyreProcessor first, second;
     setDistinctNonDefaultValues (first, 0);
     setDistinctNonDefaultValues (second, 1);
     for (auto* state : { &first, &second })
         setParameter (*state, id::bypass, 0.0f);
     const auto states = std::array { save (first), save (second) };
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     std::atomic<bool> stop { false };
     std::atomic<bool> allFinite { true };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/ProcessorDriving.h"
 
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -78,7 +80,7 @@ private:
 };
 
 /** Every stage on at its defaults, the full amount and the widest stereo: all of the chain is heard. */
-void everyStageOn (AudioProcessor& processor)
+void everyStageOn (VyreProcessor& processor)
 {
     for (const auto* stageSwitch : vyre::test::stageSwitches())
         setParameter (processor, stageSwitch, 1.0f);
@@ -87,7 +89,7 @@ void everyStageOn (AudioProcessor& processor)
 }
 
 /** The raw value of all 69 parameters, as the chain reads them. */
-std::vector<float> rawValues (AudioProcessor& processor)
+std::vector<float> rawValues (VyreProcessor& processor)
 {
     std::vector<float> values;
     for (auto* parameter : vyre::test::allParameters (processor))
@@ -100,7 +102,7 @@ TEST (Stress, EverySampleRateLayoutAndBlockSizeStaysFiniteAndBounded)
     for (const auto& layout : layouts)
         for (const auto sampleRate : sampleRates)
         {
-            AudioProcessor processor;
+            VyreProcessor processor;
             ASSERT_TRUE (vyre::test::setLayout (processor, layout.inputs, layout.outputs));
             everyStageOn (processor);
             processor.prepareToPlay (sampleRate, preparedBlockSize);
@@ -127,7 +129,7 @@ TEST (Stress, PreparingAgainForAnotherRateOrSizeKeepsEveryParameter)
     };
     constexpr Preparation preparations[] { { 44100.0, 256 }, { 96000.0, 64 }, { 8000.0, 4096 }, { 384000.0, 32 }, { 48000.0, 1 } };
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     juce::Random random (3);
     for (auto* parameter : vyre::test::allParameters (processor))
         if (parameter->paramID != id::bypass)
@@ -222,7 +224,7 @@ private:
 
     Layout layout;
     juce::Random random;
-    AudioProcessor processor;
+    VyreProcessor processor;
     std::vector<juce::RangedAudioParameter*> parameters;
     float worstPeakDbfs = -100.0f;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/AmountBinding.h"
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/SynthesisedMouse.h"
 
@@ -39,7 +39,7 @@ protected:
 
     ~AmountBindingTest() override { processor.removeListener (&host); }
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     juce::RangedAudioParameter& amount = *processor.getPublicParameters().getParameter (id::vyreAmount);
     juce::Slider knob;
     HostRecorder host;

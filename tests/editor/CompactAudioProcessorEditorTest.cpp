@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/CompactAudioProcessorEditor.h"
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/MessageDelivery.h"
 #include "support/ProcessorDriving.h"
@@ -125,7 +125,7 @@ protected:
     double playedSeconds = 1.0;
 
     vyre::test::TemporaryHome home;
-    AudioProcessor processor { CompactAudioProcessorEditor::create };
+    VyreProcessor processor { CompactAudioProcessorEditor::create };
     Transport transport;
     std::unique_ptr<CompactAudioProcessorEditor> editor;
 };

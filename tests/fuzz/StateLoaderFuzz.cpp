@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+using vyre::VyreProcessor;
+
 // Arbitrary bytes go to the state loader of one long-lived processor. Whatever it
 // keeps must leave every parameter inside its range, and a save of the result,
 // restored again, must change nothing and save the same bytes.
@@ -19,7 +21,7 @@ struct Harness
 {
     // The parameter trees expect a message manager on the calling thread.
     juce::ScopedJuceInitialiser_GUI juce;
-    AudioProcessor processor;
+    VyreProcessor processor;
 };
 
 Harness& harness()
@@ -48,7 +50,7 @@ void appendRawValues (juce::AudioProcessorValueTreeState& tree, std::vector<floa
 }
 
 // Every raw value of both trees, each checked against its range.
-std::vector<float> checkedRawValues (AudioProcessor& processor)
+std::vector<float> checkedRawValues (VyreProcessor& processor)
 {
     std::vector<float> values;
     appendRawValues (processor.getPublicParameters(), values);
@@ -56,14 +58,14 @@ std::vector<float> checkedRawValues (AudioProcessor& processor)
     return values;
 }
 
-juce::MemoryBlock save (AudioProcessor& processor)
+juce::MemoryBlock save (VyreProcessor& processor)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
 }
 
-void restore (AudioProcessor& processor, const void* data, std::size_t size)
+void restore (VyreProcessor& processor, const void* data, std::size_t size)
 {
     const auto largestBlock = static_cast<std::size_t> (std::numeric_limits<int>::max());
     processor.setStateInformation (data, static_cast<int> (std::min (size, largestBlock)));

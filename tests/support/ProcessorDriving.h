@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,7 +12,7 @@
 namespace vyre::test
 {
 /** A parameter by ID, public tree first, as the chain resolves it. */
-inline juce::RangedAudioParameter& parameterById (AudioProcessor& processor, const char* parameterId)
+inline juce::RangedAudioParameter& parameterById (VyreProcessor& processor, const char* parameterId)
 {
     if (auto* parameter = processor.getPublicParameters().getParameter (parameterId))
         return *parameter;
@@ -20,7 +20,7 @@ inline juce::RangedAudioParameter& parameterById (AudioProcessor& processor, con
 }
 
 /** The raw value of an ID, public tree first. */
-inline float rawValue (AudioProcessor& processor, const juce::String& parameterId)
+inline float rawValue (VyreProcessor& processor, const juce::String& parameterId)
 {
     if (auto* raw = processor.getPublicParameters().getRawParameterValue (parameterId))
         return raw->load();
@@ -28,14 +28,14 @@ inline float rawValue (AudioProcessor& processor, const juce::String& parameterI
 }
 
 /** Sets a parameter to a plain (denormalised) value, as a host or the editor would. */
-inline void setParameter (AudioProcessor& processor, const char* parameterId, float value)
+inline void setParameter (VyreProcessor& processor, const char* parameterId, float value)
 {
     auto& parameter = parameterById (processor, parameterId);
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
 }
 
 /** Every parameter ID, public and internal. */
-inline std::vector<juce::RangedAudioParameter*> allParameters (AudioProcessor& processor)
+inline std::vector<juce::RangedAudioParameter*> allParameters (VyreProcessor& processor)
 {
     std::vector<juce::RangedAudioParameter*> parameters;
     for (auto* tree : { &processor.getPublicParameters(), &processor.getInternalParameters() })
@@ -57,17 +57,17 @@ inline const std::vector<const char*>& stageSwitches()
 }
 
 /** Main buses with the given channel counts (1 or 2). */
-inline bool setLayout (AudioProcessor& processor, int inputChannels, int outputChannels)
+inline bool setLayout (VyreProcessor& processor, int inputChannels, int outputChannels)
 {
     const auto set = [] (int channels) { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
-    AudioProcessor::BusesLayout layout;
+    VyreProcessor::BusesLayout layout;
     layout.inputBuses.add (set (inputChannels));
     layout.outputBuses.add (set (outputChannels));
     return processor.setBusesLayout (layout);
 }
 
 /** One block through the processor, as the host's audio thread calls it. */
-inline void process (AudioProcessor& processor, juce::AudioBuffer<float>& buffer)
+inline void process (VyreProcessor& processor, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);

@@ -5,9 +5,9 @@
 
 namespace vyre::render
 {
-void MessageThreadProcessors::Return::operator() (AudioProcessor* processor) const
+void MessageThreadProcessors::Return::operator() (VyreProcessor* processor) const
 {
-    std::unique_ptr<AudioProcessor> owned (processor);
+    std::unique_ptr<VyreProcessor> owned (processor);
     const std::scoped_lock guard (processors->lock);
     processors->returned.push_back (std::move (owned));
     processors->changed.notify_all();

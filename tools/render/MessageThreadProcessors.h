@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -14,7 +14,7 @@
 namespace vyre::render
 {
 /** Makes a processor with the run's state and settings. */
-using ProcessorMaker = std::function<std::unique_ptr<AudioProcessor>()>;
+using ProcessorMaker = std::function<std::unique_ptr<VyreProcessor>()>;
 
 /**
     Makes and destroys processors on the message thread for worker threads that ask for
@@ -30,9 +30,9 @@ public:
     struct Return
     {
         MessageThreadProcessors* processors;
-        void operator() (AudioProcessor* processor) const;
+        void operator() (VyreProcessor* processor) const;
     };
-    using LentProcessor = std::unique_ptr<AudioProcessor, Return>;
+    using LentProcessor = std::unique_ptr<VyreProcessor, Return>;
 
     MessageThreadProcessors (ProcessorMaker makeProcessor, size_t numWorkers);
 
@@ -46,7 +46,7 @@ public:
 private:
     struct Order
     {
-        std::unique_ptr<AudioProcessor> processor;
+        std::unique_ptr<VyreProcessor> processor;
         std::exception_ptr error;
         bool filled = false;
     };
@@ -57,7 +57,7 @@ private:
     std::mutex lock;
     std::condition_variable changed;
     std::vector<Order*> orders;
-    std::vector<std::unique_ptr<AudioProcessor>> returned;
+    std::vector<std::unique_ptr<VyreProcessor>> returned;
     size_t workersRunning;
 };
 } // namespace vyre::render

@@ -10,7 +10,7 @@ namespace vyre::render
 {
 namespace
 {
-    juce::RangedAudioParameter* findParameter (AudioProcessor& processor, const juce::String& id)
+    juce::RangedAudioParameter* findParameter (VyreProcessor& processor, const juce::String& id)
     {
         if (auto* parameter = processor.getPublicParameters().getParameter (id))
             return parameter;
@@ -88,7 +88,7 @@ namespace
     }
 } // namespace
 
-std::vector<ParameterDescription> describeParameters (AudioProcessor& processor)
+std::vector<ParameterDescription> describeParameters (VyreProcessor& processor)
 {
     std::vector<ParameterDescription> descriptions;
     auto& publicTree = processor.getPublicParameters();
@@ -116,7 +116,7 @@ juce::String formatParameterList (const std::vector<ParameterDescription>& param
     return text;
 }
 
-void applySetting (AudioProcessor& processor, const ParameterSetting& setting)
+void applySetting (VyreProcessor& processor, const ParameterSetting& setting)
 {
     auto* parameter = findParameter (processor, setting.id);
     if (parameter == nullptr)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "tools/render/RenderOptions.h"
 
 #include <vector>
@@ -28,7 +28,7 @@ struct ParameterDescription
 };
 
 /** Every parameter once: the public tree's in host order, then the internal tree's. */
-std::vector<ParameterDescription> describeParameters (AudioProcessor& processor);
+std::vector<ParameterDescription> describeParameters (VyreProcessor& processor);
 
 /** One tab-separated line per parameter: ID, name, tree, minimum, maximum, default. */
 juce::String formatParameterList (const std::vector<ParameterDescription>& parameters);
@@ -39,5 +39,5 @@ juce::String formatParameterList (const std::vector<ParameterDescription>& param
     number, a value outside the range (refused, not clamped) and a fractional
     value for a switch or a choice.
 */
-void applySetting (AudioProcessor& processor, const ParameterSetting& setting);
+void applySetting (VyreProcessor& processor, const ParameterSetting& setting);
 } // namespace vyre::render

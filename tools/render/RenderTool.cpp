@@ -41,7 +41,7 @@ namespace
         return data;
     }
 
-    void restoreState (AudioProcessor& processor, const juce::MemoryBlock& data, const juce::File& file)
+    void restoreState (VyreProcessor& processor, const juce::MemoryBlock& data, const juce::File& file)
     {
         const auto result = state::restore (processor.getPublicParameters(), processor.getInternalParameters(),
                                             data.getData(), static_cast<int> (data.getSize()));
@@ -80,7 +80,7 @@ namespace
             savedState = readStateFile (options.stateToLoad);
 
         return [savedState, &options] {
-            auto processor = std::make_unique<AudioProcessor>();
+            auto processor = std::make_unique<VyreProcessor>();
             if (savedState)
                 restoreState (*processor, *savedState, options.stateToLoad);
             for (const auto& setting : options.settings)
@@ -174,7 +174,7 @@ namespace
     {
         if (options.listParameters)
         {
-            AudioProcessor processor;
+            VyreProcessor processor;
             console.out << formatParameterList (describeParameters (processor));
             return exitSuccess;
         }

@@ -198,7 +198,7 @@ void Renderer::checkWrittenLength (const juce::File& written)
         throw RenderError ("writing output " + quotedPath (output) + " failed: the written file is incomplete");
 }
 
-void Renderer::prepareProcessor (AudioProcessor& processor, int blockSize) const
+void Renderer::prepareProcessor (VyreProcessor& processor, int blockSize) const
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (channelSetFor (inputChannels));
@@ -224,7 +224,7 @@ struct Renderer::Meters
     LoudnessMeter inputLoudness, outputLoudness;
 };
 
-RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const ProgressCallback& progress)
+RenderSummary Renderer::render (VyreProcessor& processor, int blockSize, const ProgressCallback& progress)
 {
     auto& format = checkOutputFormat();
     PendingFile pending (output, overwrite, "output");
@@ -244,7 +244,7 @@ RenderSummary Renderer::render (AudioProcessor& processor, int blockSize, const 
     return summarise (processor, format, writesFloat, meters);
 }
 
-void Renderer::processBlocks (AudioProcessor& processor, int blockSize, juce::AudioFormatWriter& writer,
+void Renderer::processBlocks (VyreProcessor& processor, int blockSize, juce::AudioFormatWriter& writer,
                               const juce::FileOutputStream& written, Meters& meters, const ProgressCallback& progress)
 {
     juce::AudioBuffer<float> block (outputChannels, blockSize);
@@ -279,7 +279,7 @@ void Renderer::processBlocks (AudioProcessor& processor, int blockSize, juce::Au
     }
 }
 
-RenderSummary Renderer::summarise (AudioProcessor& processor, juce::AudioFormat& format, bool writesFloat, const Meters& meters) const
+RenderSummary Renderer::summarise (VyreProcessor& processor, juce::AudioFormat& format, bool writesFloat, const Meters& meters) const
 {
     RenderSummary summary;
     summary.sampleRate = reader->sampleRate;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "tools/render/RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -48,7 +48,7 @@ public:
     ~Renderer();
 
     /** Prepares the processor for the file's channels and rate, renders every sample and reports. */
-    RenderSummary render (AudioProcessor& processor, int blockSize, const ProgressCallback& progress);
+    RenderSummary render (VyreProcessor& processor, int blockSize, const ProgressCallback& progress);
 
     /** The input's length in seconds. */
     double getInputSeconds() const;
@@ -62,10 +62,10 @@ private:
     // The peak and loudness of the input and of the output.
     struct Meters;
 
-    void prepareProcessor (AudioProcessor& processor, int blockSize) const;
-    void processBlocks (AudioProcessor& processor, int blockSize, juce::AudioFormatWriter& writer,
+    void prepareProcessor (VyreProcessor& processor, int blockSize) const;
+    void processBlocks (VyreProcessor& processor, int blockSize, juce::AudioFormatWriter& writer,
                         const juce::FileOutputStream& written, Meters& meters, const ProgressCallback& progress);
-    RenderSummary summarise (AudioProcessor& processor, juce::AudioFormat& format, bool writesFloat, const Meters& meters) const;
+    RenderSummary summarise (VyreProcessor& processor, juce::AudioFormat& format, bool writesFloat, const Meters& meters) const;
     std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format, juce::FileOutputStream* stream) const;
 
     juce::File input;

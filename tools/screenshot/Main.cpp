@@ -3,7 +3,7 @@
 // playing through the processor so that the meter and the particles show something.
 
 #include "editor/CompactAudioProcessorEditor.h"
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "tools/render/ParameterSettings.h"
 #include "testkit/TemporaryHome.h"
@@ -16,6 +16,8 @@
 #include <iostream>
 #include <optional>
 #include <vector>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -119,7 +121,7 @@ ScreenshotOptions parseArguments (const juce::StringArray& arguments)
 class VoicePlayer
 {
 public:
-    VoicePlayer (AudioProcessor& processorToFeed, juce::AudioBuffer<float> clipToPlay, double clipSampleRate)
+    VoicePlayer (VyreProcessor& processorToFeed, juce::AudioBuffer<float> clipToPlay, double clipSampleRate)
         : processor (processorToFeed), clip (std::move (clipToPlay)), sampleRate (clipSampleRate),
           block (processor.getTotalNumOutputChannels(), blockSize)
     {
@@ -149,7 +151,7 @@ private:
         }
     }
 
-    AudioProcessor& processor;
+    VyreProcessor& processor;
     juce::AudioBuffer<float> clip;
     double sampleRate;
     juce::AudioBuffer<float> block;
@@ -184,9 +186,9 @@ Clip readClip (const std::optional<juce::File>& voice)
     return clip;
 }
 
-void prepare (AudioProcessor& processor, const Clip& clip)
+void prepare (VyreProcessor& processor, const Clip& clip)
 {
-    AudioProcessor::BusesLayout layout;
+    VyreProcessor::BusesLayout layout;
     layout.inputBuses.add (clip.samples.getNumChannels() == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     processor.setBusesLayout (layout);
@@ -208,7 +210,7 @@ void render (const ScreenshotOptions& options)
         throw RenderError ("cannot create the folder '" + options.outputFolder.getFullPathName().toStdString() + "'");
 
     const auto clip = readClip (options.voice);
-    AudioProcessor processor { vyre::CompactAudioProcessorEditor::create };
+    VyreProcessor processor { vyre::CompactAudioProcessorEditor::create };
     prepare (processor, clip);
     vyre::render::applySetting (processor, { id::vyreAmount, "0.5" });
     vyre::render::applySetting (processor, { id::microPitchMacro, "40" });

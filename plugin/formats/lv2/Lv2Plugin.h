@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/formats/lv2/Lv2MessageLoop.h"
 #include "plugin/formats/lv2/Lv2ParameterRoute.h"
 #include "plugin/formats/lv2/Lv2Ports.h"
@@ -39,7 +39,7 @@ public:
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
     /** The processor, for the editor (through the host's instance access). */
-    AudioProcessor& getProcessor() noexcept { return processor; }
+    VyreProcessor& getProcessor() noexcept { return processor; }
     /** Where the host's values reach the parameters, for the editor. */
     ParameterRoute& getParameterRoute() noexcept { return route; }
     /** The ports of this instance's form. */
@@ -83,7 +83,7 @@ private:
     const double sampleRate;
     const LV2_URID_Map* map; // null where the host offers none
     uint32_t preparedBlock; // the host's usual block length where it says
-    AudioProcessor processor;
+    VyreProcessor processor;
     ParameterRoute route;
     TransportPlayHead playHead;
     bool startsAtPortValues = true; // the first block after activation

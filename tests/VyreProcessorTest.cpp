@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 #include "plugin/Parameters.h"
 #include "support/ProcessorDriving.h"
 #include "support/TestSignals.h"
@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <utility>
+
+using vyre::VyreProcessor;
 
 namespace
 {
@@ -20,21 +22,21 @@ constexpr int blockSize = 512;
 
 using vyre::test::setParameter;
 
-float internalMacro (AudioProcessor& processor)
+float internalMacro (VyreProcessor& processor)
 {
     return processor.getInternalParameters().getRawParameterValue (id::microPitchMacro)->load();
 }
 
-void process (AudioProcessor& processor, juce::AudioBuffer<float>& buffer)
+void process (VyreProcessor& processor, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 }
 
 // The chain keeps running while bypassed, so a bypassed block mirrors too.
-TEST (AudioProcessor, MacroMirrorReachesTheInternalCopyAtTheNextBlock)
+TEST (VyreProcessor, MacroMirrorReachesTheInternalCopyAtTheNextBlock)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     auto buffer = makeNoise (2, blockSize, 0.1f);
 
@@ -55,9 +57,9 @@ TEST (AudioProcessor, MacroMirrorReachesTheInternalCopyAtTheNextBlock)
     EXPECT_FLOAT_EQ (internalMacro (processor), 41.0f) << "the public copy wins";
 }
 
-TEST (AudioProcessor, BypassPassesAudioSampleExactAndMetersFollowTheInput)
+TEST (VyreProcessor, BypassPassesAudioSampleExactAndMetersFollowTheInput)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     setParameter (processor, id::vyreAmount, 1.0f);
     setParameter (processor, id::bypass, 1.0f);
@@ -82,9 +84,9 @@ TEST (AudioProcessor, BypassPassesAudioSampleExactAndMetersFollowTheInput)
     EXPECT_FALSE (processor.wasBypassed());
 }
 
-TEST (AudioProcessor, HostBypassLeavesAudioUntouchedAndSetsTheFlag)
+TEST (VyreProcessor, HostBypassLeavesAudioUntouchedAndSetsTheFlag)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     const auto input = makeNoise (2, blockSize, 0.5f);
     auto buffer = input;
@@ -98,11 +100,11 @@ TEST (AudioProcessor, HostBypassLeavesAudioUntouchedAndSetsTheFlag)
     EXPECT_FLOAT_EQ (processor.getOutputLevelDb(), processor.getInputLevelDb());
 }
 
-TEST (AudioProcessor, AmountZeroGivesTheDryInputExactlyForEveryBlockSize)
+TEST (VyreProcessor, AmountZeroGivesTheDryInputExactlyForEveryBlockSize)
 {
     for (const int size : { 0, 1, 7, 64, 512, 4096 })
     {
-        AudioProcessor processor;
+        VyreProcessor processor;
         processor.prepareToPlay (sampleRate, 512);
         for (int block = 0; block < 3; ++block)
         {
@@ -114,10 +116,10 @@ TEST (AudioProcessor, AmountZeroGivesTheDryInputExactlyForEveryBlockSize)
     }
 }
 
-TEST (AudioProcessor, MonoInputFeedsBothChannelsOfAStereoOutput)
+TEST (VyreProcessor, MonoInputFeedsBothChannelsOfAStereoOutput)
 {
-    AudioProcessor processor;
-    AudioProcessor::BusesLayout layout;
+    VyreProcessor processor;
+    VyreProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (processor.setBusesLayout (layout));
@@ -141,7 +143,7 @@ struct LayoutCase
     bool supported;
 };
 
-TEST (AudioProcessor, AcceptsMonoAndStereoOnEitherSideAndNothingElse)
+TEST (VyreProcessor, AcceptsMonoAndStereoOnEitherSideAndNothingElse)
 {
     using Set = juce::AudioChannelSet;
     const std::vector<LayoutCase> cases {
@@ -156,10 +158,10 @@ TEST (AudioProcessor, AcceptsMonoAndStereoOnEitherSideAndNothingElse)
         { Set::stereo(), Set::quadraphonic(), false },
     };
 
-    AudioProcessor processor;
+    VyreProcessor processor;
     for (const auto& c : cases)
     {
-        AudioProcessor::BusesLayout layout;
+        VyreProcessor::BusesLayout layout;
         layout.inputBuses.add (c.input);
         layout.outputBuses.add (c.output);
         EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported)
@@ -169,11 +171,11 @@ TEST (AudioProcessor, AcceptsMonoAndStereoOnEitherSideAndNothingElse)
 
 // Hosts that ask for stereo in, mono out on a mono track feed the track to the first input and a
 // copy of it, or silence, to the second; the output is the mono track's either way.
-TEST (AudioProcessor, StereoInMonoOutProcessesTheFirstInputAsAMonoTrack)
+TEST (VyreProcessor, StereoInMonoOutProcessesTheFirstInputAsAMonoTrack)
 {
     const auto render = [] (int inputChannels, const juce::AudioBuffer<float>& input)
     {
-        AudioProcessor processor;
+        VyreProcessor processor;
         EXPECT_TRUE (vyre::test::setLayout (processor, inputChannels, 1));
         setParameter (processor, id::vyreAmount, 0.7f);
         processor.prepareToPlay (sampleRate, blockSize);
@@ -210,9 +212,9 @@ TEST (AudioProcessor, StereoInMonoOutProcessesTheFirstInputAsAMonoTrack)
     }
 }
 
-TEST (AudioProcessor, ReportsNoLatencyTailOrMidiAndOneProgramNamedAfterTheProduct)
+TEST (VyreProcessor, ReportsNoLatencyTailOrMidiAndOneProgramNamedAfterTheProduct)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     EXPECT_EQ (processor.getName(), "Velmarok Vyre");
     EXPECT_EQ (processor.getLatencySamples(), 0);
@@ -230,9 +232,9 @@ TEST (AudioProcessor, ReportsNoLatencyTailOrMidiAndOneProgramNamedAfterTheProduc
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
 }
 
-TEST (AudioProcessor, FullMixStaysFiniteForBlocksLongerThanPrepared)
+TEST (VyreProcessor, FullMixStaysFiniteForBlocksLongerThanPrepared)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, 64);
     setParameter (processor, id::vyreAmount, 1.0f);
     setParameter (processor, id::microPitchMacro, 100.0f);
@@ -247,9 +249,9 @@ TEST (AudioProcessor, FullMixStaysFiniteForBlocksLongerThanPrepared)
     }
 }
 
-TEST (AudioProcessor, ReleaseFreesTheWorkingBuffersAndPrepareRestoresThem)
+TEST (VyreProcessor, ReleaseFreesTheWorkingBuffersAndPrepareRestoresThem)
 {
-    AudioProcessor processor;
+    VyreProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     processor.releaseResources();
     processor.prepareToPlay (96000.0, 128);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "plugin/AudioProcessor.h"
+#include "plugin/VyreProcessor.h"
 
 #include "plugin/Parameters.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/StatePersistence.h"
 
-namespace id = vyre::ParameterIds;
+namespace vyre
+{
+namespace id = ParameterIds;
 
 namespace
 {
@@ -29,33 +31,33 @@ bool isStereoInMonoOut (const juce::AudioProcessor::BusesLayout& layout)
 }
 } // namespace
 
-juce::AudioProcessor::BusesProperties AudioProcessor::stereoInAndOut()
+juce::AudioProcessor::BusesProperties VyreProcessor::stereoInAndOut()
 {
     return BusesProperties()
         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-AudioProcessor::AudioProcessor (EditorFactory editorFactory)
+VyreProcessor::VyreProcessor (EditorFactory editorFactory)
     : juce::AudioProcessor (stereoInAndOut()),
       makeEditor (editorFactory),
-      publicParameters (*this, nullptr, vyre::publicTreeType, vyre::createParameterLayout (vyre::ParameterTree::publicTree)),
-      internalParameters (innerProcessor, nullptr, vyre::internalTreeType, vyre::createParameterLayout (vyre::ParameterTree::internalTree)),
+      publicParameters (*this, nullptr, publicTreeType, createParameterLayout (ParameterTree::publicTree)),
+      internalParameters (innerProcessor, nullptr, internalTreeType, createParameterLayout (ParameterTree::internalTree)),
       chainParameters (publicParameters, internalParameters),
-      bypassParameter (vyre::rawValueIn (publicParameters, id::bypass)),
-      publicMacro (vyre::rawValueIn (publicParameters, id::microPitchMacro)),
-      internalMacro (vyre::rawValueIn (internalParameters, id::microPitchMacro))
+      bypassParameter (rawValueIn (publicParameters, id::bypass)),
+      publicMacro (rawValueIn (publicParameters, id::microPitchMacro)),
+      internalMacro (rawValueIn (internalParameters, id::microPitchMacro))
 {
 }
 
-AudioProcessor::~AudioProcessor() = default;
+VyreProcessor::~VyreProcessor() = default;
 
-const juce::String AudioProcessor::getName() const
+const juce::String VyreProcessor::getName() const
 {
-    return vyre::identity::productName;
+    return identity::productName;
 }
 
-void AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void VyreProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto channels = std::max (1, getTotalNumOutputChannels());
     const auto maximumBlockSize = std::max (0, samplesPerBlock);
@@ -67,34 +69,34 @@ void AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     reset();
 }
 
-void AudioProcessor::releaseResources()
+void VyreProcessor::releaseResources()
 {
     chain.releaseBuffers();
     bypassCrossfade.release();
 }
 
-void AudioProcessor::reset()
+void VyreProcessor::reset()
 {
     inputMeter.reset();
     outputMeter.reset();
     chain.reset (chainParameters.read());
-    bypassCrossfade.reset (vyre::isOn (bypassParameter));
+    bypassCrossfade.reset (isOn (bypassParameter));
     expectedTimelinePosition.reset();
 }
 
-void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VyreProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    processBlockWithBypass (buffer, vyre::isOn (bypassParameter));
+    processBlockWithBypass (buffer, isOn (bypassParameter));
 }
 
-void AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VyreProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     processBlockWithBypass (buffer, true);
 }
 
 // The chain hears every block, bypassed or not, so that nothing it holds is older than the
 // input's last moments when processing resumes; the crossfade decides what is heard.
-void AudioProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassOn) noexcept
+void VyreProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassOn) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -115,7 +117,7 @@ void AudioProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, b
 }
 
 // A start or a jump puts the chain where the timeline is; between them the sweep runs on as it does without a transport.
-void AudioProcessor::followTimeline (const vyre::dsp::ChainSettings& settings, const HostTransport& transport, int numSamples) noexcept
+void VyreProcessor::followTimeline (const dsp::ChainSettings& settings, const HostTransport& transport, int numSamples) noexcept
 {
     if (! transport.playing || ! transport.positionSamples.has_value())
     {
@@ -131,13 +133,13 @@ void AudioProcessor::followTimeline (const vyre::dsp::ChainSettings& settings, c
     expectedTimelinePosition = position + numSamples;
 }
 
-void AudioProcessor::copyMonoResultToSecondOutput (juce::AudioBuffer<float>& buffer) const noexcept
+void VyreProcessor::copyMonoResultToSecondOutput (juce::AudioBuffer<float>& buffer) const noexcept
 {
     if (monoResultOnTwoOutputs.load (std::memory_order_relaxed) && buffer.getNumChannels() > 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
-AudioProcessor::HostTransport AudioProcessor::readHostTransport() const noexcept
+VyreProcessor::HostTransport VyreProcessor::readHostTransport() const noexcept
 {
     HostTransport transport;
     if (auto* hostPlayHead = getPlayHead())
@@ -150,86 +152,86 @@ AudioProcessor::HostTransport AudioProcessor::readHostTransport() const noexcept
     return transport;
 }
 
-void AudioProcessor::mirrorMacro() noexcept
+void VyreProcessor::mirrorMacro() noexcept
 {
     internalMacro.store (publicMacro.load (std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
-double AudioProcessor::getTailLengthSeconds() const
+double VyreProcessor::getTailLengthSeconds() const
 {
     return 0.0;
 }
 
-bool AudioProcessor::acceptsMidi() const
+bool VyreProcessor::acceptsMidi() const
 {
     return false;
 }
 
-bool AudioProcessor::producesMidi() const
+bool VyreProcessor::producesMidi() const
 {
     return false;
 }
 
-bool AudioProcessor::isMidiEffect() const
+bool VyreProcessor::isMidiEffect() const
 {
     return false;
 }
 
-juce::AudioProcessorParameter* AudioProcessor::getBypassParameter() const
+juce::AudioProcessorParameter* VyreProcessor::getBypassParameter() const
 {
     return publicParameters.getParameter (id::bypass);
 }
 
-juce::AudioProcessorEditor* AudioProcessor::createEditor()
+juce::AudioProcessorEditor* VyreProcessor::createEditor()
 {
     if (makeEditor != nullptr)
         return makeEditor (*this);
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-bool AudioProcessor::hasEditor() const
+bool VyreProcessor::hasEditor() const
 {
     return true;
 }
 
-int AudioProcessor::getNumPrograms()
+int VyreProcessor::getNumPrograms()
 {
     return 1;
 }
 
-int AudioProcessor::getCurrentProgram()
+int VyreProcessor::getCurrentProgram()
 {
     return 0;
 }
 
-void AudioProcessor::setCurrentProgram (int)
+void VyreProcessor::setCurrentProgram (int)
 {
 }
 
 // Hosts list the one program by this name, and validators reject a program without one.
-const juce::String AudioProcessor::getProgramName (int index)
+const juce::String VyreProcessor::getProgramName (int index)
 {
-    return index == 0 ? juce::String (vyre::identity::productName) : juce::String();
+    return index == 0 ? juce::String (identity::productName) : juce::String();
 }
 
-void AudioProcessor::changeProgramName (int, const juce::String&)
+void VyreProcessor::changeProgramName (int, const juce::String&)
 {
 }
 
-void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void VyreProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    vyre::state::save (publicParameters, internalParameters, destData);
+    state::save (publicParameters, internalParameters, destData);
 }
 
-void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void VyreProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    vyre::state::restore (publicParameters, internalParameters, data, sizeInBytes);
+    state::restore (publicParameters, internalParameters, data, sizeInBytes);
 }
 
 // Stereo in, mono out processes the first input channel alone: hosts that ask for it on a mono
 // track (Ardour) feed that track to the first input and a copy of it, or silence, to the second.
 // AAX keeps its three configurations: its hosts give a mono track a mono or mono-to-stereo insert.
-bool AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool VyreProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (wrapperType == wrapperType_AAX && isStereoInMonoOut (layouts))
         return false;
@@ -240,7 +242,7 @@ bool AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 // output channels the plug-in showed at first, and the framework's wrapper silences an output
 // bus given more channels than its layout has. So the VST3 keeps two outputs, reads the first
 // input alone and sends the mono result to both outputs, until the host sets another layout.
-void AudioProcessor::processorLayoutsChanged()
+void VyreProcessor::processorLayoutsChanged()
 {
     monoResultOnTwoOutputs.store (false, std::memory_order_relaxed);
     if (wrapperType != wrapperType_VST3 || ! isStereoInMonoOut (getBusesLayout()))
@@ -250,3 +252,5 @@ void AudioProcessor::processorLayoutsChanged()
     if (setBusesLayout (monoInStereoOut()))
         monoResultOnTwoOutputs.store (true, std::memory_order_relaxed);
 }
+
+} // namespace vyre

@@ -10,20 +10,22 @@
 
 #include <optional>
 
+namespace vyre
+{
 /**
     The plug-in as hosts see it: buses, the two parameter trees, bypass, the saved state and
     the values published to the editor. Each processed block runs the vocal chain with the
     settings the parameters hold at the start of the block.
 */
-class AudioProcessor final : public juce::AudioProcessor
+class VyreProcessor final : public juce::AudioProcessor
 {
 public:
     /** Makes the editor for a processor; the plug-in's entry point supplies the product's own. */
-    using EditorFactory = juce::AudioProcessorEditor* (*) (AudioProcessor&);
+    using EditorFactory = juce::AudioProcessorEditor* (*) (VyreProcessor&);
 
     /** A processor whose editor comes from the factory, or is the framework's generic one without it. */
-    explicit AudioProcessor (EditorFactory editorFactory = nullptr);
-    ~AudioProcessor() override;
+    explicit VyreProcessor (EditorFactory editorFactory = nullptr);
+    ~VyreProcessor() override;
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
@@ -65,7 +67,7 @@ public:
     bool wasHostPlaying() const noexcept { return hostPlaying.load (std::memory_order_relaxed); }
 
     /** The vocal chain, for inspection by tests and tools. */
-    const vyre::dsp::VocalChain& getChain() const noexcept { return chain; }
+    const dsp::VocalChain& getChain() const noexcept { return chain; }
 
 private:
     /** What the host's play head says at the start of a block. */
@@ -78,7 +80,7 @@ private:
     static BusesProperties stereoInAndOut();
     HostTransport readHostTransport() const noexcept;
     void processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassOn) noexcept;
-    void followTimeline (const vyre::dsp::ChainSettings& settings, const HostTransport& transport, int numSamples) noexcept;
+    void followTimeline (const dsp::ChainSettings& settings, const HostTransport& transport, int numSamples) noexcept;
     void copyMonoResultToSecondOutput (juce::AudioBuffer<float>& buffer) const noexcept;
     void mirrorMacro() noexcept;
 
@@ -86,23 +88,25 @@ private:
     juce::AudioProcessorGraph innerProcessor;
     juce::AudioProcessorValueTreeState publicParameters;
     juce::AudioProcessorValueTreeState internalParameters;
-    vyre::ChainParameters chainParameters;
+    ChainParameters chainParameters;
 
     std::atomic<float>& bypassParameter;
     std::atomic<float>& publicMacro;
     std::atomic<float>& internalMacro;
 
-    vyre::dsp::VocalChain chain;
-    vyre::dsp::BypassCrossfade bypassCrossfade;
+    dsp::VocalChain chain;
+    dsp::BypassCrossfade bypassCrossfade;
     // Where a playing transport should stand at the next block; none while stopped or not reported.
     std::optional<juce::int64> expectedTimelinePosition;
-    vyre::dsp::LevelMeter inputMeter;
-    vyre::dsp::LevelMeter outputMeter;
+    dsp::LevelMeter inputMeter;
+    dsp::LevelMeter outputMeter;
 
     // A VST3 host asked for a mono output but is given two channels, the mono result on both.
     std::atomic<bool> monoResultOnTwoOutputs { false };
     std::atomic<bool> bypassed { false };
     std::atomic<bool> hostPlaying { false };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VyreProcessor)
 };
+
+} // namespace vyre
