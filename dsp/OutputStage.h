@@ -58,7 +58,7 @@ public:
     void forgetCompensation() noexcept
     {
         compensationEstimateDb = 0.0f;
-        appliedCompensationGain = 1.0f;
+        rampStartGain = rampTargetGain = 1.0f;
     }
 
     /** Last measured compensation in dB, before strength and limit. */
