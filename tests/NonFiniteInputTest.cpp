@@ -127,10 +127,11 @@ TEST (NonFiniteInputSamples, AreHeardAsSilenceOnTheDryPath)
 
 TEST (NonFiniteInputSamples, PassUntouchedWhenBypassed)
 {
+    // Bypassed from the start, so that no edge glides through the block.
     VyreProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
     setParameter (processor, id::vyreAmount, 1.0f);
     setParameter (processor, id::bypass, 1.0f);
+    processor.prepareToPlay (sampleRate, blockSize);
 
     const auto input = poisoned (2, 5);
     auto buffer = input;

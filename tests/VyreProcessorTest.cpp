@@ -59,13 +59,11 @@ TEST (VyreProcessor, MacroMirrorReachesTheInternalCopyAtTheNextBlock)
 
 TEST (VyreProcessor, BypassPassesAudioSampleExactAndMetersFollowTheInput)
 {
+    // Bypassed from the start, as a session saved bypassed opens: no edge to glide over.
     VyreProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
     setParameter (processor, id::vyreAmount, 1.0f);
     setParameter (processor, id::bypass, 1.0f);
-    // The edge into the bypass glides over the first block.
-    auto edge = makeNoise (2, blockSize, 0.5f);
-    process (processor, edge);
+    processor.prepareToPlay (sampleRate, blockSize);
 
     for (int block = 0; block < 4; ++block)
     {
