@@ -317,6 +317,9 @@ SparkleComponent::Placement SparkleComponent::place (const Particle& particle, c
 void SparkleComponent::paint (juce::Graphics& g)
 {
     setPixelScale (DisplayPixels::scaleOf (g));
+    // What g repaints shows the particles composed afresh, as in a repaint of the whole window.
+    const auto clip = (g.getClipBounds().toFloat() * pixelScale).getSmallestIntegerContainer();
+    staleTiles.markWhere (clip, [&] (juce::Rectangle<int> tile) { return g.clipRegionIntersects ((tile.toFloat() / pixelScale).getSmallestIntegerContainer()); });
     if (renderFrame())
         canvas.drawTo (g);
 }

@@ -71,6 +71,17 @@ public:
             visit (pixelsOf (run, tilesDown));
     }
 
+    /** Marks each tile, but hidden ones, that meets the area and for which touched (juce::Rectangle<int> tile) is true. */
+    template <typename Touched>
+    void markWhere (juce::Rectangle<int> area, Touched&& touched)
+    {
+        area = area.getIntersection ({ width, height });
+        for (int row = area.getY() / side; row < (area.getBottom() + side - 1) / side; ++row)
+            for (int column = area.getX() / side; column < (area.getRight() + side - 1) / side; ++column)
+                if (const auto tile = juce::Rectangle<int> (column * side, row * side, side, side); touched (tile))
+                    mark (tile);
+    }
+
     /** Unmarks each marked tile for which keep (juce::Rectangle<int> tile), given its pixels
         clipped to the image, is false. */
     template <typename Keep>
