@@ -43,7 +43,6 @@ public:
     /** Largest difference per channel from the background that leaves a tile out: the faint rims. */
     static constexpr int leftOutDifference = 2;
 
-    /** Side of a bookkeeping tile of the layer, in layer pixels. */
     static constexpr int tileSide = 32;
     /** Side of a tile of the frame, in frame pixels, as the component repaints them. */
     static constexpr int frameTileSide = 32;
@@ -58,7 +57,6 @@ public:
     static constexpr int coarsestLayerFactor = 4;
     static constexpr int maxLayerSide = 500;
 
-    /** The factor for a component of this size in pixels. */
     static int layerFactorFor (int width, int height) noexcept
     {
         return std::clamp ((std::max (width, height) + maxLayerSide - 1) / maxLayerSide, finestLayerFactor, coarsestLayerFactor);
@@ -81,10 +79,8 @@ public:
     bool setBackground (const juce::Image& image);
 
     const juce::Image& getLayerImage() const noexcept { return layerImage; }
-    /** The composed frame that drawTo draws. */
     const juce::Image& getFrame() const noexcept { return frame.getImage(); }
 
-    /** Clears everything drawn into the layer since the last clear. */
     void clear() noexcept;
     /** Blends a sprite centred at (centreX, centreY) layer pixels with the given opacity
         (0 to 1), bilinear at 1/256 pixel steps. */
