@@ -77,6 +77,8 @@ public:
     /** What the particles are blended over: an image of the component's size (shared), or a null
         one for transparent black; false when it is the one set already. */
     bool setBackground (const juce::Image& image);
+    /** True when an opaque background is set, so that the frame covers the component. */
+    bool hasBackground() const noexcept { return background.isValid(); }
 
     const juce::Image& getLayerImage() const noexcept { return layerImage; }
     const juce::Image& getFrame() const noexcept { return frame.getImage(); }
@@ -97,7 +99,12 @@ public:
         background as the framework blends, in the tiles that shown marks; the others take the
         background as it is. */
     void compose (juce::Rectangle<int> area, const TileGrid& shown) noexcept;
-    /** Draws the frame pixel for pixel at the origin. */
+    /** Composes the areas of the frame that g's clip lets through straight into g's pixels, where
+        g's pixels can be reached (DirectImageDraw) and the background is opaque; false when they
+        cannot, and the frame is left as it was. The pixels are those compose and drawTo give. */
+    bool composeInto (juce::Graphics& g, const TileGrid& shown) noexcept;
+    /** Draws the frame pixel for pixel at the origin: over an opaque background its rows are
+        copied (DirectImageDraw), otherwise the framework blends it. */
     void drawTo (juce::Graphics& g) const;
 
     /** compose's spreading of a whole layer into full (factor times its size): along rows, then
@@ -107,6 +114,9 @@ public:
 
 private:
     void makeFrame (juce::Rectangle<int> bounds);
+    void composeArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
+                      const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
+                      const TileGrid& shown) noexcept;
 
     int layerWidth = 0;
     int layerHeight = 0;
