@@ -86,12 +86,12 @@ std::optional<DirectImageDraw::Target> DirectImageDraw::targetOf (juce::Graphics
         return std::nullopt;
     const juce::Point<int> offset (pixelPositionOf (transform.getTranslationX()), pixelPositionOf (transform.getTranslationY()));
     if (state->clip == nullptr)
-        return Target { state->image, offset, nullptr, scale };
+        return Target { state->image, offset, nullptr };
 
     const auto* rectangles = dynamic_cast<const SavedState::RectangleListRegionType*> (state->clip.get());
     if (rectangles == nullptr)
         return std::nullopt; // clipped to a path
-    return Target { state->image, offset, &rectangles->clip, scale };
+    return Target { state->image, offset, &rectangles->clip };
 }
 
 bool DirectImageDraw::copyOpaque (juce::Graphics& g, const juce::Image& opaqueArgb, juce::Point<int> origin)

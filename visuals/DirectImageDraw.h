@@ -26,7 +26,6 @@ public:
         juce::Image image;                               // what g draws into
         juce::Point<int> offset;                         // of g's origin in the image's pixels
         const juce::RectangleList<int>* clip = nullptr;  // in the image's pixels; null for nothing
-        float scale = 1.0f;                              // the image's pixels per unit of g
     };
     /** g's target, or nothing when g is not one whose pixels can be reached like this; valid
         while g draws with the same origin and clip. */

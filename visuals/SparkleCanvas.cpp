@@ -531,6 +531,7 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     drawnTiles.setSize (layerWidth, layerHeight);
     const auto tileCount = ((bounds.getWidth() + frameTileSide - 1) / frameTileSide) * ((bounds.getHeight() + frameTileSide - 1) / frameTileSide);
     tileRecords.assign (static_cast<size_t> (tileCount * recordBytes (layerFactor)), 0);
+    tileRecorded.assign (static_cast<size_t> (tileCount), false);
     spreadRows.assign (static_cast<size_t> (rowBufferCount * layerFactor * bytesPerPixel * layerWidth), 0);
     return true;
 }
@@ -558,9 +559,11 @@ void SparkleCanvas::findChangedTiles (const TileGrid& shown, TileGrid& changed) 
     {
         const auto reach = layerReachOf (tile, layerFactor).getIntersection (layerImage.getBounds());
         auto* record = tileRecords.data() + static_cast<size_t> (index * recordBytes (layerFactor));
-        if (! changed.isMarkedAt (tile.getPosition()) && ! differsBeyond (layer, reach, record, unrepaintedLayerChange))
+        const auto recorded = tileRecorded[static_cast<size_t> (index)];
+        if (recorded && ! changed.isMarkedAt (tile.getPosition()) && ! differsBeyond (layer, reach, record, unrepaintedLayerChange))
             return;
         copyRows (layer, reach, record);
+        tileRecorded[static_cast<size_t> (index)] = true;
         changed.mark (tile);
     });
 }

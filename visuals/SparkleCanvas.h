@@ -16,8 +16,9 @@ namespace vyre
     The particles' render target: an ARGB layer 2 to 4 times coarser than the component, so that
     the sprites cost about the same at any size and display scale. Sprites are blended into it; it
     is spread bilinearly over the component's pixels and blended over the background (opaque, or
-    transparent black) in the same pass into the frame that is drawn. Passes over parts give the
-    pixels of passes over the whole. The pixel loops use SSE2 where the chain's loops do.
+    transparent black) in the same pass into the frame that is drawn, or straight into a window's
+    pixels. Passes over parts give the pixels of passes over the whole. The pixel loops use SSE2
+    where the chain's loops do.
 */
 class SparkleCanvas
 {
@@ -49,7 +50,6 @@ public:
     /** Largest change of the layer within a frame tile's reach since it was composed that leaves
         the tile as it is; the frame then lies within twice this of the exact one per channel. */
     static constexpr int unrepaintedLayerChange = 2;
-    static_assert (unrepaintedLayerChange <= leftOutDifference, "a shown tile differs from a record of nothing drawn");
 
     /** Component pixels per layer pixel along each side: the smallest that keeps the layer's
         longer side within maxLayerSide pixels. */
@@ -92,7 +92,7 @@ public:
     void findShownTiles (TileGrid& shown) const noexcept;
     /** Of the tiles that shown marks, marks in changed those whose layer within their reach
         differs by more than unrepaintedLayerChange from their record, and records the layer for
-        every tile changed marks. A record starts as nothing drawn, which every shown tile differs from. */
+        every tile changed marks. A tile with no record counts as changed. */
     void findChangedTiles (const TileGrid& shown, TileGrid& changed) noexcept;
 
     /** Spreads the layer over the area (component pixels) of the frame and blends it over the
@@ -127,5 +127,6 @@ private:
     TileGrid drawnTiles { tileSide };     // drawn into the layer since the last clear
     std::vector<std::uint8_t> spreadRows; // layer rows spread along x, for the spreading along y
     std::vector<std::uint8_t> tileRecords; // per frame tile, the layer within its reach when last composed
+    std::vector<bool> tileRecorded;
 };
 } // namespace vyre
