@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "visuals/BandedImage.h"
 
+#include "visuals/DirectImageDraw.h"
 #include "visuals/DisplayPixels.h"
 
 #include <algorithm>
@@ -50,12 +51,14 @@ void BandedImage::skipTransparentColumns()
 
 void BandedImage::drawAt (juce::Graphics& g, juce::Point<int> pixelOrigin) const
 {
+    // The window's pixels are looked for once; every band is drawn under the same clip.
+    const auto target = DirectImageDraw::targetOf (g);
     const auto scale = DisplayPixels::scaleOf (g);
     for (const auto& band : bands)
     {
         const auto position = pixelOrigin + band.position;
         const auto drawn = ((band.pixels.getBounds() + position).toFloat() / scale).getSmallestIntegerContainer();
-        if (band.pixels.isValid() && g.clipRegionIntersects (drawn))
+        if (band.pixels.isValid() && g.clipRegionIntersects (drawn) && ! DirectImageDraw::blendInto (target, band.pixels, position))
             DisplayPixels::drawImageAt (g, band.pixels, position);
     }
 }

@@ -11,8 +11,9 @@ namespace vyre
     An image drawn in bands of rows. The framework clips a drawn image to a region of many
     rectangles by cutting the region's complement out of the image's whole area, row by row; a
     band cuts only its own rows, and a band the region misses is not drawn at all. A band can
-    also leave out the wholly transparent columns at its ends, which would change nothing. The
-    pixels are the same as the whole image's.
+    also leave out the wholly transparent columns at its ends, which would change nothing. Where
+    it can, a band is blended straight into the target's pixels (DirectImageDraw). The pixels are
+    the same as the whole image's.
 */
 class BandedImage
 {

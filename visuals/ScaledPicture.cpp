@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "visuals/ScaledPicture.h"
 
+#include "visuals/DirectImageDraw.h"
 #include "visuals/DisplayPixels.h"
 
 namespace vyre
@@ -35,8 +36,10 @@ const juce::Image& ScaledPicture::at (float scale)
 
 void ScaledPicture::drawAt (juce::Graphics& g, juce::Point<int> origin)
 {
+    const auto& picture = at (DisplayPixels::scaleOf (g));
     const juce::Graphics::ScopedSaveState state (g);
     g.setOrigin (origin);
-    DisplayPixels::drawImageAt (g, at (DisplayPixels::scaleOf (g)), {});
+    if (! DirectImageDraw::copyOpaque (g, picture, {}))
+        DisplayPixels::drawImageAt (g, picture, {});
 }
 } // namespace vyre

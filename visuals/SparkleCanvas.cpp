@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "visuals/SparkleCanvas.h"
 
-#include "dsp/Simd.h"
+#include "visuals/DirectImageDraw.h"
+#include "visuals/PixelBlend.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <optional>
-
-// The pixel loops run four pixels at a time in SSE2 registers where the chain's loops do (the
-// VYRE_SCALAR_DSP switch); every output bit is the same either way.
-#if VYRE_DSP_IN_SSE2
- #include <emmintrin.h>
-#endif
 
 namespace vyre
 {
@@ -24,16 +18,10 @@ using juce::uint8;
 constexpr int bytesPerPixel = 4;
 // The spread rows above, at and below the row being composed.
 constexpr int rowBufferCount = 3;
-// Weights, fractions and opacities are fixed-point with 8 fractional bits, as the framework's blend.
-constexpr int fixedBits = 8;
-constexpr int fixedOne = 1 << fixedBits;
+// Weights, fractions and opacities are fixed-point, as the blend is.
+using pixels::fixedBits;
+using pixels::fixedOne;
 constexpr int fixedRounding = fixedOne / 2;
-
-// The framework's premultiplied "over" on one 8-bit channel.
-inline std::uint8_t premultipliedOverChannel (int source, int destination, int sourceAlpha) noexcept
-{
-    return static_cast<std::uint8_t> (std::min (source + ((destination * (fixedOne - sourceAlpha)) >> fixedBits), 255));
-}
 
 // Two 8-bit channels mixed with fixed-point weights that sum to fixedOne, rounded.
 inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::uint16_t farWeight) noexcept
@@ -69,17 +57,9 @@ struct SpriteWeights
 };
 
 #if VYRE_DSP_IN_SSE2
-constexpr int vectorBytes = 16;
+using pixels::vectorBytes;
+using pixels::premultipliedOver;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
-
-// premultipliedOverChannel on two pixels of 16-bit channels; packing back to 8 bits clamps at 255.
-inline __m128i premultipliedOver (__m128i source, __m128i destination) noexcept
-{
-    constexpr int everyLaneFromThree = 0xFF; // alpha is the last channel of each pixel
-    const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, everyLaneFromThree), everyLaneFromThree);
-    const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (fixedOne), alpha);
-    return _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), fixedBits));
-}
 
 // interpolate on eight 16-bit channels; the sums stay below 2^16.
 inline __m128i interpolate (__m128i near, __m128i far, __m128i nearWeight, __m128i farWeight) noexcept
@@ -298,15 +278,16 @@ void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour,
 
         const auto alpha = source[juce::PixelARGB::indexA];
         for (int channel = 0; channel < bytesPerPixel; ++channel)
-            out[byte + channel] = behind != nullptr ? premultipliedOverChannel (source[channel], behind[byte + channel], alpha) : source[channel];
+            out[byte + channel] = behind != nullptr ? pixels::premultipliedOverChannel (source[channel], behind[byte + channel], alpha) : source[channel];
     }
 }
 
-// Spreads the layer into the area of out (frame pixels): layer rows along x into three rolling
-// row buffers (above, at and below), then each output row along y, over behind when given.
+// Spreads the layer into the area of out (frame pixels), where the area lies moved by outOffset:
+// layer rows along x into three rolling row buffers (above, at and below), then each output row
+// along y, over behind when given.
 template <int factor>
 void spreadArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out,
-                 juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
+                 juce::Point<int> outOffset, juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
     const auto width = layer.width;
     const auto height = layer.height;
@@ -330,7 +311,7 @@ void spreadArea (const juce::Image::BitmapData& layer, const juce::Image::Bitmap
             if (outY >= area.getY() && outY < area.getBottom())
                 composeRow (row + skippedBytes, (Spread::mixesWithNext (j, factor) ? below : above) + skippedBytes,
                             behind != nullptr ? behind->getPixelPointer (area.getX(), outY) : nullptr,
-                            out.getPixelPointer (area.getX(), outY), byteCount, Spread::of (j, factor));
+                            out.getPixelPointer (area.getX() + outOffset.x, outY + outOffset.y), byteCount, Spread::of (j, factor));
         }
         std::swap (above, row);
         std::swap (row, below);
@@ -338,15 +319,16 @@ void spreadArea (const juce::Image::BitmapData& layer, const juce::Image::Bitmap
 }
 
 void spreadArea (int factor, const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
-                 const juce::Image::BitmapData& out, juce::Rectangle<int> area, uint8* rowBuffers, size_t rowBufferBytes) noexcept
+                 const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
+                 uint8* rowBuffers, size_t rowBufferBytes) noexcept
 {
     static_assert (SparkleCanvas::finestLayerFactor == 2 && SparkleCanvas::coarsestLayerFactor == 4);
     if (factor == 2)
-        spreadArea<2> (layer, behind, out, area, rowBuffers, rowBufferBytes);
+        spreadArea<2> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
     else if (factor == 3)
-        spreadArea<3> (layer, behind, out, area, rowBuffers, rowBufferBytes);
+        spreadArea<3> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
     else
-        spreadArea<4> (layer, behind, out, area, rowBuffers, rowBufferBytes);
+        spreadArea<4> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
 }
 
 // One sprite pixel from padded rows above and current (byte 4 of each holds source column k,
@@ -405,13 +387,15 @@ constexpr int floorDivide (int a, int b) noexcept
     return a >= 0 ? a / b : -((b - 1 - a) / b);
 }
 
-// The background within the area (transparent black without one) into out.
-void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out, juce::Rectangle<int> area) noexcept
+// The background within the area (transparent black without one) into out, where the area lies
+// moved by outOffset.
+void copyBackground (const juce::Image::BitmapData* behind, const juce::Image::BitmapData& out, juce::Point<int> outOffset,
+                     juce::Rectangle<int> area) noexcept
 {
     const auto rowBytes = static_cast<size_t> (bytesPerPixel * area.getWidth());
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        auto* target = out.getPixelPointer (area.getX(), y);
+        auto* target = out.getPixelPointer (area.getX() + outOffset.x, y + outOffset.y);
         if (behind != nullptr)
             std::memcpy (target, behind->getPixelPointer (area.getX(), y), rowBytes);
         else
@@ -547,6 +531,7 @@ bool SparkleCanvas::setComponentSize (int width, int height)
     drawnTiles.setSize (layerWidth, layerHeight);
     const auto tileCount = ((bounds.getWidth() + frameTileSide - 1) / frameTileSide) * ((bounds.getHeight() + frameTileSide - 1) / frameTileSide);
     tileRecords.assign (static_cast<size_t> (tileCount * recordBytes (layerFactor)), 0);
+    tileRecorded.assign (static_cast<size_t> (tileCount), false);
     spreadRows.assign (static_cast<size_t> (rowBufferCount * layerFactor * bytesPerPixel * layerWidth), 0);
     return true;
 }
@@ -574,9 +559,11 @@ void SparkleCanvas::findChangedTiles (const TileGrid& shown, TileGrid& changed) 
     {
         const auto reach = layerReachOf (tile, layerFactor).getIntersection (layerImage.getBounds());
         auto* record = tileRecords.data() + static_cast<size_t> (index * recordBytes (layerFactor));
-        if (! changed.isMarkedAt (tile.getPosition()) && ! differsBeyond (layer, reach, record, unrepaintedLayerChange))
+        const auto recorded = tileRecorded[static_cast<size_t> (index)];
+        if (recorded && ! changed.isMarkedAt (tile.getPosition()) && ! differsBeyond (layer, reach, record, unrepaintedLayerChange))
             return;
         copyRows (layer, reach, record);
+        tileRecorded[static_cast<size_t> (index)] = true;
         changed.mark (tile);
     });
 }
@@ -594,7 +581,7 @@ void SparkleCanvas::findShownTiles (TileGrid& shown) const noexcept
 void SparkleCanvas::clear() noexcept
 {
     const juce::Image::BitmapData pixels (layerImage, juce::Image::BitmapData::writeOnly);
-    drawnTiles.forEachArea ([&] (juce::Rectangle<int> area) { copyBackground (nullptr, pixels, area); });
+    drawnTiles.forEachArea ([&] (juce::Rectangle<int> area) { copyBackground (nullptr, pixels, {}, area); });
     drawnTiles.clear();
 }
 
@@ -649,23 +636,56 @@ void SparkleCanvas::compose (juce::Rectangle<int> area, const TileGrid& shown) n
 
     const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (getFrame(), juce::Image::BitmapData::readWrite);
-    const std::optional<juce::Image::BitmapData> behind = background.isValid()
-        ? std::optional<juce::Image::BitmapData> (std::in_place, background, juce::Image::BitmapData::readOnly)
-        : std::nullopt;
-    const auto* behindPixels = behind.has_value() ? &*behind : nullptr;
+    if (hasBackground())
+    {
+        const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
+        composeArea (layer, &behind, out, {}, area, shown);
+    }
+    else
+    {
+        composeArea (layer, nullptr, out, {}, area, shown);
+    }
+}
+
+bool SparkleCanvas::composeInto (juce::Graphics& g, const TileGrid& shown) noexcept
+{
+    const auto target = DirectImageDraw::targetOf (g);
+    if (! hasBackground() || ! target.has_value() || target->image.getFormat() != juce::Image::ARGB)
+        return false;
+    if (target->clip == nullptr)
+        return true;
+
+    const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (target->image, juce::Image::BitmapData::readWrite);
+    for (const auto& clipArea : *target->clip)
+    {
+        const auto area = (clipArea.getIntersection (target->image.getBounds()) - target->offset).getIntersection (getFrame().getBounds());
+        if (! area.isEmpty())
+            composeArea (layer, &behind, out, target->offset, area, shown);
+    }
+    return true;
+}
+
+void SparkleCanvas::composeArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
+                                 const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
+                                 const TileGrid& shown) noexcept
+{
     const auto rowBufferBytes = spreadRows.size() / static_cast<size_t> (rowBufferCount);
     shown.forEachRunWithin (area, [&] (juce::Rectangle<int> run, bool isShown)
     {
         if (isShown)
-            spreadArea (layerFactor, layer, behindPixels, out, run, spreadRows.data(), rowBufferBytes);
+            spreadArea (layerFactor, layer, behind, out, outOffset, run, spreadRows.data(), rowBufferBytes);
         else
-            copyBackground (behindPixels, out, run);
+            copyBackground (behind, out, outOffset, run);
     });
 }
 
 void SparkleCanvas::drawTo (juce::Graphics& g) const
 {
-    frame.drawAt (g, {});
+    // Over an opaque background the frame is opaque too, so its rows can be copied as they are.
+    if (! (hasBackground() && DirectImageDraw::copyOpaque (g, getFrame(), {})))
+        frame.drawAt (g, {});
 }
 
 void SparkleCanvas::upscale (const juce::Image& layer, juce::Image& full, int factor)
@@ -674,6 +694,6 @@ void SparkleCanvas::upscale (const juce::Image& layer, juce::Image& full, int fa
     const juce::Image::BitmapData spread (full, juce::Image::BitmapData::writeOnly);
     const auto rowBufferBytes = static_cast<size_t> (factor * bytesPerPixel * source.width);
     std::vector<uint8> rowBuffers (static_cast<size_t> (rowBufferCount) * rowBufferBytes);
-    spreadArea (factor, source, nullptr, spread, { factor * source.width, factor * source.height }, rowBuffers.data(), rowBufferBytes);
+    spreadArea (factor, source, nullptr, spread, {}, { factor * source.width, factor * source.height }, rowBuffers.data(), rowBufferBytes);
 }
 } // namespace vyre

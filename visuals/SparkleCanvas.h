@@ -16,8 +16,9 @@ namespace vyre
     The particles' render target: an ARGB layer 2 to 4 times coarser than the component, so that
     the sprites cost about the same at any size and display scale. Sprites are blended into it; it
     is spread bilinearly over the component's pixels and blended over the background (opaque, or
-    transparent black) in the same pass into the frame that is drawn. Passes over parts give the
-    pixels of passes over the whole. The pixel loops use SSE2 where the chain's loops do.
+    transparent black) in the same pass into the frame that is drawn, or straight into a window's
+    pixels. Passes over parts give the pixels of passes over the whole. The pixel loops use SSE2
+    where the chain's loops do.
 */
 class SparkleCanvas
 {
@@ -43,14 +44,12 @@ public:
     /** Largest difference per channel from the background that leaves a tile out: the faint rims. */
     static constexpr int leftOutDifference = 2;
 
-    /** Side of a bookkeeping tile of the layer, in layer pixels. */
     static constexpr int tileSide = 32;
     /** Side of a tile of the frame, in frame pixels, as the component repaints them. */
     static constexpr int frameTileSide = 32;
     /** Largest change of the layer within a frame tile's reach since it was composed that leaves
         the tile as it is; the frame then lies within twice this of the exact one per channel. */
     static constexpr int unrepaintedLayerChange = 2;
-    static_assert (unrepaintedLayerChange <= leftOutDifference, "a shown tile differs from a record of nothing drawn");
 
     /** Component pixels per layer pixel along each side: the smallest that keeps the layer's
         longer side within maxLayerSide pixels. */
@@ -58,7 +57,6 @@ public:
     static constexpr int coarsestLayerFactor = 4;
     static constexpr int maxLayerSide = 500;
 
-    /** The factor for a component of this size in pixels. */
     static int layerFactorFor (int width, int height) noexcept
     {
         return std::clamp ((std::max (width, height) + maxLayerSide - 1) / maxLayerSide, finestLayerFactor, coarsestLayerFactor);
@@ -79,12 +77,12 @@ public:
     /** What the particles are blended over: an image of the component's size (shared), or a null
         one for transparent black; false when it is the one set already. */
     bool setBackground (const juce::Image& image);
+    /** True when an opaque background is set, so that the frame covers the component. */
+    bool hasBackground() const noexcept { return background.isValid(); }
 
     const juce::Image& getLayerImage() const noexcept { return layerImage; }
-    /** The composed frame that drawTo draws. */
     const juce::Image& getFrame() const noexcept { return frame.getImage(); }
 
-    /** Clears everything drawn into the layer since the last clear. */
     void clear() noexcept;
     /** Blends a sprite centred at (centreX, centreY) layer pixels with the given opacity
         (0 to 1), bilinear at 1/256 pixel steps. */
@@ -94,14 +92,19 @@ public:
     void findShownTiles (TileGrid& shown) const noexcept;
     /** Of the tiles that shown marks, marks in changed those whose layer within their reach
         differs by more than unrepaintedLayerChange from their record, and records the layer for
-        every tile changed marks. A record starts as nothing drawn, which every shown tile differs from. */
+        every tile changed marks. A tile with no record counts as changed. */
     void findChangedTiles (const TileGrid& shown, TileGrid& changed) noexcept;
 
     /** Spreads the layer over the area (component pixels) of the frame and blends it over the
         background as the framework blends, in the tiles that shown marks; the others take the
         background as it is. */
     void compose (juce::Rectangle<int> area, const TileGrid& shown) noexcept;
-    /** Draws the frame pixel for pixel at the origin. */
+    /** Composes the areas of the frame that g's clip lets through straight into g's pixels, where
+        g's pixels can be reached (DirectImageDraw) and the background is opaque; false when they
+        cannot, and the frame is left as it was. The pixels are those compose and drawTo give. */
+    bool composeInto (juce::Graphics& g, const TileGrid& shown) noexcept;
+    /** Draws the frame pixel for pixel at the origin: over an opaque background its rows are
+        copied (DirectImageDraw), otherwise the framework blends it. */
     void drawTo (juce::Graphics& g) const;
 
     /** compose's spreading of a whole layer into full (factor times its size): along rows, then
@@ -111,6 +114,9 @@ public:
 
 private:
     void makeFrame (juce::Rectangle<int> bounds);
+    void composeArea (const juce::Image::BitmapData& layer, const juce::Image::BitmapData* behind,
+                      const juce::Image::BitmapData& out, juce::Point<int> outOffset, juce::Rectangle<int> area,
+                      const TileGrid& shown) noexcept;
 
     int layerWidth = 0;
     int layerHeight = 0;
@@ -121,5 +127,6 @@ private:
     TileGrid drawnTiles { tileSide };     // drawn into the layer since the last clear
     std::vector<std::uint8_t> spreadRows; // layer rows spread along x, for the spreading along y
     std::vector<std::uint8_t> tileRecords; // per frame tile, the layer within its reach when last composed
+    std::vector<bool> tileRecorded;
 };
 } // namespace vyre

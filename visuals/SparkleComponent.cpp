@@ -317,6 +317,18 @@ SparkleComponent::Placement SparkleComponent::place (const Particle& particle, c
 void SparkleComponent::paint (juce::Graphics& g)
 {
     setPixelScale (DisplayPixels::scaleOf (g));
+    if (! renderLayer())
+        return;
+
+    // Composed straight into the window where it can be, the frame image falls behind everywhere.
+    if (canvas.composeInto (g, shownTiles))
+    {
+        staleTiles.markAll();
+        return;
+    }
+    // What g repaints shows the particles composed afresh, as in a repaint of the whole window.
+    const auto clip = (g.getClipBounds().toFloat() * pixelScale).getSmallestIntegerContainer();
+    staleTiles.markWhere (clip, [&] (juce::Rectangle<int> tile) { return g.clipRegionIntersects ((tile.toFloat() / pixelScale).getSmallestIntegerContainer()); });
     if (renderFrame())
         canvas.drawTo (g);
 }

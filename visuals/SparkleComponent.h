@@ -95,7 +95,6 @@ public:
         float alpha = 0.0f;
     };
 
-    /** Slots in the pool. */
     static constexpr int poolSize = 80;
     /** Pre-scaled sprite sizes per colour, one per whole nominal diameter 22 to 38. */
     static constexpr int spriteSizeCount = 17;
@@ -126,7 +125,6 @@ public:
 
     /** Display pixels per unit of the component, as the last paint found them. */
     void setPixelScale (float scale);
-    /** The component's size in display pixels. */
     juce::Point<int> getPixelSize() const noexcept;
 
     const juce::Image& getLayerImage() const noexcept { return canvas.getLayerImage(); }
@@ -135,7 +133,6 @@ public:
     const Smoothed& getSmoothed() const noexcept { return smoothed; }
     /** Spawns owed but not yet made, below 1 after every step. */
     float getSpawnAccumulator() const noexcept { return spawnAccumulator; }
-    /** Whether any particle lived during the last step. */
     bool hasLiveParticles() const noexcept { return hadLiveParticles; }
     /** True when no particle lives and none can be born until the amount rises: steps then
         change nothing that shows. */
@@ -145,7 +142,6 @@ public:
         layer changed by more than SparkleCanvas::unrepaintedLayerChange since the tile was composed. */
     const std::vector<juce::Rectangle<int>>& getRepaintedAreas() const noexcept { return repaintedAreas; }
 
-    /** Side of a repainted tile, in pixels. */
     static constexpr int repaintTileSide = SparkleCanvas::frameTileSide;
 
     /** A live particle's position and opacity for the given settings and smoothed inputs. */

@@ -18,30 +18,24 @@ namespace vyre
 class TileGrid
 {
 public:
-    /** Tiles of tileSide x tileSide pixels. */
     explicit TileGrid (int tileSide) noexcept : side (tileSide) {}
 
-    /** Covers an image of this size with nothing marked or hidden; allocates. */
     void setSize (int width, int height);
     /** Tiles wholly inside this area (pixels) are never marked; allocates. */
     void setHiddenArea (const juce::RectangleList<int>& area);
 
     /** Marks every tile that meets the rectangle, except the hidden ones. */
     void mark (juce::Rectangle<int> area) noexcept;
-    /** Marks every tile, hidden ones too: everything changed. */
+    /** Marks every tile, hidden ones too. */
     void markAll() noexcept;
-    /** Marks every tile that the other grid (of the same size) marks. */
     void markAllOf (const TileGrid& other) noexcept;
     /** Leaves marked the tiles that exactly one of this grid and the other (of the same size) marks. */
     void keepDifferenceFrom (const TileGrid& other) noexcept;
-    /** True when the tile holding the pixel is marked. */
     bool isMarkedAt (juce::Point<int> pixel) const noexcept
     {
         return marked[static_cast<size_t> (pixel.y / side * tilesAcross + pixel.x / side)] != 0;
     }
-    /** Unmarks everything. */
     void clear() noexcept;
-    /** True while nothing is marked. */
     bool isEmpty() const noexcept;
 
     /** Calls visit (juce::Rectangle<int>) for the marked tiles, as rectangles in pixels that do
@@ -69,6 +63,17 @@ public:
         }
         for (const auto& run : openRuns)
             visit (pixelsOf (run, tilesDown));
+    }
+
+    /** Marks each tile, but hidden ones, that meets the area and for which touched (juce::Rectangle<int> tile) is true. */
+    template <typename Touched>
+    void markWhere (juce::Rectangle<int> area, Touched&& touched)
+    {
+        area = area.getIntersection ({ width, height });
+        for (int row = area.getY() / side; row < (area.getBottom() + side - 1) / side; ++row)
+            for (int column = area.getX() / side; column < (area.getRight() + side - 1) / side; ++column)
+                if (const auto tile = juce::Rectangle<int> (column * side, row * side, side, side); touched (tile))
+                    mark (tile);
     }
 
     /** Unmarks each marked tile for which keep (juce::Rectangle<int> tile), given its pixels

@@ -268,6 +268,51 @@ TEST (SparkleCanvas, ComposedAreasGiveTheSpreadLayerAsTheFrameworkBlendsIt)
         }
 }
 
+TEST (SparkleCanvas, ComposingStraightIntoAWindowGivesWhatTheFrameDrawsThere)
+{
+    // A window larger than the canvas, the canvas at an offset in it, repainted in a few
+    // rectangles that reach past the canvas's edges.
+    const Sprite sprites[] = { makeGlow (7), makeGlow (40) };
+    const auto background = makeBackground (141, 97);
+    SparkleCanvas canvas;
+    canvas.setComponentSize (141, 97);
+    canvas.setBackground (background);
+    canvas.drawSprite (sprites[0], 20.3f, 30.6f, 0.8f);
+    canvas.drawSprite (sprites[1], 50.0f, 21.2f, 1.0f);
+    canvas.drawSprite (sprites[1], 66.7f, 44.1f, 0.4f);
+    // Half the tiles shown: the others take the background, in the frame as in the window.
+    TileGrid shown (8);
+    shown.setSize (141, 97);
+    for (int y = 0; y < 97; y += 8)
+        for (int x = (y / 8) % 2 * 8; x < 141; x += 16)
+            shown.mark ({ x, y, 1, 1 });
+    canvas.compose ({ 141, 97 }, shown);
+
+    juce::RectangleList<int> repainted ({ 0, 0, 60, 20 });
+    repainted.add ({ 70, 30, 100, 41 });
+    repainted.add ({ 25, 90, 40, 40 });
+    const auto paintWindow = [&] (auto&& drawCanvas)
+    {
+        juce::Image window (juce::Image::ARGB, 200, 150, true);
+        juce::Graphics g (window);
+        g.reduceClipRegion (repainted);
+        g.setOrigin ({ 13, 29 });
+        drawCanvas (g);
+        return wordsOf (window);
+    };
+    const auto expected = paintWindow ([&] (juce::Graphics& g) { g.drawImageAt (canvas.getFrame(), 0, 0); });
+    EXPECT_EQ (paintWindow ([&] (juce::Graphics& g) { EXPECT_TRUE (canvas.composeInto (g, shown)); }), expected);
+
+    // Over nothing, or into an image without alpha, it is left to drawTo.
+    juce::Image rgb (juce::Image::RGB, 20, 20, true);
+    juce::Graphics intoRgb (rgb);
+    EXPECT_FALSE (canvas.composeInto (intoRgb, shown));
+    canvas.setBackground ({});
+    juce::Image argb (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics intoArgb (argb);
+    EXPECT_FALSE (canvas.composeInto (intoArgb, shown));
+}
+
 TEST (SparkleCanvas, TilesLeftUnshownDifferFromTheBackgroundByTheLeftOutDifferenceAtMost)
 {
     // Frame tiles over odd-sized frames at every layer factor; glows that overlap, at sub-pixel
