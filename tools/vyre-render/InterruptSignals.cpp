@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <pthread.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace vyre::render
@@ -43,22 +42,35 @@ namespace
         std::_Exit (exitStatusBaseForSignals + signalNumber);
     }
 
-    [[noreturn]] void waitForInterrupt (sigset_t signals, bool errIsTerminal)
+    // What the watcher waits for, in static storage: a watcher that the process outlives by
+    // ending owns nothing on the heap, so a leak checker has nothing to report at exit.
+    struct Watch
+    {
+        sigset_t signals;
+        bool errIsTerminal;
+    };
+    Watch watch;
+
+    [[noreturn]] void* waitForInterrupt (void*)
     {
         int signalNumber = 0;
-        while (sigwait (&signals, &signalNumber) != 0)
+        while (sigwait (&watch.signals, &signalNumber) != 0)
             continue;
 
         abandonPendingFiles();
-        writeToStderr ((errIsTerminal ? ProgressBar::erasingText() : std::string()) + interruptMessage);
+        writeToStderr ((watch.errIsTerminal ? ProgressBar::erasingText() : std::string()) + interruptMessage);
         endBy (signalNumber);
     }
 } // namespace
 
 void endAtOnceOnInterrupt (bool errIsTerminal)
 {
-    const auto signals = setOf ({ SIGINT, SIGTERM, SIGHUP });
-    pthread_sigmask (SIG_BLOCK, &signals, nullptr);
-    std::thread (waitForInterrupt, signals, errIsTerminal).detach();
+    watch = { setOf ({ SIGINT, SIGTERM, SIGHUP }), errIsTerminal };
+    pthread_sigmask (SIG_BLOCK, &watch.signals, nullptr);
+    pthread_t watcher;
+    if (pthread_create (&watcher, nullptr, waitForInterrupt, nullptr) == 0)
+        pthread_detach (watcher);
+    else // no watcher: the signals end the process as they would without one
+        pthread_sigmask (SIG_UNBLOCK, &watch.signals, nullptr);
 }
 } // namespace vyre::render
