@@ -20,18 +20,11 @@ constexpr int vectorBytes = 16;
 constexpr int vectorPixels = vectorBytes / bytesPerPixel;
 constexpr int alphaChannel = 3; // the last byte of each pixel (juce::PixelARGB::indexA)
 
-template <typename Value, bool inVector>
-struct VectorValues
-{
-    using Type = std::array<Value, vectorBytes / sizeof (Value)>;
-};
-
+// The compiler's vector type, or an array where it has none.
 #if VYRE_DSP_VECTOR_LANES
-template <typename Value>
-struct VectorValues<Value, true>
-{
-    typedef Value Type __attribute__ ((vector_size (vectorBytes)));
-};
+template <typename Value> struct VectorValues { typedef Value Type __attribute__ ((vector_size (vectorBytes))); };
+#else
+template <typename Value> struct VectorValues { using Type = std::array<Value, vectorBytes / sizeof (Value)>; };
 #endif
 
 /**
@@ -61,11 +54,20 @@ public:
     /** byteCount bytes (all sixteen, or the whole pixels left at a row's end), the others 0. */
     static PixelVector load (const std::uint8_t* bytes, int byteCount = vectorBytes) noexcept
     {
-        PixelVector vector;
-        copyPixels (&vector.values, bytes, byteCount);
-        return vector;
+        Halves halves {};
+        if (byteCount == vectorBytes)
+            std::memcpy (&halves, bytes, vectorBytes);
+        else
+            halves = partOf (bytes, byteCount);
+        return std::bit_cast<PixelVector> (halves);
     }
-    void store (std::uint8_t* bytes, int byteCount = vectorBytes) const noexcept { copyPixels (bytes, &values, byteCount); }
+    void store (std::uint8_t* bytes, int byteCount = vectorBytes) const noexcept
+    {
+        if (byteCount == vectorBytes)
+            std::memcpy (bytes, &values, vectorBytes);
+        else
+            storePart (std::bit_cast<Halves> (*this), bytes, byteCount);
+    }
 
     bool isZero() const noexcept
     {
@@ -96,7 +98,7 @@ public:
 
 private:
     static constexpr bool inVector = VYRE_DSP_VECTOR_LANES;
-    using Values = typename VectorValues<Value, inVector>::Type;
+    using Values = typename VectorValues<Value>::Type;
 
     explicit PixelVector (const Values& v) noexcept : values (v) {}
 
@@ -111,19 +113,31 @@ private:
         return a;
     }
 
-    // Up to four whole pixels in moves of fixed sizes, which cost less than a call.
-    static void copyPixels (void* to, const void* from, int byteCount) noexcept
+    // The pixels of a row's end pass through the halves' registers: the vector's own bytes in
+    // memory, stored in parts and loaded whole, would wait for the stores to retire.
+    using Halves = typename VectorValues<std::uint64_t>::Type;
+    static Halves partOf (const std::uint8_t* bytes, int byteCount) noexcept
     {
-        if (byteCount == vectorBytes)
-        {
-            std::memcpy (to, from, vectorBytes);
-            return;
-        }
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
         const auto half = byteCount & 8;
         if (half != 0)
-            std::memcpy (to, from, 8);
+            std::memcpy (&low, bytes, 8);
+        std::uint32_t last = 0;
         if ((byteCount & 4) != 0)
-            std::memcpy (static_cast<std::uint8_t*> (to) + half, static_cast<const std::uint8_t*> (from) + half, 4);
+            std::memcpy (&last, bytes + half, 4);
+        (half != 0 ? high : low) |= last;
+        return Halves { low, high };
+    }
+    static void storePart (const Halves& halves, std::uint8_t* bytes, int byteCount) noexcept
+    {
+        const std::uint64_t low = halves[0];
+        const auto half = byteCount & 8;
+        if (half != 0)
+            std::memcpy (bytes, &low, 8);
+        const auto last = static_cast<std::uint32_t> (half != 0 ? halves[1] : low);
+        if ((byteCount & 4) != 0)
+            std::memcpy (bytes + half, &last, 4);
     }
 
     Values values {};

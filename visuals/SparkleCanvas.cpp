@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -96,10 +97,13 @@ void spreadColumns (const uint8* __restrict in, uint8* __restrict out, int width
         const auto count = std::min (vectorPixels, end - x);
         const auto gather = [&] (int offset)
         {
-            std::array<uint8, vectorBytes> pixels {};
-            for (int k = 0; k < count; ++k)
-                std::memcpy (&pixels[static_cast<size_t> (k * bytesPerPixel)], in + bytesPerPixel * std::clamp (x + k + offset, 0, width - 1), bytesPerPixel);
-            return Bytes::load (pixels.data());
+            return std::bit_cast<Bytes> (pixels::PixelVector<std::uint32_t>::generate ([&] (int k)
+            {
+                std::uint32_t pixel = 0;
+                if (k < count)
+                    std::memcpy (&pixel, in + bytesPerPixel * std::clamp (x + k + offset, 0, width - 1), bytesPerPixel);
+                return pixel;
+            }));
         };
         std::array<uint8, static_cast<size_t> (factor * vectorBytes)> spreadPixels;
         spreadFourPixels<factor> (gather (0), gather (-1), gather (1), spreadPixels.data());
