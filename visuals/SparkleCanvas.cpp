@@ -330,45 +330,26 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
         std::memcpy (sprite.paddedPixels.data() + (y + 1) * stride + bytesPerPixel, pixels.getLinePointer (y),
                      static_cast<size_t> (bytesPerPixel * sprite.side));
 
-    // Padded row r's non-zero pixels [begin, end); output row r reads padded rows r and r + 1,
-    // output column k padded columns k and k + 1.
-    const auto nonZeroPixels = [&] (int paddedRow)
+    // Output row r reads padded rows r and r + 1, output column k padded columns k and k + 1: its
+    // drawn columns run from the one before the first non-zero pixel of either row to the last.
+    const auto isZero = [&] (int paddedRow, int column)
     {
-        const auto* words = sprite.paddedPixels.data() + paddedRow * stride;
-        const auto isZero = [words] (int column)
-        {
-            std::uint32_t word;
-            std::memcpy (&word, words + bytesPerPixel * column, sizeof (word));
-            return word == 0;
-        };
-        auto begin = 0;
-        auto end = sprite.side + 2;
-        while (begin < end && isZero (begin))
-            ++begin;
-        while (end > begin && isZero (end - 1))
-            --end;
-        return Span { begin, end };
+        std::uint32_t word;
+        std::memcpy (&word, sprite.paddedPixels.data() + paddedRow * stride + bytesPerPixel * column, sizeof (word));
+        return word == 0;
     };
-
-    const auto unite = [] (Span a, Span b)
-    {
-        if (a.begin >= a.end)
-            return b;
-        if (b.begin >= b.end)
-            return a;
-        return Span { std::min (a.begin, b.begin), std::max (a.end, b.end) };
-    };
-
     sprite.drawnColumns.resize (static_cast<size_t> (sprite.side + 1));
-    auto below = nonZeroPixels (0);
     for (int row = 0; row <= sprite.side; ++row)
     {
-        const auto above = below;
-        below = nonZeroPixels (row + 1);
-        const auto padded = unite (above, below);
-        sprite.drawnColumns[static_cast<size_t> (row)] = padded.begin < padded.end
-                                                             ? Span { std::max (padded.begin - 1, 0), std::min (padded.end, sprite.side + 1) }
-                                                             : Span {};
+        auto begin = sprite.side + 2;
+        auto end = 0;
+        for (int column = 0; column < sprite.side + 2; ++column)
+            if (! (isZero (row, column) && isZero (row + 1, column)))
+            {
+                begin = std::min (begin, column);
+                end = column + 1;
+            }
+        sprite.drawnColumns[static_cast<size_t> (row)] = begin < end ? Span { std::max (begin - 1, 0), std::min (end, sprite.side + 1) } : Span {};
     }
     return sprite;
 }
