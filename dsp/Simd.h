@@ -13,8 +13,8 @@
  #define VYRE_DSP_VECTOR_LANES 0
 #endif
 
-/** The pixel loops' packed integers run in SSE2 registers where the lanes are vectors on x86;
-    every output bit is the same either way. */
+/** The pixel vectors (visuals/PixelVectors.h) narrow with SSE2's saturating pack where the lanes
+    are vectors on x86; every output bit is the same either way. */
 #if VYRE_DSP_VECTOR_LANES && defined (__SSE2__)
  #define VYRE_DSP_IN_SSE2 1
 #else

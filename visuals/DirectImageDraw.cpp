@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "visuals/DirectImageDraw.h"
 
-#include "visuals/PixelBlend.h"
+#include "visuals/PixelVectors.h"
 
 #include <algorithm>
 #include <bit>
@@ -38,7 +38,7 @@ int pixelPositionOf (float position) noexcept
     return (static_cast<int> (position * subPixels) + 128) >> 8;
 }
 
-constexpr int argbBytes = 4;
+constexpr int argbBytes = pixels::bytesPerPixel;
 constexpr int rgbBytes = 3;
 
 // Calls drawRow (source row, target row, target format, pixel count) for every row of the
@@ -105,11 +105,6 @@ bool DirectImageDraw::copyOpaque (juce::Graphics& g, const juce::Image& opaqueAr
                      });
 }
 
-bool DirectImageDraw::blend (juce::Graphics& g, const juce::Image& argb, juce::Point<int> origin)
-{
-    return blendInto (targetOf (g), argb, origin);
-}
-
 bool DirectImageDraw::blendInto (const std::optional<Target>& target, const juce::Image& argb, juce::Point<int> origin)
 {
     return drawRows (target, argb, origin, false, [] (const uint8* source, uint8* destination, juce::Image::PixelFormat, int count)
@@ -141,33 +136,19 @@ void DirectImageDraw::packIntoRgb (const uint8* argb, uint8* rgb, int pixelCount
 
 void DirectImageDraw::blendRow (const uint8* source, uint8* destination, int pixelCount) noexcept
 {
-    const auto byteCount = argbBytes * pixelCount;
-    auto byte = 0;
-#if VYRE_DSP_IN_SSE2
-    const auto zero = _mm_setzero_si128();
-    const auto allOpaque = _mm_set1_epi32 (static_cast<int> (0xFF000000u));
-    for (; byte + pixels::vectorBytes <= byteCount; byte += pixels::vectorBytes)
+    using pixels::Bytes;
+    const auto alphas = Bytes::generate ([] (int k) { return k % pixels::bytesPerPixel == pixels::alphaChannel ? 0xFF : 0; });
+    pixels::forEachVector (pixels::bytesPerPixel * pixelCount, [&] (int byte, auto bytes)
     {
-        const auto over = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + byte));
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (over, zero)) == 0xFFFF)
-            continue; // transparent: nothing changes
-        auto* out = reinterpret_cast<__m128i*> (destination + byte);
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (over, allOpaque), allOpaque)) == 0xFFFF)
-        {
-            _mm_storeu_si128 (out, over); // opaque: the source replaces the destination
-            continue;
-        }
-        const auto under = _mm_loadu_si128 (out);
-        const auto low = pixels::premultipliedOver (_mm_unpacklo_epi8 (over, zero), _mm_unpacklo_epi8 (under, zero));
-        const auto high = pixels::premultipliedOver (_mm_unpackhi_epi8 (over, zero), _mm_unpackhi_epi8 (under, zero));
-        _mm_storeu_si128 (out, _mm_packus_epi16 (low, high));
-    }
-#endif
-    for (; byte < byteCount; byte += argbBytes)
-    {
-        const auto alpha = source[byte + juce::PixelARGB::indexA];
-        for (int channel = 0; channel < argbBytes; ++channel)
-            destination[byte + channel] = pixels::premultipliedOverChannel (source[byte + channel], destination[byte + channel], alpha);
-    }
+        const auto over = Bytes::load (source + byte, bytes);
+        if (over.isZero())
+            return; // transparent: nothing changes
+        if ((alphas - (over & alphas)).isZero())
+            over.store (destination + byte, bytes); // opaque: the source replaces the destination
+        else
+            pixels::inChannels ([] (const auto& a, const auto& b) { return pixels::premultipliedOver (a, b); }, over,
+                                Bytes::load (destination + byte, bytes))
+                .store (destination + byte, bytes);
+    });
 }
 } // namespace vyre

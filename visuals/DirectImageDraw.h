@@ -36,9 +36,7 @@ public:
         target; false when it cannot. */
     static bool copyOpaque (juce::Graphics& g, const juce::Image& opaqueArgb, juce::Point<int> origin);
     /** Blends a premultiplied image over an ARGB target, as Graphics::drawImageAt does; false when
-        it cannot. */
-    static bool blend (juce::Graphics& g, const juce::Image& argb, juce::Point<int> origin);
-    /** blend into a target found once for several images; false when there is none. */
+        there is none or it is not ARGB. */
     static bool blendInto (const std::optional<Target>& target, const juce::Image& argb, juce::Point<int> origin);
 
     /** Opaque ARGB pixels into RGB ones, which drop the alpha byte. */

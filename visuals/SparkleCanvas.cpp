@@ -2,266 +2,115 @@
 #include "visuals/SparkleCanvas.h"
 
 #include "visuals/DirectImageDraw.h"
-#include "visuals/PixelBlend.h"
+#include "visuals/PixelVectors.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace vyre
 {
 namespace
 {
 using juce::uint8;
-
-constexpr int bytesPerPixel = 4;
-// The spread rows above, at and below the row being composed.
-constexpr int rowBufferCount = 3;
-// Weights, fractions and opacities are fixed-point, as the blend is.
+using pixels::Bytes;
+using pixels::Channels;
+using pixels::bytesPerPixel;
 using pixels::fixedBits;
 using pixels::fixedOne;
-constexpr int fixedRounding = fixedOne / 2;
+using pixels::vectorBytes;
+using pixels::vectorPixels;
+static_assert (juce::PixelARGB::indexA == pixels::alphaChannel);
 
-// Two 8-bit channels mixed with fixed-point weights that sum to fixedOne, rounded.
-inline uint8 interpolate (uint8 near, uint8 far, std::uint16_t nearWeight, std::uint16_t farWeight) noexcept
-{
-    return static_cast<uint8> (static_cast<std::uint16_t> (near * nearWeight + far * farWeight + fixedRounding) >> fixedBits);
-}
+// The spread rows above, at and below the row being composed.
+constexpr int rowBufferCount = 3;
 
 // How output j of the factor pixels a layer pixel covers mixes it with its neighbour on j's side
 // (SparkleCanvas::upscale), weighted as j's centre lies between the two.
 struct Spread
 {
-    std::uint16_t nearer;
-    std::uint16_t neighbour;
+    Channels nearer, neighbour;
 
     static Spread of (int j, int factor) noexcept
     {
         const auto distance = std::abs (2 * j + 1 - factor);
         const auto neighbourWeight = ((distance << fixedBits) + factor) / (2 * factor);
-        return { static_cast<std::uint16_t> (fixedOne - neighbourWeight), static_cast<std::uint16_t> (neighbourWeight) };
+        return { Channels::all (fixedOne - neighbourWeight), Channels::all (neighbourWeight) };
     }
 
     // The first half of the outputs mix with the pixel before (left or above), the rest with the one after.
     static bool mixesWithNext (int j, int factor) noexcept { return 2 * j >= factor; }
 
-    uint8 mix (uint8 nearerValue, uint8 neighbourValue) const noexcept { return interpolate (nearerValue, neighbourValue, nearer, neighbour); }
+    Channels mix (const Channels& nearerValues, const Channels& neighbourValues) const noexcept
+    {
+        return pixels::interpolate (nearerValues, neighbourValues, nearer, neighbour);
+    }
 };
 
-// Sub-pixel weights of a sprite draw: along x output column k takes source column k with
-// nearX and k - 1 with farX, along y likewise; then the opacity scales the result.
-struct SpriteWeights
+// Two of four layer pixels (the first two or the last two) into 2 x factor spread ones at out:
+// output j of both (the first pixel's in the low half), then the first pixel's outputs and the
+// second's, in order, packed four by four.
+template <int factor, int half>
+inline void spreadTwoPixels (const Bytes& centre, const Bytes& before, const Bytes& after, uint8* out) noexcept
 {
-    std::uint16_t nearX, farX, nearY, farY, alphaScale;
-};
-
-#if VYRE_DSP_IN_SSE2
-using pixels::vectorBytes;
-using pixels::premultipliedOver;
-constexpr int vectorPixels = vectorBytes / bytesPerPixel;
-
-// interpolate on eight 16-bit channels; the sums stay below 2^16.
-inline __m128i interpolate (__m128i near, __m128i far, __m128i nearWeight, __m128i farWeight) noexcept
-{
-    const auto sum = _mm_add_epi16 (_mm_mullo_epi16 (near, nearWeight), _mm_mullo_epi16 (far, farWeight));
-    return _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (fixedRounding)), fixedBits);
+    constexpr auto outputs = static_cast<size_t> (2 * factor);
+    std::array<Channels, outputs + 2> inOrder {}; // each output in a low half; past them zeros
+    for (int j = 0; j < factor; ++j)
+    {
+        const auto& neighbour = Spread::mixesWithNext (j, factor) ? after : before;
+        const auto spread = Spread::of (j, factor).mix (pixels::widen<half> (centre), pixels::widen<half> (neighbour));
+        inOrder[static_cast<size_t> (j)] = spread;
+        inOrder[static_cast<size_t> (factor + j)] = Channels::shuffle<4, 5, 6, 7, 4, 5, 6, 7> (spread, spread);
+    }
+    const auto lowHalves = [] (const Channels& a, const Channels& b) { return Channels::shuffle<0, 1, 2, 3, 8, 9, 10, 11> (a, b); };
+    for (size_t k = 0; k < outputs; k += vectorPixels)
+        pixels::narrow (lowHalves (inOrder[k], inOrder[k + 1]), lowHalves (inOrder[k + 2], inOrder[k + 3]))
+            .store (out + k * bytesPerPixel, bytesPerPixel * static_cast<int> (std::min<size_t> (vectorPixels, outputs - k)));
 }
 
-// Spread::mix on eight 16-bit channels.
-struct VectorSpread
-{
-    explicit VectorSpread (const Spread& spread) noexcept
-        : nearer (_mm_set1_epi16 (static_cast<short> (spread.nearer))),
-          neighbour (_mm_set1_epi16 (static_cast<short> (spread.neighbour)))
-    {
-    }
-
-    __m128i mix (__m128i nearerValues, __m128i neighbourValues) const noexcept
-    {
-        return interpolate (nearerValues, neighbourValues, nearer, neighbour);
-    }
-
-    __m128i nearer, neighbour;
-};
-
-// Four layer pixels (those at in) into 4 x factor spread ones at out.
+// Four layer pixels, with the pixels before and after each, into 4 x factor spread ones at out.
 template <int factor>
-inline void spreadFourPixels (const uint8* in, uint8* out) noexcept
+inline void spreadFourPixels (const Bytes& centre, const Bytes& before, const Bytes& after, uint8* out) noexcept
 {
-    const auto zero = _mm_setzero_si128();
-    const auto load = [in] (int offset) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + offset)); };
-    const auto centre = load (0);
-    const auto before = load (-bytesPerPixel);
-    const auto after = load (bytesPerPixel);
-
-    // Two layer pixels in 16-bit channels: output j of both (the first pixel's in the low half),
-    // then the first pixel's outputs and the second's, in order, packed two by two.
-    const auto spreadTwo = [] (__m128i centre16, __m128i before16, __m128i after16, uint8* pixels)
-    {
-        constexpr auto count = static_cast<size_t> (factor);
-        __m128i inOrder[2 * count];
-        for (size_t j = 0; j < count; ++j)
-        {
-            const auto at = static_cast<int> (j);
-            const auto spread = VectorSpread (Spread::of (at, factor)).mix (centre16, Spread::mixesWithNext (at, factor) ? after16 : before16);
-            inOrder[j] = spread;
-            inOrder[count + j] = _mm_unpackhi_epi64 (spread, spread);
-        }
-        for (size_t k = 0; k + 4 <= 2 * count; k += 4)
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (pixels + k * bytesPerPixel),
-                              _mm_packus_epi16 (_mm_unpacklo_epi64 (inOrder[k], inOrder[k + 1]), _mm_unpacklo_epi64 (inOrder[k + 2], inOrder[k + 3])));
-        if constexpr (count % 2 != 0)
-            _mm_storel_epi64 (reinterpret_cast<__m128i*> (pixels + (2 * count - 2) * bytesPerPixel),
-                              _mm_packus_epi16 (_mm_unpacklo_epi64 (inOrder[2 * count - 2], inOrder[2 * count - 1]), _mm_setzero_si128()));
-    };
-    spreadTwo (_mm_unpacklo_epi8 (centre, zero), _mm_unpacklo_epi8 (before, zero), _mm_unpacklo_epi8 (after, zero), out);
-    spreadTwo (_mm_unpackhi_epi8 (centre, zero), _mm_unpackhi_epi8 (before, zero), _mm_unpackhi_epi8 (after, zero),
-               out + 2 * factor * bytesPerPixel);
+    spreadTwoPixels<factor, 0> (centre, before, after, out);
+    spreadTwoPixels<factor, 1> (centre, before, after, out + 2 * factor * bytesPerPixel);
 }
 
-// Interior columns from x while four whole pixels fit before interiorEnd; returns the next column.
-template <int factor>
-int spreadColumnsInVectors (const uint8* __restrict in, uint8* __restrict out, int begin, int x, int interiorEnd) noexcept
-{
-    for (; x + vectorPixels <= interiorEnd; x += vectorPixels)
-        spreadFourPixels<factor> (in + bytesPerPixel * x, out + factor * bytesPerPixel * (x - begin));
-    return x;
-}
-
-// composeRow four pixels at a time; returns the first byte left to do.
-int composeRowInVectors (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
-                         uint8* __restrict out, int byte, int byteCount, const Spread& spread) noexcept
-{
-    const VectorSpread vectorSpread (spread);
-    static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
-    const auto zero = _mm_setzero_si128();
-    const auto load = [] (const uint8* bytes, int at) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + at)); };
-
-    for (; byte + vectorBytes <= byteCount; byte += vectorBytes)
-    {
-        const auto nearer = load (row, byte);
-        const auto other = load (neighbour, byte);
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_or_si128 (nearer, other), zero)) == 0xFFFF)
-        {
-            // Nothing drawn here: the background shows as it is.
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), behind != nullptr ? load (behind, byte) : zero);
-            continue;
-        }
-        auto low = vectorSpread.mix (_mm_unpacklo_epi8 (nearer, zero), _mm_unpacklo_epi8 (other, zero));
-        auto high = vectorSpread.mix (_mm_unpackhi_epi8 (nearer, zero), _mm_unpackhi_epi8 (other, zero));
-        if (behind != nullptr)
-        {
-            const auto destination = load (behind, byte);
-            low = premultipliedOver (low, _mm_unpacklo_epi8 (destination, zero));
-            high = premultipliedOver (high, _mm_unpackhi_epi8 (destination, zero));
-        }
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + byte), _mm_packus_epi16 (low, high));
-    }
-    return byte;
-}
-
-// blendSpritePixel on two pixels of 16-bit channels.
-struct SpriteVectorWeights
-{
-    explicit SpriteVectorWeights (const SpriteWeights& w) noexcept
-        : nearX (_mm_set1_epi16 (static_cast<short> (w.nearX))), farX (_mm_set1_epi16 (static_cast<short> (w.farX))),
-          nearY (_mm_set1_epi16 (static_cast<short> (w.nearY))), farY (_mm_set1_epi16 (static_cast<short> (w.farY))),
-          alphaScale (_mm_set1_epi16 (static_cast<short> (w.alphaScale)))
-    {
-    }
-
-    __m128i nearX, farX, nearY, farY, alphaScale;
-};
-
-inline __m128i blendTwoSpritePixels (__m128i aboveNear, __m128i aboveFar, __m128i currentNear, __m128i currentFar,
-                                     __m128i destination, const SpriteVectorWeights& w) noexcept
-{
-    static_assert (juce::PixelARGB::indexA == 3, "alpha is the last channel of each pixel");
-    const auto fromAbove = interpolate (aboveNear, aboveFar, w.nearX, w.farX);
-    const auto fromCurrent = interpolate (currentNear, currentFar, w.nearX, w.farX);
-    const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
-    const auto source = _mm_srli_epi16 (_mm_mullo_epi16 (mixed, w.alphaScale), fixedBits);
-    const auto blended = premultipliedOver (source, destination);
-    return _mm_and_si128 (blended, _mm_set1_epi16 (0xFF)); // each channel wraps to 8 bits, as in the scalar form
-}
-
-// blendSpriteRow's columns from column in groups of four; returns the first column left to do.
-int blendSpriteRowInVectors (const uint8* above, const uint8* current, uint8* destination, int column, int count,
-                             const SpriteWeights& weights) noexcept
-{
-    const SpriteVectorWeights w (weights);
-    const auto load = [] (const uint8* bytes) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes)); };
-    const auto zero = _mm_setzero_si128();
-    for (; column + vectorPixels <= count; column += vectorPixels)
-    {
-        const auto byte = bytesPerPixel * column;
-        const auto aboveNear = load (above + byte + bytesPerPixel);
-        const auto aboveFar = load (above + byte);
-        const auto currentNear = load (current + byte + bytesPerPixel);
-        const auto currentFar = load (current + byte);
-        const auto target = load (destination + byte);
-        const auto low = blendTwoSpritePixels (_mm_unpacklo_epi8 (aboveNear, zero), _mm_unpacklo_epi8 (aboveFar, zero),
-                                               _mm_unpacklo_epi8 (currentNear, zero), _mm_unpacklo_epi8 (currentFar, zero),
-                                               _mm_unpacklo_epi8 (target, zero), w);
-        const auto high = blendTwoSpritePixels (_mm_unpackhi_epi8 (aboveNear, zero), _mm_unpackhi_epi8 (aboveFar, zero),
-                                                _mm_unpackhi_epi8 (currentNear, zero), _mm_unpackhi_epi8 (currentFar, zero),
-                                                _mm_unpackhi_epi8 (target, zero), w);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + byte), _mm_packus_epi16 (low, high));
-    }
-    return column;
-}
-
-// Bytes of a and b from byte on, sixteen at a time, while none differs by more than the limit;
-// returns the first byte left to compare.
-int bytesWithinLimitInVectors (const uint8* a, const uint8* b, int byte, int count, int limit) noexcept
-{
-    const auto limits = _mm_set1_epi8 (static_cast<char> (limit));
-    const auto zero = _mm_setzero_si128();
-    for (; byte + vectorBytes <= count; byte += vectorBytes)
-    {
-        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + byte));
-        const auto y = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + byte));
-        const auto beyond = _mm_subs_epu8 (_mm_or_si128 (_mm_subs_epu8 (x, y), _mm_subs_epu8 (y, x)), limits);
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (beyond, zero)) != 0xFFFF)
-            break;
-    }
-    return byte;
-}
-#else
-template <int>
-int spreadColumnsInVectors (const uint8*, uint8*, int, int x, int) noexcept { return x; }
-int composeRowInVectors (const uint8*, const uint8*, const uint8*, uint8*, int byte, int, const Spread&) noexcept { return byte; }
-int blendSpriteRowInVectors (const uint8*, const uint8*, uint8*, int column, int, const SpriteWeights&) noexcept { return column; }
-int bytesWithinLimitInVectors (const uint8*, const uint8*, int byte, int, int) noexcept { return byte; }
-#endif
-
-// Layer columns [begin, end) into spread columns [0, factor (end - begin)) of out.
+// Layer columns [begin, end) of a row of width pixels into spread columns [0, factor (end - begin))
+// of out; at the row's ends a pixel is its own neighbour.
 template <int factor>
 void spreadColumns (const uint8* __restrict in, uint8* __restrict out, int width, int begin, int end) noexcept
 {
-    const auto spreadPixel = [&] (int x, int before, int after)
+    const auto load = [in] (int column) { return Bytes::load (in + bytesPerPixel * column); };
+    for (int x = begin; x < end; x += vectorPixels)
     {
-        for (int j = 0; j < factor; ++j)
+        auto* spread = out + factor * bytesPerPixel * (x - begin);
+        if (x >= 1 && x + vectorPixels <= std::min (end, width - 1))
         {
-            const auto spread = Spread::of (j, factor);
-            const auto* neighbour = in + bytesPerPixel * (Spread::mixesWithNext (j, factor) ? after : before);
-            auto* pixel = out + bytesPerPixel * (factor * (x - begin) + j);
-            for (int channel = 0; channel < bytesPerPixel; ++channel)
-                pixel[channel] = spread.mix (in[bytesPerPixel * x + channel], neighbour[channel]);
+            spreadFourPixels<factor> (load (x), load (x - 1), load (x + 1), spread);
+            continue;
         }
-    };
-
-    const auto interiorBegin = std::max (begin, 1);
-    const auto interiorEnd = std::min (end, width - 1);
-    if (begin < interiorBegin)
-        spreadPixel (begin, 0, std::min (1, width - 1));
-    auto x = interiorBegin;
-    x = spreadColumnsInVectors<factor> (in, out, begin, x, interiorEnd);
-    for (; x < interiorEnd; ++x)
-        spreadPixel (x, x - 1, x + 1);
-    if (std::max (interiorEnd, interiorBegin) < end)
-        spreadPixel (end - 1, std::max (end - 2, 0), end - 1);
+        // At the ends, the pixels and their neighbours gathered; the lanes past end are left out.
+        const auto count = std::min (vectorPixels, end - x);
+        const auto gather = [&] (int offset)
+        {
+            return std::bit_cast<Bytes> (pixels::PixelVector<std::uint32_t>::generate ([&] (int k)
+            {
+                std::uint32_t pixel = 0;
+                if (k < count)
+                    std::memcpy (&pixel, in + bytesPerPixel * std::clamp (x + k + offset, 0, width - 1), bytesPerPixel);
+                return pixel;
+            }));
+        };
+        std::array<uint8, static_cast<size_t> (factor * vectorBytes)> spreadPixels;
+        spreadFourPixels<factor> (gather (0), gather (-1), gather (1), spreadPixels.data());
+        const auto spreadBytes = factor * bytesPerPixel * count;
+        for (int byte = 0; byte < spreadBytes; byte += vectorBytes)
+            Bytes::load (spreadPixels.data() + byte).store (spread + byte, std::min (vectorBytes, spreadBytes - byte));
+    }
 }
 
 // A spread row from the row it is nearer to and its neighbour row, blended over the background
@@ -269,17 +118,24 @@ void spreadColumns (const uint8* __restrict in, uint8* __restrict out, int width
 void composeRow (const uint8* __restrict row, const uint8* __restrict neighbour, const uint8* __restrict behind,
                  uint8* __restrict out, int byteCount, const Spread& spread) noexcept
 {
-    auto byte = 0;
-    for (byte = composeRowInVectors (row, neighbour, behind, out, byte, byteCount, spread); byte < byteCount; byte += bytesPerPixel)
+    pixels::forEachVector (byteCount, [=] (int byte, auto bytes)
     {
-        uint8 source[bytesPerPixel];
-        for (int channel = 0; channel < bytesPerPixel; ++channel)
-            source[channel] = spread.mix (row[byte + channel], neighbour[byte + channel]);
-
-        const auto alpha = source[juce::PixelARGB::indexA];
-        for (int channel = 0; channel < bytesPerPixel; ++channel)
-            out[byte + channel] = behind != nullptr ? pixels::premultipliedOverChannel (source[channel], behind[byte + channel], alpha) : source[channel];
-    }
+        const auto nearer = Bytes::load (row + byte, bytes);
+        const auto other = Bytes::load (neighbour + byte, bytes);
+        const auto background = behind != nullptr ? Bytes::load (behind + byte, bytes) : Bytes();
+        if ((nearer | other).isZero())
+        {
+            background.store (out + byte, bytes); // nothing drawn here: the background shows as it is
+            return;
+        }
+        pixels::inChannels ([&] (const Channels& a, const Channels& b, const Channels& under)
+                            {
+                                const auto source = spread.mix (a, b);
+                                return behind != nullptr ? pixels::premultipliedOver (source, under) : source;
+                            },
+                            nearer, other, background)
+            .store (out + byte, bytes);
+    });
 }
 
 // Spreads the layer into the area of out (frame pixels), where the area lies moved by outOffset:
@@ -331,34 +187,33 @@ void spreadArea (int factor, const juce::Image::BitmapData& layer, const juce::I
         spreadArea<4> (layer, behind, out, outOffset, area, rowBuffers, rowBufferBytes);
 }
 
-// One sprite pixel from padded rows above and current (byte 4 of each holds source column k,
-// byte 0 column k - 1), blended premultiplied "over" the destination pixel.
-inline void blendSpritePixel (const uint8* above, const uint8* current, uint8* destination, const SpriteWeights& w) noexcept
+// Sub-pixel weights of a sprite draw: along x output column k takes source column k with
+// nearX and k - 1 with farX, along y likewise; then the opacity scales the result.
+struct SpriteWeights
 {
-    uint8 source[bytesPerPixel];
-    for (int channel = 0; channel < bytesPerPixel; ++channel)
-    {
-        const auto fromAbove = interpolate (above[channel + bytesPerPixel], above[channel], w.nearX, w.farX);
-        const auto fromCurrent = interpolate (current[channel + bytesPerPixel], current[channel], w.nearX, w.farX);
-        const auto mixed = interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
-        source[channel] = static_cast<uint8> (static_cast<std::uint16_t> (mixed * w.alphaScale) >> fixedBits);
-    }
+    Channels nearX, farX, nearY, farY, alphaScale;
+};
 
-    const auto keep = static_cast<std::uint16_t> (fixedOne - source[juce::PixelARGB::indexA]);
-    for (int channel = 0; channel < bytesPerPixel; ++channel)
-        destination[channel] = static_cast<uint8> (source[channel] + (static_cast<std::uint16_t> (destination[channel] * keep) >> fixedBits));
-}
-
-// Output columns [0, count) of one sprite row into destination.
-void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& weights) noexcept
+// Output columns [0, count) of one sprite row, from padded rows above and current (byte 4 of each
+// holds source column k, byte 0 column k - 1), blended premultiplied "over" destination.
+void blendSpriteRow (const uint8* above, const uint8* current, uint8* destination, int count, const SpriteWeights& w) noexcept
 {
-    auto column = 0;
-    column = blendSpriteRowInVectors (above, current, destination, column, count, weights);
-    for (; column < count; ++column)
+    const auto blend = [&w] (const Channels& aboveNear, const Channels& aboveFar, const Channels& currentNear, const Channels& currentFar,
+                             const Channels& target)
     {
-        const auto byte = bytesPerPixel * column;
-        blendSpritePixel (above + byte, current + byte, destination + byte, weights);
-    }
+        const auto fromAbove = pixels::interpolate (aboveNear, aboveFar, w.nearX, w.farX);
+        const auto fromCurrent = pixels::interpolate (currentNear, currentFar, w.nearX, w.farX);
+        const auto mixed = pixels::interpolate (fromCurrent, fromAbove, w.nearY, w.farY);
+        const auto blended = pixels::premultipliedOver ((mixed * w.alphaScale) >> fixedBits, target);
+        return blended & Channels::all (0xFF); // each channel wraps to 8 bits
+    };
+    pixels::forEachVector (bytesPerPixel * count, [&] (int byte, auto bytes)
+    {
+        const auto load = [&] (const uint8* pixels) { return Bytes::load (pixels + byte, bytes); };
+        pixels::inChannels (blend, load (above + bytesPerPixel), load (above), load (current + bytesPerPixel), load (current),
+                            load (destination))
+            .store (destination + byte, bytes);
+    });
 }
 
 // An opacity of 0 to 1 as an 8-bit alpha.
@@ -429,10 +284,15 @@ constexpr int recordBytes (int layerFactor) noexcept
 // True when a byte of a differs from the one of b at its place by more than the limit (0 to 255).
 bool anyByteDiffersBeyond (const uint8* a, const uint8* b, int count, int limit) noexcept
 {
-    for (auto byte = bytesWithinLimitInVectors (a, b, 0, count, limit); byte < count; ++byte)
-        if (std::abs (a[byte] - b[byte]) > limit)
-            return true;
-    return false;
+    const auto limits = Bytes::all (limit);
+    Bytes beyond;
+    pixels::forEachVector (count, [&] (int byte, auto bytes)
+    {
+        const auto x = Bytes::load (a + byte, bytes);
+        const auto y = Bytes::load (b + byte, bytes);
+        beyond = beyond | (max (max (x, y) - min (x, y), limits) - limits);
+    });
+    return ! beyond.isZero();
 }
 
 // True when a channel of the layer within the area differs from the record by more than the limit.
@@ -470,45 +330,26 @@ SparkleCanvas::Sprite SparkleCanvas::Sprite::fromImage (const juce::Image& image
         std::memcpy (sprite.paddedPixels.data() + (y + 1) * stride + bytesPerPixel, pixels.getLinePointer (y),
                      static_cast<size_t> (bytesPerPixel * sprite.side));
 
-    // Padded row r's non-zero pixels [begin, end); output row r reads padded rows r and r + 1,
-    // output column k padded columns k and k + 1.
-    const auto nonZeroPixels = [&] (int paddedRow)
+    // Output row r reads padded rows r and r + 1, output column k padded columns k and k + 1: its
+    // drawn columns run from the one before the first non-zero pixel of either row to the last.
+    const auto isZero = [&] (int paddedRow, int column)
     {
-        const auto* words = sprite.paddedPixels.data() + paddedRow * stride;
-        const auto isZero = [words] (int column)
-        {
-            std::uint32_t word;
-            std::memcpy (&word, words + bytesPerPixel * column, sizeof (word));
-            return word == 0;
-        };
-        auto begin = 0;
-        auto end = sprite.side + 2;
-        while (begin < end && isZero (begin))
-            ++begin;
-        while (end > begin && isZero (end - 1))
-            --end;
-        return Span { begin, end };
+        std::uint32_t word;
+        std::memcpy (&word, sprite.paddedPixels.data() + paddedRow * stride + bytesPerPixel * column, sizeof (word));
+        return word == 0;
     };
-
-    const auto unite = [] (Span a, Span b)
-    {
-        if (a.begin >= a.end)
-            return b;
-        if (b.begin >= b.end)
-            return a;
-        return Span { std::min (a.begin, b.begin), std::max (a.end, b.end) };
-    };
-
     sprite.drawnColumns.resize (static_cast<size_t> (sprite.side + 1));
-    auto below = nonZeroPixels (0);
     for (int row = 0; row <= sprite.side; ++row)
     {
-        const auto above = below;
-        below = nonZeroPixels (row + 1);
-        const auto padded = unite (above, below);
-        sprite.drawnColumns[static_cast<size_t> (row)] = padded.begin < padded.end
-                                                             ? Span { std::max (padded.begin - 1, 0), std::min (padded.end, sprite.side + 1) }
-                                                             : Span {};
+        auto begin = sprite.side + 2;
+        auto end = 0;
+        for (int column = 0; column < sprite.side + 2; ++column)
+            if (! (isZero (row, column) && isZero (row + 1, column)))
+            {
+                begin = std::min (begin, column);
+                end = column + 1;
+            }
+        sprite.drawnColumns[static_cast<size_t> (row)] = begin < end ? Span { std::max (begin - 1, 0), std::min (end, sprite.side + 1) } : Span {};
     }
     return sprite;
 }
@@ -606,9 +447,8 @@ void SparkleCanvas::drawSprite (const Sprite& sprite, float centreX, float centr
     drawnTiles.mark (juce::Rectangle<int>::leftTopRightBottom (x.whole + columnBegin - 1, y.whole + rowBegin - 1,
                                                              x.whole + columnEnd + 1, y.whole + rowEnd + 1));
 
-    const SpriteWeights weights { static_cast<std::uint16_t> (fixedOne - x.fraction), static_cast<std::uint16_t> (x.fraction),
-                                  static_cast<std::uint16_t> (fixedOne - y.fraction), static_cast<std::uint16_t> (y.fraction),
-                                  static_cast<std::uint16_t> (alpha + 1) };
+    const SpriteWeights weights { Channels::all (fixedOne - x.fraction), Channels::all (x.fraction), Channels::all (fixedOne - y.fraction),
+                                  Channels::all (y.fraction), Channels::all (alpha + 1) };
     const auto stride = (side + 2) * bytesPerPixel;
 
     // Padded row r + 1 holds source row r, and padded byte b + 4 of a row source column k
@@ -636,15 +476,10 @@ void SparkleCanvas::compose (juce::Rectangle<int> area, const TileGrid& shown) n
 
     const juce::Image::BitmapData layer (layerImage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (getFrame(), juce::Image::BitmapData::readWrite);
+    std::optional<juce::Image::BitmapData> behind;
     if (hasBackground())
-    {
-        const juce::Image::BitmapData behind (background, juce::Image::BitmapData::readOnly);
-        composeArea (layer, &behind, out, {}, area, shown);
-    }
-    else
-    {
-        composeArea (layer, nullptr, out, {}, area, shown);
-    }
+        behind.emplace (background, juce::Image::BitmapData::readOnly);
+    composeArea (layer, behind.has_value() ? &*behind : nullptr, out, {}, area, shown);
 }
 
 bool SparkleCanvas::composeInto (juce::Graphics& g, const TileGrid& shown) noexcept

@@ -17,8 +17,8 @@ namespace vyre
     the sprites cost about the same at any size and display scale. Sprites are blended into it; it
     is spread bilinearly over the component's pixels and blended over the background (opaque, or
     transparent black) in the same pass into the frame that is drawn, or straight into a window's
-    pixels. Passes over parts give the pixels of passes over the whole. The pixel loops use SSE2
-    where the chain's loops do.
+    pixels. Passes over parts give the pixels of passes over the whole. The pixel loops run on
+    vectors (PixelVectors.h) where the chain's loops do.
 */
 class SparkleCanvas
 {

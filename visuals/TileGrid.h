@@ -48,15 +48,16 @@ public:
         {
             nextRuns.clear();
             size_t open = 0;
-            forEachRunInRow (row, [&] (int begin, int end)
+            for (int begin = nextTile (row, 0, true), end = 0; begin < tilesAcross; begin = nextTile (row, end, true))
             {
+                end = nextTile (row, begin, false);
                 while (open < openRuns.size() && openRuns[open].begin < begin)
                     visit (pixelsOf (openRuns[open++], row));
                 if (open < openRuns.size() && openRuns[open].begin == begin && openRuns[open].end == end)
                     nextRuns.push_back (openRuns[open++]);
                 else
                     nextRuns.push_back ({ begin, end, row });
-            });
+            }
             while (open < openRuns.size())
                 visit (pixelsOf (openRuns[open++], row));
             std::swap (openRuns, nextRuns);
@@ -81,11 +82,7 @@ public:
     template <typename Keep>
     void keepOnly (Keep&& keep)
     {
-        forEachMarkedTile ([&] (juce::Rectangle<int> tile, int index)
-        {
-            if (! keep (tile))
-                marked[static_cast<size_t> (index)] = 0;
-        });
+        forEachMarkedTile ([&] (juce::Rectangle<int> tile, int tileIndex) { marked[static_cast<size_t> (tileIndex)] = keep (tile) ? 1 : 0; });
     }
 
     /** Calls visit (juce::Rectangle<int> tile, int index) for each marked tile, with its pixels
@@ -93,13 +90,9 @@ public:
     template <typename Visit>
     void forEachMarkedTile (Visit&& visit) const
     {
-        for (int row = 0; row < tilesDown; ++row)
-            forEachRunInRow (row, [&] (int begin, int end)
-            {
-                for (int column = begin; column < end; ++column)
-                    visit (juce::Rectangle<int> (column * side, row * side, side, side).getIntersection ({ width, height }),
-                           row * tilesAcross + column);
-            });
+        for (int tile = 0; tile < tilesAcross * tilesDown; ++tile)
+            if (marked[static_cast<size_t> (tile)] != 0)
+                visit (juce::Rectangle<int> (tile % tilesAcross * side, tile / tilesAcross * side, side, side).getIntersection ({ width, height }), tile);
     }
 
     /** Calls visit (juce::Rectangle<int>, bool marked) for the parts of the area (pixels) that
@@ -112,17 +105,13 @@ public:
             return;
         for (int row = area.getY() / side; row <= (area.getBottom() - 1) / side; ++row)
         {
-            const auto* marks = marked.data() + row * tilesAcross;
             const auto top = std::max (row * side, area.getY());
             const auto bottom = std::min ((row + 1) * side, area.getBottom());
-            const auto lastColumn = (area.getRight() - 1) / side;
-            for (int column = area.getX() / side; column <= lastColumn;)
+            for (int column = area.getX() / side, end = 0; column * side < area.getRight(); column = end)
             {
-                const auto isMarked = marks[column] != 0;
-                const auto left = std::max (column * side, area.getX());
-                while (column <= lastColumn && (marks[column] != 0) == isMarked)
-                    ++column;
-                visit (juce::Rectangle<int>::leftTopRightBottom (left, top, std::min (column * side, area.getRight()), bottom), isMarked);
+                const auto isMarked = isMarkedAt ({ column * side, row * side });
+                end = nextTile (row, column, ! isMarked);
+                visit (juce::Rectangle<int>::leftTopRightBottom (std::max (column * side, area.getX()), top, std::min (end * side, area.getRight()), bottom), isMarked);
             }
         }
     }
@@ -136,24 +125,13 @@ private:
         int top;
     };
 
-    template <typename Visit>
-    void forEachRunInRow (int row, Visit&& visit) const
+    // The first tile of the row from column on that is marked or not as asked, or tilesAcross.
+    int nextTile (int row, int column, bool isMarked) const noexcept
     {
-        const auto* marks = marked.data() + row * tilesAcross;
-        for (int tile = 0; tile < tilesAcross;)
-        {
-            if (marks[tile] == 0)
-            {
-                ++tile;
-                continue;
-            }
-            const auto begin = tile;
-            while (tile < tilesAcross && marks[tile] != 0)
-                ++tile;
-            visit (begin, tile);
-        }
+        while (column < tilesAcross && (marked[static_cast<size_t> (row * tilesAcross + column)] != 0) != isMarked)
+            ++column;
+        return column;
     }
-
     juce::Rectangle<int> pixelsOf (const Run& run, int endRow) const noexcept;
 
     int side;

@@ -44,6 +44,12 @@ juce::Image makeDestination (juce::Image::PixelFormat format)
 
 using GraphicsSetUp = std::function<void (juce::Graphics&)>;
 
+// A blend into g's pixels, as BandedImage draws its bands.
+bool blend (juce::Graphics& g, const juce::Image& argb, juce::Point<int> origin)
+{
+    return DirectImageDraw::blendInto (DirectImageDraw::targetOf (g), argb, origin);
+}
+
 TEST (DirectImageDraw, DrawsWhatTheFrameworkDrawsWheneverItCan)
 {
     // Copies into each destination format and blends into ARGB, against clips of one, several
@@ -79,7 +85,7 @@ TEST (DirectImageDraw, DrawsWhatTheFrameworkDrawsWheneverItCan)
     const Way ways[] = {
         { "copied into ARGB", true, juce::Image::ARGB, DirectImageDraw::copyOpaque },
         { "copied into RGB", true, juce::Image::RGB, DirectImageDraw::copyOpaque },
-        { "blended into ARGB", false, juce::Image::ARGB, DirectImageDraw::blend },
+        { "blended into ARGB", false, juce::Image::ARGB, blend },
     };
     for (const auto& way : ways)
         for (const auto& c : cases)
@@ -123,7 +129,7 @@ TEST (DirectImageDraw, DrawsPixelForPixelOnAScaledDisplayAsTheFrameworkDoes)
             }
             juce::Graphics g (actual);
             setUp (g);
-            EXPECT_TRUE (opaque ? DirectImageDraw::copyOpaque (g, source, { 5, 9 }) : DirectImageDraw::blend (g, source, { 5, 9 }));
+            EXPECT_TRUE (opaque ? DirectImageDraw::copyOpaque (g, source, { 5, 9 }) : blend (g, source, { 5, 9 }));
             EXPECT_TRUE (samePixels (expected, actual));
         }
 }
@@ -149,7 +155,7 @@ TEST (DirectImageDraw, LeavesRotationsOpacitiesAndPathClipsToTheFramework)
         juce::Graphics g (actual);
         setup (g);
         EXPECT_FALSE (DirectImageDraw::copyOpaque (g, source, {}));
-        EXPECT_FALSE (DirectImageDraw::blend (g, source, {}));
+        EXPECT_FALSE (blend (g, source, {}));
         EXPECT_TRUE (samePixels (untouched, actual));
     }
 
@@ -159,7 +165,7 @@ TEST (DirectImageDraw, LeavesRotationsOpacitiesAndPathClipsToTheFramework)
     EXPECT_FALSE (DirectImageDraw::copyOpaque (intoArgb, source.convertedToFormat (juce::Image::RGB), {}));
     auto rgbTarget = makeDestination (juce::Image::RGB);
     juce::Graphics intoRgb (rgbTarget);
-    EXPECT_FALSE (DirectImageDraw::blend (intoRgb, source, {}));
+    EXPECT_FALSE (blend (intoRgb, source, {}));
 }
 
 TEST (DirectImageDraw, PacksPixelsIntoRgbByDroppingAlpha)
