@@ -34,13 +34,9 @@ cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
 export ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp
 
-# The renderer's runs that are timed from outside, or whose error output is compared to the byte,
-# stay with the native suites: the sanitizers slow a run down and add their report at its end.
-renderer_runs_timed_or_compared=-RenderToolInterrupted.*:Files/CraftedState.EndsTheRendererAtOnce*
-
 if [ "$unit_tests" = 1 ]; then
   log=$build_dir/unit-tests.log
-  "$build_dir/bin/vyre-tests" --gtest_filter="$renderer_runs_timed_or_compared" > "$log" 2>&1 || { tail -n 60 "$log"; echo "fuzz: the unit suite failed (see $log)"; exit 1; }
+  "$build_dir/bin/vyre-tests" > "$log" 2>&1 || { tail -n 60 "$log"; echo "fuzz: the unit suite failed (see $log)"; exit 1; }
   echo "fuzz: the unit suite built with clang, under AddressSanitizer and UndefinedBehaviorSanitizer:" \
     "$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests*\.$/\1/p' "$log") passed"
 fi
