@@ -10,7 +10,9 @@
 # tests/install/exports_test.sh compares a built binary with the target's VYRE_EXPORTED_SYMBOLS.
 function(vyre_export_only target)
     set_property(TARGET ${target} PROPERTY VYRE_EXPORTED_SYMBOLS ${ARGN})
-    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # An instrumented build is not shipped, and the sanitizers' runtime, which Clang links into
+    # each program, must export its allocator for the libraries it shares memory with.
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR VYRE_SANITIZE OR VYRE_BUILD_FUZZERS)
         return()
     endif()
     set(script "${PROJECT_BINARY_DIR}/exports/${target}.map")
