@@ -18,4 +18,9 @@ set(PKG_CONFIG_EXECUTABLE ${vyre_target_triple}-pkg-config CACHE FILEPATH "pkg-c
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
 find_program(VYRE_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${VYRE_QEMU_AARCH64};-L;/usr/${vyre_target_triple}")
+# The program starts with the cross compiler's dynamic loader, and it must find the C library of
+# the same build first: the machine's library cache points to the arm64 package's libc, a later
+# revision, whose private state the loader lays out otherwise, and the first thread a program
+# starts then never returns. The libraries of the arm64 packages come after.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${VYRE_QEMU_AARCH64};-L;/usr/${vyre_target_triple}"
+    "-E;LD_LIBRARY_PATH=/usr/${vyre_target_triple}/lib:/usr/lib/${vyre_target_triple}")
